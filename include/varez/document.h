@@ -1,0 +1,117 @@
+// VAREZ: a part mapping held in memory. For every factory part (a
+// QV_MapFPart, identified by name and cell name) the document files the list
+// of library parts that may stand for it (a QV_MapLibList), together with the
+// mapping file's version and a mapping-exists flag.
+//
+// Ownership: keys and values are created on the heap by whoever inserts them
+// and handed to the document. Clear destroys every key and value that is in
+// the dictionary (not their library parts); the destructor destroys none.
+// Copies of a document share its records: clear only one of them, and stop
+// using the others afterwards.
+//
+// Names are passed as zero-terminated byte strings and compared byte for
+// byte; the document keeps none of the caller's pointers.
+//
+// Threads: one thread at a time, even for queries (they move iterator state
+// kept in the document and in each list).
+//
+// The order of the virtual functions is part of the binary interface.
+#ifndef VAREZ_DOCUMENT_H
+#define VAREZ_DOCUMENT_H
+
+#include <string>
+
+#include "varez/export.h"
+#include "varez/map_fpart.h"
+#include "varez/map_lib_list.h"
+#include "varez/outside/vorridezo.h"
+#include "varez/read_result.h"
+
+namespace varez {
+namespace detail {
+class DocumentAccess;
+}
+}  // namespace varez
+
+class VAREZ_EXPORT VAREZ {
+ public:
+  // Version 0, flag false, no factory parts.
+  VAREZ();
+  // Shares the source's records; takes its version and flag; walks its own
+  // copy of the dictionary with an iterator of its own, reset.
+  VAREZ(const VAREZ& other);
+  // Shares the source's records; the records held before are not destroyed.
+  VAREZ& operator=(const VAREZ& other);
+  // Destroys no record.
+  virtual ~VAREZ();
+
+  // Replaces the document's contents with the mapping file at `path` (plain
+  // or encrypted; see QV_OpenFile). The records held before are let go, not
+  // destroyed: call Clear first. EQV_RM_Success when the whole text was read;
+  // EQV_RM_Failure when the file could not be opened (the document is then
+  // unchanged) or at the first malformed record (what was read before it
+  // stays).
+  virtual EQV_RM_RetVal Read(char* path, bool encrypted);
+  // Whether the file's first data record holds its value in double quotes:
+  // EQV_RM_Success (quoted), EQV_RM_NoQuotes, or EQV_RM_Failure (not opened,
+  // or no record found). Reads the file only.
+  virtual EQV_RM_RetVal DoesQvmContainQuotes(char* path, bool encrypted);
+  // Writes the document to `path`, after copying the file there to a
+  // time-stamped backup, which is deleted afterwards unless `keepBackup`.
+  // The version is counted up once the file is open. True only when the new
+  // text reached the disk; on false the file keeps its previous content.
+  virtual bool Write(char* path, bool keepBackup, bool encrypted);
+  // Takes the factory part out of the document (and, with `destroy`, destroys
+  // its record). Its library list is not destroyed. EQV_RM_Failure when the
+  // document holds no such factory part.
+  virtual EQV_RM_RetVal Remove(char* name, char* cellName, bool destroy);
+  // True when at least one factory part has a non-empty path.
+  virtual bool IsMappingExist();
+  virtual void SetMappingExist(bool exists);
+  // The stored factory part with that name and cell name, or null. It
+  // belongs to the document.
+  virtual QV_MapFPart* GetFactoryPart(char* name, char* cellName);
+  virtual int GetNumOfFactoryParts();
+  virtual bool IsFactoryPartExists(char* name, char* cellName);
+  // Starts the document's one walk over its factory parts (in insertion
+  // order); null when there are none.
+  virtual QV_MapFPart* GetFirstFactoryPart();
+  // Continues it; null after the last.
+  virtual QV_MapFPart* GetNextFactoryPart();
+  // The factory part's library list, or null. It belongs to the document.
+  virtual QV_MapLibList* GetPartLibList(char* name, char* cellName);
+  // Selects every library part of that name in the factory part's list and
+  // deselects every other one (all of them when none has that name). Does
+  // nothing for an unknown factory part.
+  virtual void SelectLibPartForFactory(char* name, char* cellName,
+                                       char* libPartName);
+  // A copy of the factory-part list: the same keys, in writing order.
+  virtual QVS_List Get_List();
+  // Replaces the factory-part list (the order, and which parts Write writes:
+  // only keys that are also in the dictionary). Records are not touched.
+  virtual void Set_List(QVS_List list);
+  virtual unsigned int GetVersion();
+  virtual void SetVersion(unsigned int version);
+  // Takes over `key` (a QV_MapFPart) and `value` (a QV_MapLibList). A key
+  // equal to one already held leaves the held entry as it was; the key is
+  // added to the factory-part list in any case.
+  virtual void Insert(QVS_Obj* key, QVS_Obj* value);
+
+  // Destroys every factory part and library list in the dictionary (not the
+  // library parts) and empties the document. Version and flag stay.
+  void Clear();
+
+ private:
+  friend class varez::detail::DocumentAccess;
+
+  std::string CreateBackupPath(char* path);
+  bool CopyMappingFile(char* source, char* destination);
+
+  unsigned int m_version;
+  bool m_mappingExists;
+  QVS_Dictionary m_factoryParts;
+  QVS_Dictionary_Iterator* m_factoryIter;
+  QVS_List m_factoryList;
+};
+
+#endif  // VAREZ_DOCUMENT_H
