@@ -1,0 +1,39 @@
+// Bounded string functions. A null string reads as the empty string.
+#include <cstring>
+
+#include "varez/outside/rirarav.h"
+
+namespace {
+const char* text_or_empty(const char* s) { return s != nullptr ? s : ""; }
+}  // namespace
+
+int QV_strcpy(char* dst, unsigned size, char* src) {
+  const char* from = text_or_empty(src);
+  std::size_t length = std::strlen(from);
+  if (dst == nullptr || size == 0) return length > 0 ? 1 : 0;
+  std::size_t kept = length < size ? length : size - 1;
+  std::memmove(dst, from, kept);
+  dst[kept] = '\0';
+  return kept < length ? 1 : 0;
+}
+
+int QV_strcmp(char* a, char* b) { return std::strcmp(text_or_empty(a), text_or_empty(b)); }
+
+unsigned QV_strlen(char* s) { return static_cast<unsigned>(std::strlen(text_or_empty(s))); }
+
+char* QV_memset(char* dst, int value, unsigned count) {
+  if (dst == nullptr) return dst;
+  return static_cast<char*>(std::memset(dst, value, count));
+}
+
+void QV_FixPathDelimiters(char* path) {
+  if (path == nullptr) return;
+#if defined(_WIN32)
+  const char foreign = '/', native = '\\';
+#else
+  const char foreign = '\\', native = '/';
+#endif
+  for (char* p = path; *p != '\0'; ++p) {
+    if (*p == foreign) *p = native;
+  }
+}
