@@ -24,18 +24,30 @@ struct QVS_Dictionary::Rep {
   };
   struct Group {
     unsigned hash;
+    unsigned digest;
     std::uint32_t head;  // first entry, or kNone when all were removed
     std::uint32_t tail;
   };
 
+  // What places a key in the table: its hash value and its digest.
+  struct Place {
+    unsigned hash;
+    unsigned digest;
+  };
+
   explicit Rep(unsigned initial_size);
 
-  // The entry whose key equals `key` (hash value `hash`), or kNone.
-  std::uint32_t find_entry(const QVS_Obj* key, unsigned hash) const;
+  Place place_of(const QVS_Obj* key) const {
+    return Place{key->hash(), digest_of != nullptr ? digest_of(key) : 0u};
+  }
+  // The entry whose key equals `key` (at `place`), or kNone.
+  std::uint32_t find_entry(const QVS_Obj* key, Place place) const;
   // Adds a new entry; the caller has made sure no equal key is held.
-  void add_entry(QVS_Obj* key, QVS_Obj* value, unsigned hash);
+  void add_entry(QVS_Obj* key, QVS_Obj* value, Place place);
   // Makes entry `index` a hole and unlinks it from its group.
-  void remove_entry(std::uint32_t index, unsigned hash);
+  void remove_entry(std::uint32_t index, Place place);
+  // Rebuilds the index, dropping holes; entries keep their order.
+  void compact();
   void clear();
   // The first live entry at or after `from`, or entries.size().
   std::uint32_t next_live(std::uint32_t from) const;
@@ -46,13 +58,13 @@ struct QVS_Dictionary::Rep {
   std::uint32_t live = 0;
   std::uint32_t first_live = 0;      // no live entry before this index
   unsigned stamp = 0;                // changes whenever entries move
+  QVS_KeyDigest digest_of = nullptr;
 
  private:
-  std::uint32_t slot_of(unsigned hash) const;
-  std::uint32_t group_of(unsigned hash) const;  // kNone when absent
-  std::uint32_t add_group(unsigned hash);
+  std::uint32_t slot_of(Place place) const;
+  std::uint32_t group_of(Place place) const;  // kNone when absent
+  std::uint32_t add_group(Place place);
   void grow_slots();
-  void compact();
 };
 
 #endif  // VAREZ_OUTSIDE_COLLECTIONS_DICTIONARY_REP_H

@@ -7,8 +7,8 @@ namespace {
 
 // Record hashes are built from pairs of text bytes and crowd into a few
 // bits; a finaliser spreads them over the table.
-std::uint32_t spread(unsigned hash) {
-  std::uint32_t h = hash;
+std::uint32_t spread(QVS_Dictionary::Rep::Place place) {
+  std::uint32_t h = place.hash ^ (place.digest * 0x9E3779B1U);
   h ^= h >> 16;
   h *= 0x7feb352dU;
   h ^= h >> 15;
@@ -28,20 +28,24 @@ std::uint32_t power_of_two_at_least(std::uint32_t n) {
 QVS_Dictionary::Rep::Rep(unsigned initial_size)
     : slots(power_of_two_at_least(initial_size < 8 ? 16 : initial_size * 2), 0) {}
 
-std::uint32_t QVS_Dictionary::Rep::slot_of(unsigned hash) const {
+std::uint32_t QVS_Dictionary::Rep::slot_of(Place place) const {
   const std::uint32_t mask = static_cast<std::uint32_t>(slots.size()) - 1;
-  std::uint32_t slot = spread(hash) & mask;
-  while (slots[slot] != 0 && groups[slots[slot] - 1].hash != hash) slot = (slot + 1) & mask;
+  std::uint32_t slot = spread(place) & mask;
+  while (slots[slot] != 0) {
+    const Group& g = groups[slots[slot] - 1];
+    if (g.hash == place.hash && g.digest == place.digest) break;
+    slot = (slot + 1) & mask;
+  }
   return slot;
 }
 
-std::uint32_t QVS_Dictionary::Rep::group_of(unsigned hash) const {
-  std::uint32_t slot = slots[slot_of(hash)];
+std::uint32_t QVS_Dictionary::Rep::group_of(Place place) const {
+  std::uint32_t slot = slots[slot_of(place)];
   return slot == 0 ? kNone : slot - 1;
 }
 
-std::uint32_t QVS_Dictionary::Rep::find_entry(const QVS_Obj* key, unsigned hash) const {
-  std::uint32_t group = group_of(hash);
+std::uint32_t QVS_Dictionary::Rep::find_entry(const QVS_Obj* key, Place place) const {
+  std::uint32_t group = group_of(place);
   if (group == kNone) return kNone;
   for (std::uint32_t i = groups[group].head; i != kNone; i = entries[i].next) {
     if (entries[i].key->isEqual(key)) return i;
@@ -53,24 +57,24 @@ void QVS_Dictionary::Rep::grow_slots() {
   slots.assign(slots.size() * 2, 0);
   const std::uint32_t mask = static_cast<std::uint32_t>(slots.size()) - 1;
   for (std::uint32_t g = 0; g < groups.size(); ++g) {
-    std::uint32_t slot = spread(groups[g].hash) & mask;
+    std::uint32_t slot = spread(Place{groups[g].hash, groups[g].digest}) & mask;
     while (slots[slot] != 0) slot = (slot + 1) & mask;
     slots[slot] = g + 1;
   }
 }
 
-std::uint32_t QVS_Dictionary::Rep::add_group(unsigned hash) {
+std::uint32_t QVS_Dictionary::Rep::add_group(Place place) {
   // Keep the table at most half full so that probe runs stay short.
   if ((groups.size() + 1) * 2 > slots.size()) grow_slots();
-  groups.push_back(Group{hash, kNone, kNone});
+  groups.push_back(Group{place.hash, place.digest, kNone, kNone});
   std::uint32_t group = static_cast<std::uint32_t>(groups.size() - 1);
-  slots[slot_of(hash)] = group + 1;
+  slots[slot_of(place)] = group + 1;
   return group;
 }
 
-void QVS_Dictionary::Rep::add_entry(QVS_Obj* key, QVS_Obj* value, unsigned hash) {
-  std::uint32_t group = group_of(hash);
-  if (group == kNone) group = add_group(hash);
+void QVS_Dictionary::Rep::add_entry(QVS_Obj* key, QVS_Obj* value, Place place) {
+  std::uint32_t group = group_of(place);
+  if (group == kNone) group = add_group(place);
   std::uint32_t index = static_cast<std::uint32_t>(entries.size());
   entries.push_back(Entry{key, value, kNone});
   Group& g = groups[group];
@@ -83,8 +87,8 @@ void QVS_Dictionary::Rep::add_entry(QVS_Obj* key, QVS_Obj* value, unsigned hash)
   ++live;
 }
 
-void QVS_Dictionary::Rep::remove_entry(std::uint32_t index, unsigned hash) {
-  Group& g = groups[group_of(hash)];
+void QVS_Dictionary::Rep::remove_entry(std::uint32_t index, Place place) {
+  Group& g = groups[group_of(place)];
   std::uint32_t previous = kNone;
   for (std::uint32_t i = g.head; i != index; i = entries[i].next) previous = i;
   std::uint32_t after = entries[index].next;
@@ -116,7 +120,7 @@ void QVS_Dictionary::Rep::compact() {
   first_live = 0;
   entries.reserve(old.size() / 2 + 1);
   for (const Entry& e : old) {
-    if (e.key != nullptr) add_entry(e.key, e.value, e.key->hash());
+    if (e.key != nullptr) add_entry(e.key, e.value, place_of(e.key));
   }
   ++stamp;
 }
@@ -173,7 +177,7 @@ void QVS_Dictionary::apply(QVS_ApplyFunction function, void* data) {
 
 QVS_Obj* QVS_Dictionary::find(const QVS_Obj* key) const {
   if (key == nullptr) return nullptr;
-  std::uint32_t i = rep_->find_entry(key, key->hash());
+  std::uint32_t i = rep_->find_entry(key, rep_->place_of(key));
   return i == Rep::kNone ? nullptr : rep_->entries[i].key;
 }
 
@@ -187,24 +191,30 @@ QVS_Obj* QVS_Dictionary::append(QVS_Obj* key) { return insertKeyAndValue(key, nu
 
 QVS_Obj* QVS_Dictionary::remove(const QVS_Obj* key) {
   if (key == nullptr) return nullptr;
-  unsigned hash = key->hash();
-  std::uint32_t i = rep_->find_entry(key, hash);
+  Rep::Place place = rep_->place_of(key);
+  std::uint32_t i = rep_->find_entry(key, place);
   if (i == Rep::kNone) return nullptr;
   QVS_Obj* stored = rep_->entries[i].key;
-  rep_->remove_entry(i, hash);
+  rep_->remove_entry(i, place);
   return stored;
 }
 
 QVS_Obj* QVS_Dictionary::insertKeyAndValue(QVS_Obj* key, QVS_Obj* value) {
   if (key == nullptr) return nullptr;
-  unsigned hash = key->hash();
-  if (rep_->find_entry(key, hash) != Rep::kNone) return nullptr;
-  rep_->add_entry(key, value, hash);
+  Rep::Place place = rep_->place_of(key);
+  if (rep_->find_entry(key, place) != Rep::kNone) return nullptr;
+  rep_->add_entry(key, value, place);
   return key;
 }
 
 QVS_Obj* QVS_Dictionary::findValue(const QVS_Obj* key) const {
   if (key == nullptr) return nullptr;
-  std::uint32_t i = rep_->find_entry(key, key->hash());
+  std::uint32_t i = rep_->find_entry(key, rep_->place_of(key));
   return i == Rep::kNone ? nullptr : rep_->entries[i].value;
+}
+
+void QVS_Dictionary::setKeyDigest(QVS_KeyDigest digest) {
+  if (digest == rep_->digest_of) return;
+  rep_->digest_of = digest;
+  rep_->compact();  // every key's place changes
 }

@@ -171,3 +171,37 @@ TEST(QvsObj, DefaultsAreIdentityBased) {
 }
 
 }  // namespace
+
+namespace {
+
+unsigned text_digest(const QVS_Obj* key) {
+  return static_cast<unsigned>(std::hash<std::string>()(static_cast<const Named*>(key)->text()));
+}
+
+TEST(QvsDictionary, DigestKeepsCrowdedHashValuesApartAndIsCarriedByCopies) {
+  Pool pool;
+  QVS_Dictionary d;
+  // Some keys go in before the digest is set: they must be found after it.
+  for (int i = 0; i < 100; ++i) d.insertKeyAndValue(make(pool, "k" + std::to_string(i), 9), nullptr);
+  d.setKeyDigest(&text_digest);
+  for (int i = 100; i < 3000; ++i) {
+    ASSERT_NE(d.insertKeyAndValue(make(pool, "k" + std::to_string(i), 9), nullptr), nullptr);
+  }
+  Named again("k42", 9);
+  EXPECT_EQ(d.insertKeyAndValue(&again, nullptr), nullptr) << "an equal key is still refused";
+  QVS_Dictionary copy(d);
+  for (int i = 0; i < 3000; i += 13) {
+    Named probe("k" + std::to_string(i), 9);
+    ASSERT_NE(d.find(&probe), nullptr) << i;
+    ASSERT_NE(copy.find(&probe), nullptr) << i;
+  }
+  Named probe("k7", 9);
+  EXPECT_EQ(text_of(d.remove(&probe)), "k7");
+  EXPECT_EQ(d.find(&probe), nullptr);
+  EXPECT_EQ(d.entries(), 2999u);
+  d.setKeyDigest(nullptr);
+  Named other("k8", 9);
+  EXPECT_NE(d.find(&other), nullptr);
+}
+
+}  // namespace

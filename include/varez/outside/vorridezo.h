@@ -115,10 +115,15 @@ class VAREZ_EXPORT QVS_List : public QVS_Collection {
   Rep* rep_;
 };
 
+// A finer hash of a key, for keys whose class hash crowds many keys onto one
+// value. Keys that are equal by isEqual must give the same digest.
+typedef unsigned (*QVS_KeyDigest)(const QVS_Obj* key);
+
 // A hash table from key objects to value objects. Keys are found through the
 // key class's hash and isEqual; a lookup hashes its probe once and compares it
-// only with the stored keys whose hash value is the same. The table grows as
-// entries are added. Its walking order is insertion order.
+// only with the stored keys whose hash value (and digest, when the dictionary
+// has a digest function) is the same. The table grows as entries are added.
+// Its walking order is insertion order.
 class VAREZ_EXPORT QVS_Dictionary : public QVS_Collection {
  public:
   // `size` is the initial number of buckets; the table grows beyond it.
@@ -150,6 +155,10 @@ class VAREZ_EXPORT QVS_Dictionary : public QVS_Collection {
   QVS_Obj* insertKeyAndValue(QVS_Obj* key, QVS_Obj* value);
   // The value of the key equal to `key`, or null.
   QVS_Obj* findValue(const QVS_Obj* key) const;
+  // Sets the digest function used beside hash (null: none). Every key held
+  // and every probe must be of a class the function can read. Copies and
+  // assignments carry it.
+  void setKeyDigest(QVS_KeyDigest digest);
 
   struct Rep;
 
