@@ -1,0 +1,43 @@
+// The mapping file's text format: its tags and the fixed texts that the
+// reader and the writer share, and the backup file's name parts.
+#ifndef VAREZ_MAPFILE_FORMAT_H
+#define VAREZ_MAPFILE_FORMAT_H
+
+#include <string_view>
+
+namespace varez::format {
+
+// Record tags, each the first word of its line.
+inline constexpr std::string_view kVersionTag = "Version:";
+inline constexpr std::string_view kFactoryNameTag = "FPT:";
+inline constexpr std::string_view kFactoryPathTag = "FPH:";
+inline constexpr std::string_view kCellNameTag = "ALT_CELL:";
+inline constexpr std::string_view kSupportAlternateTag = "ALT:";
+inline constexpr std::string_view kLibraryPartTag = "QVP:";
+inline constexpr std::string_view kGenericPathTag = "QVP1:";
+inline constexpr std::string_view kLibraryPathTag = "QVP2:";
+inline constexpr std::string_view kVendorCodeTag = "VND:";
+
+// What follows a tag before its value.
+inline constexpr char kSeparator = ' ';
+inline constexpr char kLineEnd = '\n';
+inline constexpr char kQuote = '"';
+
+// Written in place of an empty subseries name, quoted; the reader keeps it
+// as the text it is.
+inline constexpr std::string_view kNoSeries = "NoSeries";
+
+// Flags are written as one character each; the reader takes a token whose
+// first character is kTrue as true.
+inline constexpr char kTrue = 'T';
+inline constexpr char kFalse = 'F';
+
+// Backup file names: <directory><name without extension>_<time>.edm
+inline constexpr char kBackupTimeSeparator = '_';
+inline constexpr const char* kBackupTimeFormat = "%Y%m%d_%H%M%S";
+inline constexpr unsigned kBackupTimeBufferSize = 16;
+inline constexpr std::string_view kBackupExtension = ".edm";
+
+}  // namespace varez::format
+
+#endif  // VAREZ_MAPFILE_FORMAT_H

@@ -1,0 +1,41 @@
+#include "mapfile/quote_check.h"
+
+#include "mapfile/format.h"
+#include "mapfile/reading.h"
+#include "mapfile/text_scan.h"
+#include "varez/document.h"
+#include "varez/outside/rirarav.h"
+#include "varez/streams.h"
+
+namespace varez::mapfile {
+
+EQV_RM_RetVal CheckQuotesInText(std::string_view text) {
+  LineCursor lines(text);
+  std::string_view line;
+  while (lines.Next(line)) {
+    if (line.empty()) continue;
+    const RecordText record = SplitRecord(line);
+    if (record.tag == format::kVersionTag) continue;
+    // Only blanks are passed over here: a value behind a tab is no quoted
+    // value.
+    const std::size_t value = record.rest.find_first_not_of(format::kSeparator);
+    const bool quoted =
+        value != std::string_view::npos && record.rest[value] == format::kQuote;
+    return quoted ? EQV_RM_Success : EQV_RM_NoQuotes;
+  }
+  return EQV_RM_Failure;
+}
+
+}  // namespace varez::mapfile
+
+EQV_RM_RetVal VAREZ::DoesQvmContainQuotes(char* path, bool encrypted) {
+  roz_iefstream stream;
+  if (QV_OpenFile(path, EQV_OpenFile_Read, stream, encrypted) !=
+      EQV_File_Success) {
+    return EQV_RM_Failure;
+  }
+  const EQV_RM_RetVal result =
+      varez::mapfile::CheckQuotesInText(varez::mapfile::StreamText(stream));
+  QV_CloseFile(stream);
+  return result;
+}

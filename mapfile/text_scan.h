@@ -1,0 +1,83 @@
+// Lines, words and white space of mapping text, scanned in place. These
+// reproduce what the standard streams do to the same text in the classic
+// locale (a getline per line, then word extraction), without a stream.
+#ifndef VAREZ_MAPFILE_TEXT_SCAN_H
+#define VAREZ_MAPFILE_TEXT_SCAN_H
+
+#include <cstring>
+#include <string_view>
+
+namespace varez::mapfile {
+
+// White space as the streams' word and number extraction skip it in the
+// classic locale. Independent of setlocale on purpose.
+constexpr bool IsStreamSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
+         c == '\r';
+}
+
+inline std::string_view SkipStreamSpace(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsStreamSpace(text[i])) ++i;
+  return text.substr(i);
+}
+
+// Walks text one line at a time. A line ends before its line feed or at the
+// end of the text; a final line feed opens no further line. A zero byte
+// ends the line's content (as a copy of the line into a C string would),
+// though the next line still starts after the line feed.
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view text)
+      : text_(text),
+        has_zero_bytes_(!text.empty() &&
+                        std::memchr(text.data(), '\0', text.size()) != nullptr) {}
+
+  // The next line, and false at the end of the text.
+  bool Next(std::string_view& line) {
+    if (position_ >= text_.size()) return false;
+    const char* start = text_.data() + position_;
+    const std::size_t left = text_.size() - position_;
+    const void* feed = std::memchr(start, '\n', left);
+    const std::size_t length =
+        feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - start)
+             : left;
+    position_ += length + (feed ? 1 : 0);
+    ++line_number_;
+    line = std::string_view(start, length);
+    if (has_zero_bytes_) {
+      const void* zero = std::memchr(start, '\0', length);
+      if (zero) line = line.substr(0, static_cast<const char*>(zero) - start);
+    }
+    return true;
+  }
+
+  // 1-based number of the line Next returned last.
+  unsigned LineNumber() const { return line_number_; }
+
+ private:
+  std::string_view text_;
+  std::size_t position_ = 0;
+  unsigned line_number_ = 0;
+  bool has_zero_bytes_;
+};
+
+// A line taken apart as word extraction and a getline of the rest take it:
+// the first word after leading white space, and everything behind it,
+// starting with the white space that ended the word. A line of white space
+// only gives an empty word and an empty rest.
+struct RecordText {
+  std::string_view tag;
+  std::string_view rest;
+};
+
+inline RecordText SplitRecord(std::string_view line) {
+  const std::string_view from_word = SkipStreamSpace(line);
+  std::size_t end = 0;
+  while (end < from_word.size() && !IsStreamSpace(from_word[end])) ++end;
+  return {from_word.substr(0, end), from_word.substr(end)};
+}
+
+}  // namespace varez::mapfile
+
+#endif  // VAREZ_MAPFILE_TEXT_SCAN_H
