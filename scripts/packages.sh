@@ -1,0 +1,53 @@
+# Sourced by the scripts in this folder: installs the Debian packages that a
+# build needs, and only those that are missing, so that the scripts work on a
+# fresh machine and cost nothing on a prepared one.
+
+# Whether a package (name or name:arch) is installed.
+varez_package_installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
+# Runs a command as root: directly when we are root, else through sudo.
+varez_as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo "$@"
+  else
+    echo "varez: need root (or sudo) to run: $*" >&2
+    return 1
+  fi
+}
+
+# varez_ensure_packages PACKAGE...
+# Installs whichever of the packages are missing. Packages for i386 (name:i386)
+# make the i386 architecture known first, when it is not yet.
+varez_ensure_packages() {
+  local missing=() need_i386=0 pkg
+  for pkg in "$@"; do
+    if ! varez_package_installed "$pkg"; then
+      missing+=("$pkg")
+      case "$pkg" in *:i386) need_i386=1 ;; esac
+    fi
+  done
+  if [ "${#missing[@]}" -eq 0 ]; then
+    return 0
+  fi
+  echo "varez: installing missing packages: ${missing[*]}"
+  if [ "$need_i386" -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    varez_as_root dpkg --add-architecture i386
+  fi
+  varez_as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  varez_as_root env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# What building the library and the tool needs.
+VAREZ_BUILD_PACKAGES=(cmake make g++ pkg-config libssl-dev libcli11-dev nlohmann-json3-dev)
+
+# What the whole test suite needs on top: the test frameworks, the benchmark
+# library (the benchmarks are compiled, not run), the openssl command line that
+# checks encrypted files independently, and the 32-bit build's libraries.
+VAREZ_TEST_PACKAGES=("${VAREZ_BUILD_PACKAGES[@]}" openssl
+                     libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
+                     g++-multilib libssl-dev:i386 libgtest-dev:i386 libgmock-dev:i386)

@@ -1,0 +1,17 @@
+// Where the tool's keys come from: --key-file when it is given (it overrides
+// VAREZ_KEY_FILE), else what VAREZ_KEY_FILE names.
+#ifndef VAREZ_TOOL_KEY_SETUP_H
+#define VAREZ_TOOL_KEY_SETUP_H
+
+#include <string>
+
+namespace varez_tool {
+
+// Loads `keyFile` when it is not empty, and fails when it cannot be used.
+// Without it, an unusable VAREZ_KEY_FILE is reported as a warning on standard
+// error: commands on plain files still work.
+void SetUpKeys(const std::string& keyFile);
+
+}  // namespace varez_tool
+
+#endif  // VAREZ_TOOL_KEY_SETUP_H

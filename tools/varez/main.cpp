@@ -1,0 +1,59 @@
+// The varez command-line tool: lists, checks, changes, imports, encrypts and
+// decrypts mapping files through the library's public interface.
+//
+// Exit status: 0 success, 1 the operation failed, 2 a usage error. Messages
+// go to standard error; results to standard output.
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "commands.h"
+#include "failure.h"
+#include "key_setup.h"
+
+namespace varez_tool {
+namespace {
+
+int Run(int argc, char** argv) {
+  CLI::App app("varez: list, check, change and encrypt VAREZ mapping files", "varez");
+  app.set_version_flag("--version", std::string("varez ") + VAREZ_TOOL_VERSION);
+  app.require_subcommand(1);
+  // Options of the tool itself may follow the command's own.
+  app.fallthrough();
+  std::string keyFile;
+  app.add_option("--key-file", keyFile,
+                 "Key file to use (overrides the VAREZ_KEY_FILE environment variable)");
+
+  Command chosen;
+  AddShowCommand(app, chosen);
+  AddCheckCommand(app, chosen);
+  AddSelectCommand(app, chosen);
+  AddImportCommand(app, chosen);
+  AddKeyCommands(app, chosen);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error) == 0 ? kExitSuccess : kExitUsage;
+  }
+  if (!chosen) return kExitUsage;
+  SetUpKeys(keyFile);
+  chosen();
+  return kExitSuccess;
+}
+
+}  // namespace
+}  // namespace varez_tool
+
+int main(int argc, char** argv) {
+  try {
+    return varez_tool::Run(argc, argv);
+  } catch (const varez_tool::Failure& failure) {
+    std::cerr << failure.what() << '\n';
+  } catch (const std::exception& error) {
+    std::cerr << "varez: " << error.what() << '\n';
+  }
+  return varez_tool::kExitFailed;
+}

@@ -1,0 +1,57 @@
+// Mapping documents as the tool's commands use them: read from a file with
+// the reader's line-level diagnostics, walked in order, and freed whole.
+#ifndef VAREZ_TOOL_MAPPING_H
+#define VAREZ_TOOL_MAPPING_H
+
+#include <string>
+#include <vector>
+
+#include "varez/document.h"
+#include "varez/keys.h"
+
+namespace varez_tool {
+
+// A document that destroys every record it holds when it goes: its factory
+// parts and lists (Clear) and their library parts, which the library leaves to
+// its host, and the factory-part records that only the writing order holds
+// (a block that repeats an earlier factory part).
+class OwnedDocument {
+ public:
+  OwnedDocument() = default;
+  OwnedDocument(const OwnedDocument&) = delete;
+  OwnedDocument& operator=(const OwnedDocument&) = delete;
+  ~OwnedDocument();
+
+  VAREZ& get() { return m_document; }
+
+ private:
+  VAREZ m_document;
+};
+
+struct FactoryEntry {
+  QV_MapFPart* part;
+  QV_MapLibList* parts;  // never null
+};
+
+// Every factory part once, in the order of the file (the document's walk).
+std::vector<FactoryEntry> FactoryParts(VAREZ& document);
+// The list's parts in list order. Moves the list's iterator.
+std::vector<QV_MapLibPart*> LibraryParts(QV_MapLibList& list);
+
+std::string NameOf(const QV_MapPart& part);
+std::string CellOf(const QV_MapFPart& part);
+std::string PathOf(QV_MapPart& part);
+
+// Reads the mapping file at `path` into `document` (which is empty). Fails
+// with "PATH:LINE: reason" at a malformed record, "PATH: reason" when the file
+// cannot be opened. Returns what the file is.
+varez::FileInfo LoadMapping(const std::string& path, VAREZ& document);
+
+// The stored factory part and its list, or nulls; names too long for a record
+// match nothing (a record would cut them and could match another part).
+FactoryEntry FindFactoryPart(VAREZ& document, const std::string& name,
+                             const std::string& cell);
+
+}  // namespace varez_tool
+
+#endif  // VAREZ_TOOL_MAPPING_H
