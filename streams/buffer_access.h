@@ -1,0 +1,38 @@
+// What the opener of a buffer hangs on it beyond the public members, and how
+// the library reads the outcome of its close.
+#ifndef VAREZ_STREAMS_BUFFER_ACCESS_H
+#define VAREZ_STREAMS_BUFFER_ACCESS_H
+
+#include <cstdio>
+#include <memory>
+
+#include "varez/streams.h"
+
+namespace varez::detail {
+
+// How an attached handle is finished when its buffer closes: an opener that
+// writes through a temporary file puts it in place here.
+class FileAttachment {
+ public:
+  virtual ~FileAttachment() = default;
+
+  // Called once, by close, after the text was written to `file` (or not):
+  // closes `file`, and puts the written file in place when `commit` is true
+  // or throws it away when false. True when every step asked for succeeded.
+  virtual bool Finish(std::FILE* file, bool commit) = 0;
+};
+
+class BufferAccess {
+ public:
+  // Hands `attachment` to the buffer: its next close finishes the handle
+  // through it instead of closing the handle itself. `keep_alive` holds what
+  // the buffer's members point to (the key provider and its table); the
+  // buffer keeps it until it is destroyed or attached again, because those
+  // members outlive the close.
+  static void Attach(roz_encryptbuf& buffer, std::unique_ptr<FileAttachment> attachment,
+                     std::shared_ptr<const void> keep_alive);
+};
+
+}  // namespace varez::detail
+
+#endif  // VAREZ_STREAMS_BUFFER_ACCESS_H

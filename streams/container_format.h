@@ -1,0 +1,52 @@
+// The byte layout of an encrypted mapping file, shared by its writer and its
+// reader. Files on disk carry these bytes: none of them may ever change.
+//
+//   offset  size  content
+//        0     4  header word 1: unsigned 32-bit little-endian, value 1
+//        4     4  header word 2: unsigned 32-bit little-endian, value 1
+//        8    32  key identifier of the key's name
+//       40    16  initialisation vector, random per write-out
+//       56     C  AES-128-CBC cipher text of the whole plain text, PKCS#7
+//                 padding: C = 16 * (L / 16 + 1) for L bytes of text
+//
+// The file ends with the cipher text: no length, trailer or tag.
+#ifndef VAREZ_STREAMS_CONTAINER_FORMAT_H
+#define VAREZ_STREAMS_CONTAINER_FORMAT_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace varez::container {
+
+inline constexpr std::uint32_t kHeaderWord1 = 1;
+inline constexpr std::uint32_t kHeaderWord2 = 1;
+// The two header words as they lie on disk.
+inline constexpr unsigned char kHeaderBytes[8] = {1, 0, 0, 0, 1, 0, 0, 0};
+
+inline constexpr std::size_t kHeaderWordSize = 4;
+inline constexpr std::size_t kHeaderSize = 8;
+inline constexpr std::size_t kKeyIdOffset = 8;
+inline constexpr std::size_t kKeyIdSize = 32;
+inline constexpr std::size_t kIvOffset = 40;
+inline constexpr std::size_t kIvSize = 16;
+inline constexpr std::size_t kCipherOffset = 56;
+inline constexpr std::size_t kBlockSize = 16;
+inline constexpr std::size_t kKeySize = 16;
+
+// The fixed block hashed in front of a key name to make its identifier:
+// the ASCII text "VAREZ mapping file key identifier v1" and 28 zero bytes.
+inline constexpr std::size_t kKeyIdPrefixSize = 64;
+inline constexpr unsigned char kKeyIdPrefix[kKeyIdPrefixSize] = {
+    0x56, 0x41, 0x52, 0x45, 0x5a, 0x20, 0x6d, 0x61,  // "VAREZ ma"
+    0x70, 0x70, 0x69, 0x6e, 0x67, 0x20, 0x66, 0x69,  // "pping fi"
+    0x6c, 0x65, 0x20, 0x6b, 0x65, 0x79, 0x20, 0x69,  // "le key i"
+    0x64, 0x65, 0x6e, 0x74, 0x69, 0x66, 0x69, 0x65,  // "dentifie"
+    0x72, 0x20, 0x76, 0x31, 0x00, 0x00, 0x00, 0x00,  // "r v1"
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+};
+
+}  // namespace varez::container
+
+#endif  // VAREZ_STREAMS_CONTAINER_FORMAT_H

@@ -1,0 +1,139 @@
+#include "varez/streams.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <array>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "streams/aes_cbc.h"
+#include "streams/buffer_access.h"
+#include "streams/container_format.h"
+
+struct roz_encryptbuf::state {
+  std::unique_ptr<varez::detail::FileAttachment> attachment;
+  std::shared_ptr<const void> keep_alive;
+  bool last_close_succeeded = true;
+};
+
+namespace {
+
+namespace container = varez::container;
+
+// A copy of key bytes that is wiped when it goes.
+struct KeyCopy {
+  std::vector<unsigned char> bytes;
+  ~KeyCopy() {
+    if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
+  }
+};
+
+void StoreLittleEndian(std::uint32_t value, unsigned char* out) {
+  for (std::size_t i = 0; i < container::kHeaderWordSize; ++i) {
+    out[i] = static_cast<unsigned char>(value >> (8 * i));
+  }
+}
+
+bool WritePlain(std::string_view text, std::FILE* file) {
+  const std::size_t written = text.empty() ? 0 : std::fwrite(text.data(), 1, text.size(), file);
+  return std::ferror(file) == 0 && written == text.size();
+}
+
+// Everything is fetched and encrypted before the first byte is written, so a
+// missing key or a cipher failure leaves the file untouched.
+bool WriteContainer(std::string_view text, const std::string& key_name,
+                    roz_keyprovider* provider, std::FILE* file) {
+  if (provider == nullptr || key_name.empty()) return false;
+  KeyCopy key;
+  if (!provider->get_key(key_name, key.bytes) || key.bytes.size() != container::kKeySize) {
+    return false;
+  }
+  std::vector<unsigned char> id;
+  if (!provider->get_key_id(key_name, id) || id.size() != container::kKeyIdSize) return false;
+
+  std::array<unsigned char, container::kIvSize> iv{};
+  if (EVP_CIPHER_iv_length(EVP_aes_128_cbc()) != static_cast<int>(iv.size()) ||
+      RAND_bytes(iv.data(), static_cast<int>(iv.size())) != 1) {
+    return false;
+  }
+
+  const std::size_t cipher_capacity = container::CipherSize(text.size());
+  auto cipher = std::make_unique_for_overwrite<unsigned char[]>(cipher_capacity);
+  std::size_t cipher_size = 0;
+  if (!container::EncryptCbc(key.bytes.data(), iv.data(), text.data(), text.size(),
+                             cipher.get(), &cipher_size)) {
+    return false;
+  }
+
+  unsigned char word[container::kHeaderWordSize];
+  StoreLittleEndian(container::kHeaderWord1, word);
+  std::fwrite(word, sizeof word, 1, file);
+  StoreLittleEndian(container::kHeaderWord2, word);
+  std::fwrite(word, sizeof word, 1, file);
+  if (std::fwrite(id.data(), 1, id.size(), file) != id.size() || std::ferror(file) != 0) {
+    return false;
+  }
+  if (std::fwrite(iv.data(), 1, iv.size(), file) != iv.size() || std::ferror(file) != 0) {
+    return false;
+  }
+  const std::size_t written = std::fwrite(cipher.get(), 1, cipher_size, file);
+  return std::ferror(file) == 0 && written == cipher_size;
+}
+
+}  // namespace
+
+roz_encryptbuf::roz_encryptbuf()
+    : std::basic_stringbuf<char>(std::ios_base::in | std::ios_base::out),
+      is_open(false),
+      file(nullptr),
+      mode(),
+      encrypt(false),
+      key_provider(nullptr),
+      state_(new state) {}
+
+roz_encryptbuf::~roz_encryptbuf() {
+  close();
+  delete state_;
+}
+
+bool roz_encryptbuf::write_to_file(std::FILE* out) {
+  // The text is written from where it lies: a copy would double the memory a
+  // large file takes.
+  const std::string_view text = view();
+  return encrypt ? WriteContainer(text, key_name, key_provider, out) : WritePlain(text, out);
+}
+
+void roz_encryptbuf::close() {
+  if (!is_open) return;
+  if (file != nullptr) {
+    const bool write_out = (mode & std::ios_base::out) != 0;
+    const bool written = !write_out || write_to_file(file);
+    bool finished = false;
+    if (state_->attachment) {
+      finished = state_->attachment->Finish(file, write_out && written);
+    } else {
+      finished = std::fclose(file) == 0;
+    }
+    state_->last_close_succeeded = written && finished;
+  }
+  state_->attachment.reset();
+  is_open = false;
+  file = nullptr;
+  mode = std::ios_base::openmode();
+}
+
+bool roz_encryptbuf::last_close_succeeded() const { return state_->last_close_succeeded; }
+
+namespace varez::detail {
+
+void BufferAccess::Attach(roz_encryptbuf& buffer, std::unique_ptr<FileAttachment> attachment,
+                          std::shared_ptr<const void> keep_alive) {
+  buffer.state_->attachment = std::move(attachment);
+  buffer.state_->keep_alive = std::move(keep_alive);
+}
+
+}  // namespace varez::detail
