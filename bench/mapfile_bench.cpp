@@ -1,0 +1,339 @@
+// Speed and memory of reading and writing mapping files, set against
+// references over the same content: the line ends found with memchr (the
+// floor), the straightforward getline-and-string-stream reader, RapidJSON
+// over the equivalent JSON, and AES-128-CBC encryption alone.
+//
+// The run first checks that every reader fills the same records (the ratios
+// would compare different work otherwise), then times, then measures the
+// heap, and ends with the targets and whether they were met.
+//
+// Flags of its own (beside Google Benchmark's):
+//   --mapfile_sizes=10000,100000,1000000  factory parts per corpus
+//   --mapfile_dir=DIR      where the files go (default $TMPDIR or /tmp)
+//   --mapfile_memory=0     skip the heap measurement
+//   --mapfile_verify=0     skip the check that the readers agree
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "bench/mapfile_fixture.h"
+#include "bench/mapfile_gen.h"
+#include "bench/mapfile_memory.h"
+#include "bench/mapfile_report.h"
+#include "bench/mapfile_verify.h"
+#include "bench/references/aes_alone.h"
+#include "bench/references/document_records.h"
+#include "bench/references/line_count.h"
+#include "bench/references/literal_reader.h"
+#include "bench/references/rapidjson_reader.h"
+#include "varez/diagnostics.h"
+
+namespace varez_bench {
+namespace {
+
+struct Options {
+  std::vector<std::size_t> sizes{10000, 100000, 1000000};
+  std::string directory;
+  bool memory = true;
+  bool verify = true;
+};
+
+// The size where the speed ratios and the heap are measured.
+std::size_t RatioSize(const std::vector<std::size_t>& sizes) {
+  if (std::find(sizes.begin(), sizes.end(), 100000) != sizes.end()) return 100000;
+  return sizes[sizes.size() / 2];
+}
+
+std::vector<std::size_t> ParseSizes(const std::string& list) {
+  std::vector<std::size_t> sizes;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    const std::string item = list.substr(start, comma - start);
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(item.c_str(), &end, 10);
+    if (item.empty() || *end != '\0' || value == 0) Abort("bad --mapfile_sizes: " + list);
+    sizes.push_back(static_cast<std::size_t>(value));
+    start = comma + 1;
+  }
+  std::sort(sizes.begin(), sizes.end());
+  sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+  return sizes;
+}
+
+// Takes this benchmark's own flags out of argv, leaving Google Benchmark's.
+Options ParseOptions(int& argc, char** argv) {
+  Options options;
+  const char* tmp = std::getenv("TMPDIR");
+  options.directory = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](const char* flag) -> const char* {
+      const std::size_t n = std::strlen(flag);
+      return arg.compare(0, n, flag) == 0 ? argv[i] + n : nullptr;
+    };
+    if (const char* v = value("--mapfile_sizes=")) {
+      options.sizes = ParseSizes(v);
+    } else if (const char* v = value("--mapfile_dir=")) {
+      options.directory = v;
+    } else if (const char* v = value("--mapfile_memory=")) {
+      options.memory = std::strcmp(v, "0") != 0 && std::strcmp(v, "false") != 0;
+    } else if (const char* v = value("--mapfile_verify=")) {
+      options.verify = std::strcmp(v, "0") != 0 && std::strcmp(v, "false") != 0;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  return options;
+}
+
+// MB/s of mapping text and the time per library part, for every benchmark
+// that handles a whole corpus per iteration.
+void SetCorpusCounters(benchmark::State& state, const Corpus& corpus) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(corpus.text.size()));
+  state.counters["per_lib_part"] =
+      benchmark::Counter(static_cast<double>(corpus.library_parts),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Runs `read` once per iteration into one document and frees the records
+// outside the timing.
+template <typename ReadOnce>
+void TimeReads(benchmark::State& state, std::size_t factory_parts, ReadOnce read) {
+  VAREZ document;
+  for (auto _ : state) {
+    const bool ok = read(document);
+    state.PauseTiming();
+    const bool whole = document.GetNumOfFactoryParts() == static_cast<int>(factory_parts);
+    DestroyRecords(document);
+    state.ResumeTiming();
+    if (!ok || !whole) {
+      state.SkipWithError(ok ? "the reader missed factory parts" : "the reader failed");
+      break;
+    }
+  }
+}
+
+void BM_Read(benchmark::State& state, std::size_t n, bool encrypted) {
+  const Corpus& corpus = CorpusFor(n);
+  UseKey(encrypted);
+  std::string path = encrypted ? corpus.encrypted_path : corpus.plain_path;
+  TimeReads(state, n, [&](VAREZ& document) {
+    return document.Read(path.data(), encrypted) == EQV_RM_Success;
+  });
+  SetCorpusCounters(state, corpus);
+}
+
+void BM_ReadText(benchmark::State& state, std::size_t n) {
+  const Corpus& corpus = CorpusFor(n);
+  TimeReads(state, n, [&](VAREZ& document) {
+    return varez::ReadMappingText(document, corpus.text.data(), corpus.text.size(), nullptr) ==
+           EQV_RM_Success;
+  });
+  SetCorpusCounters(state, corpus);
+}
+
+void BM_LiteralReader(benchmark::State& state, std::size_t n) {
+  const Corpus& corpus = CorpusFor(n);
+  UseKey(false);
+  std::string path = corpus.plain_path;
+  TimeReads(state, n, [&](VAREZ& document) {
+    return ReadMappingLiterally(document, path.data(), false) == EQV_RM_Success;
+  });
+  SetCorpusCounters(state, corpus);
+}
+
+void BM_RapidJson(benchmark::State& state, std::size_t n) {
+  const std::string& path = JsonPathFor(n);
+  const Corpus& corpus = CorpusFor(n);
+  TimeReads(state, n, [&](VAREZ& document) {
+    std::string error;
+    return ReadMappingJson(document, path.c_str(), &error);
+  });
+  SetCorpusCounters(state, corpus);
+}
+
+void BM_LineCount(benchmark::State& state, std::size_t n) {
+  const Corpus& corpus = CorpusFor(n);
+  for (auto _ : state) {
+    std::size_t lines = CountLines(corpus.text.data(), corpus.text.size());
+    benchmark::DoNotOptimize(lines);
+  }
+  SetCorpusCounters(state, corpus);
+}
+
+void BM_AesAlone(benchmark::State& state, std::size_t n) {
+  const Corpus& corpus = CorpusFor(n);
+  const AesCbcEncryptor encryptor;
+  std::vector<unsigned char> cipher;
+  for (auto _ : state) {
+    if (!encryptor.Encrypt(corpus.text.data(), corpus.text.size(), cipher)) {
+      state.SkipWithError("encryption failed");
+      break;
+    }
+    benchmark::DoNotOptimize(cipher.data());
+  }
+  SetCorpusCounters(state, corpus);
+}
+
+// `over_existing`: every timed Write replaces the file the previous one left,
+// backup copy included, as a host saving its mapping does; otherwise each
+// Write goes to a path where no file is (no backup to make).
+void BM_Write(benchmark::State& state, std::size_t n, bool encrypted, bool over_existing) {
+  VAREZ& document = DocumentFor(n);
+  const Corpus& corpus = CorpusFor(n);
+  UseKey(encrypted);
+  std::string path = WorkspacePath(std::string(over_existing ? "over" : "new") +
+                                   (encrypted ? ".enc" : ".map"));
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  if (over_existing && !document.Write(path.data(), false, encrypted)) {
+    state.SkipWithError("the first Write failed");
+    return;
+  }
+  for (auto _ : state) {
+    if (!over_existing) {
+      state.PauseTiming();
+      std::filesystem::remove(path, ignored);
+      state.ResumeTiming();
+    }
+    if (!document.Write(path.data(), false, encrypted)) {
+      state.SkipWithError("Write failed");
+      break;
+    }
+  }
+  std::filesystem::remove(path, ignored);
+  SetCorpusCounters(state, corpus);
+}
+
+struct LookupKeys {
+  std::size_t factory_parts = 0;
+  std::vector<std::string> names;
+  std::vector<std::string> cells;
+};
+
+// Every factory part of the document once, in an order that jumps through
+// the whole table (a stride coprime to the count).
+const LookupKeys& LookupKeysFor(VAREZ& document, std::size_t n) {
+  static LookupKeys keys;
+  if (keys.factory_parts == n) return keys;
+  keys = LookupKeys();
+  std::vector<std::string> names, cells;
+  for (QV_MapFPart* part = document.GetFirstFactoryPart(); part != nullptr;
+       part = document.GetNextFactoryPart()) {
+    char name[QV_MAP_NAME_SIZE];
+    char cell[QV_MAP_NAME_SIZE];
+    part->GetName(name);
+    part->GetCellName(cell);
+    names.emplace_back(name);
+    cells.emplace_back(cell);
+  }
+  const std::size_t stride = 7919;  // prime, so coprime to every count but its multiples
+  std::size_t step = (names.size() % stride == 0) ? 1 : stride;
+  for (std::size_t i = 0, at = 0; i < names.size(); ++i, at = (at + step) % names.size()) {
+    keys.names.push_back(names[at]);
+    keys.cells.push_back(cells[at]);
+  }
+  keys.factory_parts = n;
+  return keys;
+}
+
+void BM_GetFactoryPart(benchmark::State& state, std::size_t n) {
+  VAREZ& document = DocumentFor(n);
+  const LookupKeys& keys = LookupKeysFor(document, n);
+  std::vector<std::string> names = keys.names;
+  std::vector<std::string> cells = keys.cells;
+  std::size_t next = 0;
+  std::size_t missed = 0;
+  for (auto _ : state) {
+    QV_MapFPart* found = document.GetFactoryPart(names[next].data(), cells[next].data());
+    benchmark::DoNotOptimize(found);
+    missed += (found == nullptr);
+    if (++next == names.size()) next = 0;
+  }
+  if (missed != 0) state.SkipWithError("a factory part of the document was not found");
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+template <typename Function, typename... Args>
+void Register(const std::string& operation, std::size_t n, Function function, Args... args) {
+  benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(
+      BenchName(operation, n).c_str(),
+      [=](benchmark::State& state) { function(state, n, args...); });
+  b->UseRealTime()->Unit(benchmark::kMillisecond);
+  // A corpus of a million factory parts takes seconds per pass: two passes
+  // steady the figure without making the run long.
+  if (n >= 1000000) b->Iterations(2);
+}
+
+void RegisterAll(const Options& options) {
+  const std::size_t ratio = RatioSize(options.sizes);
+  for (std::size_t n : options.sizes) {
+    Register("Reference/memchr", n, BM_LineCount);
+    Register("Reference/aes", n, BM_AesAlone);
+    // The slow references serve the ratios; beyond that size they would
+    // only make the run long.
+    if (n <= ratio) {
+      Register("Reference/literal", n, BM_LiteralReader);
+      Register("Reference/rapidjson", n, BM_RapidJson);
+    }
+    Register("Read/plain", n, BM_Read, false);
+    Register("Read/encrypted", n, BM_Read, true);
+    Register("ReadText", n, BM_ReadText);
+    Register("Write/plain", n, BM_Write, false, true);
+    Register("Write/encrypted", n, BM_Write, true, true);
+    Register("WriteNew/plain", n, BM_Write, false, false);
+    Register("WriteNew/encrypted", n, BM_Write, true, false);
+    benchmark::RegisterBenchmark(BenchName("GetFactoryPart", n).c_str(),
+                                 [n](benchmark::State& state) { BM_GetFactoryPart(state, n); })
+        ->Unit(benchmark::kNanosecond);
+  }
+}
+
+}  // namespace
+}  // namespace varez_bench
+
+int main(int argc, char** argv) {
+  using namespace varez_bench;
+  // The run configures its own key; an inherited key file must not decide
+  // what the benchmarks measure.
+  unsetenv("VAREZ_KEY_FILE");
+  const Options options = ParseOptions(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  std::string error;
+  if (!StartWorkspace(options.directory, &error)) {
+    std::fprintf(stderr, "mapfile benchmark: %s\n", error.c_str());
+    return 1;
+  }
+  if (options.verify) VerifyReadersAgree(options.sizes.front());
+  RegisterAll(options);
+
+  TimingCollector timings;
+  benchmark::RunSpecifiedBenchmarks(&timings);
+
+  ReportSizes sizes;
+  sizes.all = options.sizes;
+  sizes.ratio = RatioSize(options.sizes);
+  MemoryFigures memory;
+  if (options.memory) memory = MeasureMemory(sizes.ratio);
+  const auto known = TextSizes().find(sizes.ratio);
+  sizes.text_bytes_at_ratio = known == TextSizes().end() ? 0 : known->second;
+  PrintReport(timings, sizes, TextSizes(), options.memory ? &memory : nullptr);
+
+  FinishWorkspace();
+  benchmark::Shutdown();
+  return 0;
+}
