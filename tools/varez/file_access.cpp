@@ -25,10 +25,17 @@ std::string DescribeMissingOrDirectory(const std::string& path) {
 
 }  // namespace
 
+std::string DescribeUnreadable(const std::string& path) {
+  return DescribeMissingOrDirectory(path);
+}
+
 varez::FileInfo InspectOrFail(const std::string& path) {
   varez::FileInfo info{};
   std::string error;
   if (!varez::InspectFile(path.c_str(), &info, &error)) {
+    // The library's message names the file already.
+    const std::string named = path + ": ";
+    if (error.compare(0, named.size(), named) == 0) error.erase(0, named.size());
     throw FileFailure(path, error.empty() ? DescribeMissingOrDirectory(path) : error);
   }
   if (!info.exists) throw FileFailure(path, "no such file");
@@ -86,7 +93,7 @@ void WriteText(const std::string& path, const std::string& text, bool encrypted)
                             "not writable)");
   }
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (QV_CloseFile(out) != EQV_File_Success || !out) {
+  if (QV_CloseFile(out) != EQV_File_Success) {
     throw FileFailure(path, "the new text did not reach the disk; the file keeps its "
                             "previous content");
   }

@@ -21,6 +21,10 @@ varez::FileInfo InspectOrFail(const std::string& path);
 std::string DescribeReadFailure(const std::string& path, EQV_File_RetVal result,
                                 const varez::FileInfo& info);
 
+// "no such file", "is a directory, not a mapping file", or "cannot be
+// opened for reading", as the file system says of `path`.
+std::string DescribeUnreadable(const std::string& path);
+
 // The whole plain text of `path` (decrypted when it is encrypted).
 std::string ReadText(const std::string& path, const varez::FileInfo& info);
 

@@ -13,6 +13,7 @@
 
 #include "commands.h"
 #include "failure.h"
+#include "file_access.h"
 #include "mapping.h"
 #include "mapping_data.h"
 #include "mapping_json.h"
@@ -38,7 +39,7 @@ std::string ReadInput(const std::string& path) {
     throw FileFailure(path, "is a directory, not a JSON file");
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw FileFailure(path, "cannot be opened for reading");
+  if (!in) throw FileFailure(path, DescribeUnreadable(path));
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) throw FileFailure(path, "cannot be read");

@@ -99,7 +99,7 @@ void AddKeyCommands(CLI::App& app, Command& chosen) {
           [](std::string& name) {
             return name.empty() ? std::string("a key name cannot be empty") : std::string();
           },
-          "NONEMPTY"));
+          ""));
   keyIdCommand->callback([keyId, &chosen] { chosen = [keyId] { KeyId(*keyId); }; });
 }
 

@@ -16,8 +16,7 @@ void SetUpKeys(const std::string& keyFile) {
     return;
   }
   if (varez::KeyConfigurationError(&error)) {
-    std::cerr << "varez: warning: VAREZ_KEY_FILE: " << error
-              << "; no keys are configured\n";
+    std::cerr << "varez: warning: " << error << "; no keys are configured\n";
   }
 }
 

@@ -20,18 +20,21 @@ int Run(int argc, char** argv) {
   CLI::App app("varez: list, check, change and encrypt VAREZ mapping files", "varez");
   app.set_version_flag("--version", std::string("varez ") + VAREZ_TOOL_VERSION);
   app.require_subcommand(1);
-  // Options of the tool itself may follow the command's own.
-  app.fallthrough();
-  std::string keyFile;
-  app.add_option("--key-file", keyFile,
-                 "Key file to use (overrides the VAREZ_KEY_FILE environment variable)");
-
   Command chosen;
   AddShowCommand(app, chosen);
   AddCheckCommand(app, chosen);
   AddSelectCommand(app, chosen);
   AddImportCommand(app, chosen);
   AddKeyCommands(app, chosen);
+
+  // Accepted before the command and among its own options alike.
+  std::string keyFile;
+  const char* keyFileHelp =
+      "Key file to use (overrides the VAREZ_KEY_FILE environment variable)";
+  app.add_option("--key-file", keyFile, keyFileHelp);
+  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+    command->add_option("--key-file", keyFile, keyFileHelp);
+  }
 
   try {
     app.parse(argc, argv);

@@ -1,0 +1,181 @@
+// varez encrypt, decrypt, rekey, keyid and the key options: the text survives
+// every change of form byte for byte, an independent decrypter reads what the
+// tool encrypts, and no output ever shows a key.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <string>
+
+#include "tool_fixture.h"
+
+namespace varez_test {
+namespace {
+
+using KeyCommandsTest = ToolTest;
+
+std::string Hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const char c : bytes) {
+    hex += kDigits[static_cast<unsigned char>(c) >> 4];
+    hex += kDigits[static_cast<unsigned char>(c) & 15];
+  }
+  return hex;
+}
+
+std::string WithoutNewline(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+TEST_F(KeyCommandsTest, EncryptThenDecryptGivesTheOriginalText) {
+  const std::string keys = AlphaKeys();
+  const std::string text = ExampleText() + "FPT: \"CRLF\r\nkept\" \xff\n";
+  const std::string map = WriteFile("board.map", text);
+
+  VarezOk({"encrypt", map, "-o", PathOf("enc.map")}, keys);
+  EXPECT_EQ(ReadFile("board.map"), text);
+  EXPECT_TRUE(LooksEncrypted(ReadFile("enc.map")));
+  VarezOk({"decrypt", PathOf("enc.map"), "-o", PathOf("plain.map")}, keys);
+  EXPECT_EQ(ReadFile("plain.map"), std::string(ExampleText() + "FPT: \"CRLF\nkept\" \xff\n"))
+      << "a carriage return before a line feed is dropped on reading; nothing else changes";
+
+  const std::string lf = WriteFile("lf.map", ExampleText());
+  VarezOk({"encrypt", lf}, keys);
+  EXPECT_TRUE(LooksEncrypted(ReadFile("lf.map")));
+  VarezOk({"decrypt", lf}, keys);
+  EXPECT_EQ(ReadFile("lf.map"), ExampleText());
+  EXPECT_EQ(Files(), (std::set<std::string>{"board.map", "enc.map", "plain.map", "lf.map"}));
+}
+
+TEST_F(KeyCommandsTest, OpensslDecryptsWhatEncryptWrites) {
+  const std::string map = CopyExample();
+  VarezOk({"encrypt", map}, AlphaKeys());
+  const std::string container = ReadFile("board.map");
+  ASSERT_GT(container.size(), 56u);
+  WriteFile("cipher.bin", container.substr(56));
+
+  const ProcessResult openssl =
+      Run("openssl", {"enc", "-d", "-aes-128-cbc", "-K", kAlphaHex, "-iv",
+                      Hex(container.substr(40, 16)), "-in", PathOf("cipher.bin")});
+  ASSERT_EQ(openssl.status, 0) << openssl.err;
+  EXPECT_EQ(openssl.out, ExampleText());
+}
+
+TEST_F(KeyCommandsTest, KeyIdIsTheIdentifierInTheHeader) {
+  const std::string alpha = WithoutNewline(VarezOk({"keyid", "alpha"}).out);
+  const std::string beta = WithoutNewline(VarezOk({"keyid", "beta"}).out);
+  EXPECT_EQ(alpha.size(), 64u);
+  EXPECT_TRUE(std::all_of(alpha.begin(), alpha.end(),
+                          [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }));
+  EXPECT_NE(alpha, beta);
+
+  VarezOk({"encrypt", CopyExample()}, AlphaKeys());
+  EXPECT_EQ(Hex(ReadFile("board.map").substr(8, 32)), alpha);
+}
+
+TEST_F(KeyCommandsTest, RekeyMovesTheFileToTheWriteKey) {
+  const std::string map = CopyExample();
+  VarezOk({"encrypt", map}, AlphaKeys());
+  const std::string beta = WithoutNewline(VarezOk({"keyid", "beta"}).out);
+
+  const ProcessResult rekeyed = VarezOk({"rekey", map}, BetaThenAlphaKeys());
+  EXPECT_NE(rekeyed.out.find("key beta"), std::string::npos) << rekeyed.out;
+  EXPECT_EQ(Hex(ReadFile("board.map").substr(8, 32)), beta);
+
+  const ProcessResult oldKey = Varez({"decrypt", map}, AlphaKeys());
+  EXPECT_EQ(oldKey.status, 1);
+  EXPECT_NE(oldKey.err.find(beta), std::string::npos) << oldKey.err;
+
+  const std::string betaOnly = KeyFile("beta.keys", {std::string("beta ") + kBetaHex});
+  VarezOk({"decrypt", map}, betaOnly);
+  EXPECT_EQ(ReadFile("board.map"), ExampleText());
+}
+
+struct RefusedConversion {
+  const char* title;
+  bool encryptFirst;
+  std::vector<std::string> args;  // MAP stands for the file
+  bool withKeys;
+  const char* reason;
+};
+
+TEST_F(KeyCommandsTest, RefusedConversionsChangeNothing) {
+  const RefusedConversion cases[] = {
+      {"encrypt without a key", false, {"encrypt", "MAP"}, false, "no key for writing"},
+      {"encrypt twice", true, {"encrypt", "MAP"}, true, "already encrypted"},
+      {"decrypt a plain file", false, {"decrypt", "MAP"}, true, "is not encrypted"},
+      {"rekey a plain file", false, {"rekey", "MAP"}, true, "is not encrypted"},
+      {"rekey without the file's key", true, {"rekey", "MAP"}, false, "no configured key"},
+      {"output in a missing directory", false, {"encrypt", "MAP", "-o", "/nonexistent/x.map"},
+       true, "cannot be written"},
+  };
+  for (const RefusedConversion& c : cases) {
+    SCOPED_TRACE(c.title);
+    const std::string map = CopyExample();
+    if (c.encryptFirst) VarezOk({"encrypt", map}, AlphaKeys());
+    const std::string before = ReadFile("board.map");
+    std::vector<std::string> args = c.args;
+    std::replace(args.begin(), args.end(), std::string("MAP"), map);
+    const ProcessResult result = Varez(args, c.withKeys ? AlphaKeys() : "");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFile("board.map"), before);
+    EXPECT_EQ(Files(), std::set<std::string>{"board.map"});
+  }
+}
+
+TEST_F(KeyCommandsTest, KeyFileOptionOverridesTheEnvironmentAnywhereOnTheLine) {
+  const std::string map = CopyExample();
+  VarezOk({"encrypt", map}, AlphaKeys());
+  const std::string betaOnly = KeyFile("beta.keys", {std::string("beta ") + kBetaHex});
+
+  EXPECT_EQ(Varez({"show", map}, betaOnly).status, 1);
+  VarezOk({"--key-file", AlphaKeys(), "show", map}, betaOnly);
+  VarezOk({"show", map, "--key-file", AlphaKeys()}, betaOnly);
+}
+
+TEST_F(KeyCommandsTest, AnUnusableKeyFileIsNamedButItsKeysNeverShown) {
+  const std::string map = CopyExample();
+  const std::string bad = KeyFile("bad.keys", {"# keys", std::string("alpha ") + kAlphaHex + "0"});
+
+  const ProcessResult option = Varez({"--key-file", bad, "show", map});
+  EXPECT_EQ(option.status, 1);
+  EXPECT_NE(option.err.find("bad.keys"), std::string::npos) << option.err;
+  EXPECT_NE(option.err.find(":2"), std::string::npos) << option.err;
+
+  // From the environment, it only warns: plain files still work.
+  const ProcessResult env = Varez({"show", map}, bad);
+  EXPECT_EQ(env.status, 0) << env.err;
+  EXPECT_NE(env.err.find("warning"), std::string::npos) << env.err;
+
+  std::string upper = kAlphaHex;
+  std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+  for (const ProcessResult& r : {option, env}) {
+    for (const std::string& key : {std::string(kAlphaHex), upper}) {
+      EXPECT_EQ(r.err.find(key), std::string::npos) << r.err;
+      EXPECT_EQ(r.out.find(key), std::string::npos) << r.out;
+    }
+  }
+}
+
+TEST_F(KeyCommandsTest, NoCommandPrintsAKey) {
+  const std::string keys = BetaThenAlphaKeys();
+  const std::string map = CopyExample();
+  const std::vector<std::vector<std::string>> commands = {
+      {"encrypt", map}, {"check", map}, {"show", map}, {"show", map, "--json"},
+      {"rekey", map}, {"select", map, "DIODE_1", "DIODE_1_STD"}, {"decrypt", map},
+      {"decrypt", map}, {"keyid", "alpha"}, {"--help"}};
+  for (const auto& args : commands) {
+    const ProcessResult result = Varez(args, keys);
+    for (const char* key : {kAlphaHex, kBetaHex}) {
+      EXPECT_EQ(result.out.find(key), std::string::npos) << args[0];
+      EXPECT_EQ(result.err.find(key), std::string::npos) << args[0];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varez_test

@@ -1,0 +1,35 @@
+// Runs a program as a separate process, as a user or a script would run it,
+// and captures what it prints and how it exits.
+#ifndef VAREZ_TESTS_TOOLS_PROCESS_H
+#define VAREZ_TESTS_TOOLS_PROCESS_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace varez_test {
+
+struct ProcessResult {
+  // The exit status; 128 + the signal's number when a signal ended it.
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+struct ProcessOptions {
+  // Variables to set (or, with an empty value, to set empty) on top of this
+  // process's environment.
+  std::map<std::string, std::string> env;
+  // Fed to the program's standard input (which is empty otherwise).
+  std::string input;
+  // Where the program's standard streams are kept while it runs.
+  std::string scratchDir = "/tmp";
+};
+
+// Runs `program` with `args` (args[0] is not the program name) and waits for it.
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const ProcessOptions& options);
+
+}  // namespace varez_test
+
+#endif  // VAREZ_TESTS_TOOLS_PROCESS_H

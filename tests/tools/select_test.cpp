@@ -1,0 +1,91 @@
+// varez select: the new selection is in the file, in the file's own form, and
+// a selection that names no part changes nothing.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "tool_fixture.h"
+
+namespace varez_test {
+namespace {
+
+using SelectTest = ToolTest;
+
+TEST_F(SelectTest, ShowShowsTheNewSelection) {
+  const std::string map = CopyExample();
+  VarezOk({"select", map, "CAP_100N", "CAP_100N_B", "--cell", "SMD0603"});
+  VarezOk({"select", map, "DIODE_1", "DIODE_1_STD"});
+
+  const std::string shown = VarezOk({"show", map}).out;
+  EXPECT_NE(shown.find(": version 9,"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\n    \"CAP_100N_A\""), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\n  * \"CAP_100N_B\""), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\n  * \"DIODE_1_STD\""), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("nothing selected"), std::string::npos) << shown;
+  // Without --keep-backup no copy of the previous file stays.
+  EXPECT_EQ(Files(), std::set<std::string>{"board.map"});
+}
+
+TEST_F(SelectTest, AnEncryptedFileStaysEncryptedUnderItsKey) {
+  const std::string map = CopyExample();
+  const std::string keys = AlphaKeys();
+  VarezOk({"encrypt", map}, keys);
+  VarezOk({"select", map, "DIODE_1", "DIODE_1_STD"}, keys);
+
+  EXPECT_TRUE(LooksEncrypted(ReadFile("board.map")));
+  EXPECT_NE(VarezOk({"check", map}, keys).out.find("encrypted with key alpha"),
+            std::string::npos);
+  EXPECT_NE(VarezOk({"show", map}, keys).out.find("\n  * \"DIODE_1_STD\""),
+            std::string::npos);
+}
+
+TEST_F(SelectTest, KeepBackupLeavesTheTimeStampedPreviousText) {
+  const std::string map = CopyExample();
+  VarezOk({"select", map, "DIODE_1", "DIODE_1_STD", "--keep-backup"});
+
+  const std::set<std::string> files = Files();
+  ASSERT_EQ(files.size(), 2u);
+  const std::string backup = *files.rbegin();  // board_YYYYmmdd_HHMMSS.edm
+  EXPECT_EQ(backup.size(), std::string("board_20210302_090507.edm").size()) << backup;
+  EXPECT_EQ(backup.rfind("board_", 0), 0u) << backup;
+  EXPECT_EQ(ReadFile(backup), ExampleText());
+}
+
+struct RefusedSelection {
+  const char* title;
+  std::vector<std::string> args;  // after MAP
+  const char* reason;
+};
+
+TEST_F(SelectTest, ASelectionThatNamesNoPartChangesNothing) {
+  const std::string longName(99, 'L');
+  const RefusedSelection cases[] = {
+      {"unknown factory part", {"NOPE", "CAP_100N_A", "--cell", "SMD0603"}, "no factory part"},
+      {"the cell left out", {"CAP_100N", "CAP_100N_A"}, "give --cell"},
+      {"wrong cell", {"DIODE_1", "DIODE_1_STD", "--cell", "SMD0603"}, "no factory part"},
+      {"unknown library part", {"DIODE_1", "CAP_100N_A"}, "has no library part"},
+      {"library part of another factory part", {"CAP_100N", "DIODE_1_STD", "--cell", "SMD0603"},
+       "has no library part"},
+      // A record would cut these names to 99 bytes, which would match.
+      {"factory name one byte too long", {longName + "X", "P"}, "no factory part"},
+      {"library name one byte too long", {longName, longName + "X"}, "has no library part"},
+  };
+  const std::string text = ExampleText() + "FPT: \"" + longName + "\"\nQVP: \"" + longName +
+                           "\" \"S\" F F F\nQVP: \"P\" \"S\" F F F\n\n";
+  for (const RefusedSelection& c : cases) {
+    SCOPED_TRACE(c.title);
+    const std::string map = WriteFile("board.map", text);
+    std::vector<std::string> args{"select", map};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProcessResult result = Varez(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("nothing was changed"), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFile("board.map"), text);
+    EXPECT_EQ(Files(), std::set<std::string>{"board.map"});
+  }
+}
+
+}  // namespace
+}  // namespace varez_test

@@ -1,0 +1,85 @@
+// varez show and varez check on good files.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tool_fixture.h"
+
+namespace varez_test {
+namespace {
+
+using ShowCheckTest = ToolTest;
+
+TEST_F(ShowCheckTest, ShowListsFactoryPartsInFileOrderAndMarksTheSelectedParts) {
+  const std::string map = CopyExample();
+  const ProcessResult result = VarezOk({"show", map});
+  // The reader turns library paths to this platform's delimiters; the factory
+  // part's own path is kept as written.
+  EXPECT_EQ(result.out,
+            map + ": version 7, 2 factory parts, 3 library parts\n"
+            "\"CAP_100N\" cell \"SMD0603\" path \"C:\\lib\\fp\\cap.fp\"\n"
+            "  * \"CAP_100N_A\" subseries \"X7R\" generic \"C:/lib/gen/cap100n\" vendor \"K12\"\n"
+            "    \"CAP_100N_B\" subseries \"NoSeries\" user path \"C:/lib/parts/capb\"\n"
+            "\"DIODE_1\" path \"C:\\lib\\fp\\diode.fp\" (nothing selected)\n"
+            "    \"DIODE_1_STD\" subseries \"NoSeries\" obsolete\n");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_F(ShowCheckTest, ShowEscapesControlCharactersAndQuotesAsTheFileDoes) {
+  const std::string map = WriteFile(
+      "odd.map", "Version: 1\n\nFPT: \"ESC\x1b[2J\"\nQVP: \"tab\there\" \"say \"\"hi\"\"\" T\n");
+  const ProcessResult result = VarezOk({"show", map});
+  EXPECT_NE(result.out.find("\"ESC\\x1B[2J\""), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("\"tab\\x09here\" subseries \"say \"\"hi\"\"\""),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
+}
+
+struct CheckCase {
+  const char* title;
+  const char* text;
+  const char* report;  // what follows the first line
+};
+
+TEST_F(ShowCheckTest, CheckReportsWhatTheFileHolds) {
+  const CheckCase cases[] = {
+      {"worked example", nullptr,
+       "  form: plain text\n  version: 7\n  factory parts: 2\n  library parts: 3\n"
+       "  values in quotes: yes\n  factory parts without a selected part: 1\n"
+       "    \"DIODE_1\"\n"},
+      {"unquoted values, a block repeating a factory part",
+       "Version: 3\n\nFPT: R1\nFPH: p\nQVP: R1_A NoSeries F F F\n\n"
+       "FPT: R1\nQVP: R1_B NoSeries T F F\n\n",
+       "  form: plain text\n  version: 3\n  factory parts: 1\n  library parts: 2\n"
+       "  values in quotes: no\n"
+       "  blocks that repeat an earlier factory part: 1 (their library parts were joined)\n"
+       "  factory parts without a selected part: 0\n"},
+      {"no factory parts", "Version: 12\n\n",
+       "  form: plain text\n  version: 12\n  factory parts: 0\n  library parts: 0\n"
+       "  values in quotes: cannot tell (no records)\n"
+       "  factory parts without a selected part: 0\n"},
+  };
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    const std::string map = c.text == nullptr ? CopyExample() : WriteFile("c.map", c.text);
+    const ProcessResult result = VarezOk({"check", map});
+    EXPECT_EQ(result.out, map + ": read without errors\n" + c.report);
+  }
+}
+
+TEST_F(ShowCheckTest, CheckNamesTheKeyOfAnEncryptedFile) {
+  const std::string map = CopyExample();
+  const std::string keys = AlphaKeys();
+  VarezOk({"encrypt", map}, keys);
+  const std::string id = VarezOk({"keyid", "alpha"}).out;
+  const ProcessResult result = VarezOk({"check", map}, keys);
+  EXPECT_NE(result.out.find("  form: encrypted with key alpha (id " +
+                            id.substr(0, id.size() - 1) + ")\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("  factory parts: 2\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace varez_test

@@ -1,0 +1,102 @@
+#include "tool_fixture.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace varez_test {
+
+void ToolTest::SetUp() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "varez_tool.XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  m_root = pattern;
+  m_work = m_root + "/work";
+  std::filesystem::create_directory(m_work);
+}
+
+void ToolTest::TearDown() {
+  std::error_code ignored;
+  std::filesystem::remove_all(m_root, ignored);
+}
+
+std::string ToolTest::WriteFile(const std::string& name, const std::string& bytes) const {
+  const std::string path = PathOf(name);
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+std::string ToolTest::ReadFile(const std::string& name) const {
+  std::ifstream in(PathOf(name), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::set<std::string> ToolTest::Files() const {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(m_work)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::string ToolTest::ExampleText() {
+  std::ifstream in(std::string(VAREZ_EXAMPLES_DIR) + "/board.map", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string ToolTest::CopyExample(const std::string& name) const {
+  return WriteFile(name, ExampleText());
+}
+
+std::string ToolTest::KeyFile(const std::string& name,
+                              const std::vector<std::string>& lines) const {
+  const std::string path = m_root + "/" + name;
+  std::ofstream out(path);
+  for (const std::string& line : lines) out << line << '\n';
+  return path;
+}
+
+std::string ToolTest::AlphaKeys() const {
+  return KeyFile("alpha.keys", {std::string("alpha ") + kAlphaHex});
+}
+
+std::string ToolTest::BetaThenAlphaKeys() const {
+  return KeyFile("beta-alpha.keys",
+                 {std::string("beta ") + kBetaHex, std::string("alpha ") + kAlphaHex});
+}
+
+ProcessResult ToolTest::Varez(const std::vector<std::string>& args,
+                              const std::string& keyFile, const std::string& input) const {
+  ProcessOptions options;
+  options.env["VAREZ_KEY_FILE"] = keyFile;
+  options.input = input;
+  options.scratchDir = m_root;
+  return RunProcess(VAREZ_TOOL, args, options);
+}
+
+ProcessResult ToolTest::VarezOk(const std::vector<std::string>& args,
+                                const std::string& keyFile) const {
+  ProcessResult result = Varez(args, keyFile);
+  std::string command;
+  for (const std::string& arg : args) command += " " + arg;
+  EXPECT_EQ(result.status, 0) << "varez" << command << "\n" << result.err;
+  return result;
+}
+
+ProcessResult ToolTest::Run(const std::string& program,
+                            const std::vector<std::string>& args) const {
+  ProcessOptions options;
+  options.scratchDir = m_root;
+  return RunProcess(program, args, options);
+}
+
+bool LooksEncrypted(const std::string& bytes) {
+  return bytes.compare(0, 8, std::string("\x01\0\0\0\x01\0\0\0", 8)) == 0;
+}
+
+}  // namespace varez_test
