@@ -1,0 +1,351 @@
+// QV_OpenFile, QV_CloseFile and QV_DeleteFile on real files: plain and
+// encrypted round trips, what a read makes of a file whatever the flag says,
+// line ends, damaged containers, and what a write leaves on disk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "stream_support.h"
+#include "varez/outside/rirarav.h"
+#include "varez/streams.h"
+
+namespace streams_test {
+namespace {
+
+class OpenFileTest : public ::testing::Test {
+ protected:
+  EQV_File_RetVal Write(const std::string& path, const std::string& text, bool encrypted) {
+    roz_oefstream stream;
+    std::vector<char> name = Chars(path);
+    const EQV_File_RetVal opened = QV_OpenFile(name.data(), EQV_OpenFile_Write, stream, encrypted);
+    if (opened != EQV_File_Success) return opened;
+    stream << text;
+    return QV_CloseFile(stream);
+  }
+
+  // The text a read delivers, or the failure.
+  EQV_File_RetVal Read(const std::string& path, std::string* text, bool encrypted = false) {
+    roz_iefstream stream;
+    std::vector<char> name = Chars(path);
+    const EQV_File_RetVal opened = QV_OpenFile(name.data(), EQV_OpenFile_Read, stream, encrypted);
+    if (opened == EQV_File_Success) {
+      text->assign(stream.rdbuf()->view());
+      EXPECT_EQ(QV_CloseFile(stream), EQV_File_Success);
+    }
+    return opened;
+  }
+
+  // An encrypted container made without the library: fixed IV, cipher text
+  // from the openssl command line.
+  std::string ForeignContainer(const std::string& text, const std::string& key_hex,
+                               const std::string& iv_hex) {
+    return std::string("\1\0\0\0\1\0\0\0", 8) + OpensslKeyId(kKeyName) + FromHex(iv_hex) +
+           OpensslEncrypt(text, key_hex, iv_hex);
+  }
+
+  NoKeys no_keys_;
+  TempDir dir_;
+};
+
+TEST_F(OpenFileTest, PlainAndEncryptedTextsComeBackWhateverTheReadFlagSays) {
+  ConfiguredKeys keys;
+  const std::string text = std::string("VER: 3\nFPT: \"a b\"\n\0\x01\xc3\xa9\xff end\n", 30);
+  for (const bool encrypted : {false, true}) {
+    const std::string path = dir_.File(encrypted ? "enc.qvm" : "plain.qvm");
+    ASSERT_EQ(Write(path, text, encrypted), EQV_File_Success);
+    const std::string on_disk = ReadBytes(path);
+    if (encrypted) {
+      EXPECT_EQ(on_disk.substr(0, 8), std::string("\1\0\0\0\1\0\0\0", 8));
+    } else {
+      EXPECT_EQ(on_disk, text) << "plain files hold the text as written";
+    }
+    for (const bool flag : {false, true}) {
+      std::string read;
+      ASSERT_EQ(Read(path, &read, flag), EQV_File_Success);
+      EXPECT_EQ(read, text) << "written encrypted=" << encrypted << ", read flag=" << flag;
+    }
+  }
+  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"enc.qvm", "plain.qvm"}));
+}
+
+TEST_F(OpenFileTest, ReadsAContainerMadeByAnIndependentWriter) {
+  if (!HaveOpenssl()) GTEST_SKIP() << "no openssl command line";
+  ConfiguredKeys keys;
+  const std::string text = "FPT: made elsewhere\n";
+  WriteBytes(dir_.File("f"), ForeignContainer(text, kKeyHex, "00112233445566778899aabbccddeeff"));
+  std::string read;
+  ASSERT_EQ(Read(dir_.File("f"), &read), EQV_File_Success);
+  EXPECT_EQ(read, text);
+}
+
+TEST_F(OpenFileTest, CarriageReturnOnlyBeforeLineFeedIsDropped) {
+  ConfiguredKeys keys;
+  struct Case {
+    std::string stored;
+    std::string read;
+  };
+  const std::vector<Case> cases = {
+      {"a\r\nb\r\n", "a\nb\n"},
+      {"a\rb\n", "a\rb\n"},
+      {"\r\r\n", "\r\n"},
+      {"end\r", "end\r"},
+      {"\n\r", "\n\r"},
+      {"no line end", "no line end"},
+  };
+  for (const Case& c : cases) {
+    for (const bool encrypted : {false, true}) {
+      ASSERT_EQ(Write(dir_.File("f"), c.stored, encrypted), EQV_File_Success);
+      std::string read;
+      ASSERT_EQ(Read(dir_.File("f"), &read), EQV_File_Success);
+      EXPECT_EQ(read, c.read) << ToHex(c.stored) << (encrypted ? " encrypted" : " plain");
+    }
+  }
+}
+
+TEST_F(OpenFileTest, EncryptedFileWithoutItsKeyDoesNotOpen) {
+  {
+    ConfiguredKeys keys;
+    ASSERT_EQ(Write(dir_.File("f"), "secret\n", true), EQV_File_Success);
+  }
+  std::string read = "untouched";
+  EXPECT_EQ(Read(dir_.File("f"), &read), EQV_File_NoKey) << "no keys at all";
+  ConfiguredKeys other(Entries{{kOtherName, kOtherHex}});
+  EXPECT_EQ(Read(dir_.File("f"), &read), EQV_File_NoKey) << "only another key";
+  EXPECT_EQ(read, "untouched");
+}
+
+TEST_F(OpenFileTest, EveryConfiguredKeyIsTriedForReading) {
+  {
+    ConfiguredKeys keys(Entries{{kKeyName, kKeyHex}});
+    ASSERT_EQ(Write(dir_.File("f"), "text\n", true), EQV_File_Success);
+  }
+  ConfiguredKeys keys(Entries{{kOtherName, kOtherHex}, {kKeyName, kKeyHex}});
+  std::string read;
+  ASSERT_EQ(Read(dir_.File("f"), &read), EQV_File_Success);
+  EXPECT_EQ(read, "text\n");
+}
+
+TEST_F(OpenFileTest, DamagedContainersFailCleanly) {
+  if (!HaveOpenssl()) GTEST_SKIP() << "no openssl command line";
+  ConfiguredKeys keys;
+  // 40 bytes of text: three cipher blocks, 104 bytes in all. The IV is fixed,
+  // so every case below is the same on every run.
+  const std::string good =
+      ForeignContainer(std::string(40, 't'), kKeyHex, "0f0e0d0c0b0a09080706050403020100");
+  ASSERT_EQ(good.size(), 104u);
+  auto cut = [&](std::size_t size) { return good.substr(0, size); };
+  auto flip = [&](std::size_t at, unsigned char mask) {
+    std::string bytes = good;
+    bytes[at] = static_cast<char>(bytes[at] ^ mask);
+    return bytes;
+  };
+  // A one-block container, whose padding byte the IV's last byte steers.
+  std::string one_block = ForeignContainer("short", kKeyHex, "000102030405060708090a0b0c0d0e0f");
+  ASSERT_EQ(one_block.size(), 72u);
+  one_block[55] = static_cast<char>(one_block[55] ^ 0x80);
+  struct Case {
+    const char* label;
+    std::string bytes;
+    EQV_File_RetVal result;
+  };
+  const std::vector<Case> cases = {
+      {"header words only", cut(8), EQV_File_Damaged},
+      {"identifier cut", cut(20), EQV_File_Damaged},
+      {"no IV", cut(40), EQV_File_Damaged},
+      {"IV cut", cut(55), EQV_File_Damaged},
+      {"no cipher text", cut(56), EQV_File_Damaged},
+      {"one byte of cipher text", cut(57), EQV_File_Damaged},
+      {"partial block", cut(71), EQV_File_Damaged},
+      {"last byte missing", cut(103), EQV_File_Damaged},
+      {"last block missing", cut(88), EQV_File_Damaged},
+      {"identifier flipped", flip(20, 0x01), EQV_File_NoKey},
+      {"last block flipped", flip(100, 0x01), EQV_File_Damaged},
+      {"padding steered out of range", flip(87, 0x80), EQV_File_Damaged},
+      {"IV flipped in a one-block file", one_block, EQV_File_Damaged},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(dir_.File("f"), c.bytes);
+    std::string read = "untouched";
+    EXPECT_EQ(Read(dir_.File("f"), &read), c.result) << c.label;
+    EXPECT_EQ(read, "untouched") << c.label;
+  }
+}
+
+TEST_F(OpenFileTest, FileWithoutTheHeaderWordsIsPlainText) {
+  ConfiguredKeys keys;
+  ASSERT_EQ(Write(dir_.File("f"), "text\n", true), EQV_File_Success);
+  std::string bytes = ReadBytes(dir_.File("f"));
+  bytes[4] = 2;  // second header word no longer 1
+  WriteBytes(dir_.File("f"), bytes);
+  std::string read;
+  ASSERT_EQ(Read(dir_.File("f"), &read, true), EQV_File_Success);
+  EXPECT_EQ(read, bytes);
+}
+
+TEST_F(OpenFileTest, ReadFailures) {
+  ASSERT_EQ(mkdir(dir_.File("sub").c_str(), 0755), 0);
+  std::string read;
+  EXPECT_EQ(Read(dir_.File("missing"), &read), EQV_File_CannotOpen);
+  EXPECT_EQ(Read(dir_.File("sub"), &read), EQV_File_CannotOpen);
+  EXPECT_EQ(Read("", &read), EQV_File_CannotOpen);
+  roz_iefstream stream;
+  EXPECT_EQ(QV_OpenFile(nullptr, EQV_OpenFile_Read, stream, false), EQV_File_CannotOpen);
+  EXPECT_FALSE(stream.rdbuf()->is_open) << "a failed open leaves the stream unattached";
+  EXPECT_EQ(QV_CloseFile(stream), EQV_File_NotOpen);
+}
+
+TEST_F(OpenFileTest, OptionMustFitTheStream) {
+  WriteBytes(dir_.File("f"), "old");
+  std::vector<char> path = Chars(dir_.File("f"));
+  roz_iefstream in;
+  roz_oefstream out;
+  EXPECT_EQ(QV_OpenFile(path.data(), EQV_OpenFile_Write, in, false), EQV_File_BadOption);
+  EXPECT_EQ(QV_OpenFile(path.data(), EQV_OpenFile_Read, out, false), EQV_File_BadOption);
+  EXPECT_EQ(QV_OpenFile(path.data(), static_cast<EQV_OpenFile_Options>(7), out, false),
+            EQV_File_BadOption);
+  EXPECT_FALSE(in.rdbuf()->is_open);
+  EXPECT_FALSE(out.rdbuf()->is_open);
+  EXPECT_EQ(QV_CloseFile(out), EQV_File_NotOpen);
+  EXPECT_EQ(ReadBytes(dir_.File("f")), "old");
+}
+
+TEST_F(OpenFileTest, EncryptedWriteWithoutKeyFailsBeforeTouchingTheDisk) {
+  WriteBytes(dir_.File("f"), "old");
+  EXPECT_EQ(Write(dir_.File("f"), "new", true), EQV_File_NoKey);
+  EXPECT_EQ(Write(dir_.File("new"), "new", true), EQV_File_NoKey);
+  EXPECT_EQ(ReadBytes(dir_.File("f")), "old");
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"f"});
+}
+
+TEST_F(OpenFileTest, WrittenTextIsNotOnDiskBeforeClose) {
+  WriteBytes(dir_.File("f"), "old");
+  std::vector<char> path = Chars(dir_.File("f"));
+  {
+    roz_oefstream stream;
+    ASSERT_EQ(QV_OpenFile(path.data(), EQV_OpenFile_Write, stream, false), EQV_File_Success);
+    stream << "new" << std::endl << std::flush;
+    EXPECT_EQ(ReadBytes(dir_.File("f")), "old");
+    ASSERT_EQ(QV_CloseFile(stream), EQV_File_Success);
+    EXPECT_EQ(ReadBytes(dir_.File("f")), "new\n");
+    WriteBytes(dir_.File("f"), "changed since");
+    EXPECT_EQ(QV_CloseFile(stream), EQV_File_NotOpen) << "no second close";
+  }
+  EXPECT_EQ(ReadBytes(dir_.File("f")), "changed since") << "destruction writes nothing again";
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"f"});
+}
+
+TEST_F(OpenFileTest, DestroyingAnOpenWriteStreamPutsItsTextInPlace) {
+  std::vector<char> path = Chars(dir_.File("f"));
+  {
+    roz_oefstream stream;
+    ASSERT_EQ(QV_OpenFile(path.data(), EQV_OpenFile_Write, stream, false), EQV_File_Success);
+    stream << "written at destruction";
+  }
+  EXPECT_EQ(ReadBytes(dir_.File("f")), "written at destruction");
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"f"});
+}
+
+TEST_F(OpenFileTest, StreamsCanBeOpenedAgainAfterClose) {
+  std::vector<char> first = Chars(dir_.File("first"));
+  std::vector<char> second = Chars(dir_.File("second"));
+  roz_oefstream stream;
+  ASSERT_EQ(QV_OpenFile(first.data(), EQV_OpenFile_Write, stream, false), EQV_File_Success);
+  stream << "one";
+  EXPECT_EQ(QV_OpenFile(second.data(), EQV_OpenFile_Write, stream, false), EQV_File_CannotOpen)
+      << "an attached stream keeps its file";
+  ASSERT_EQ(QV_CloseFile(stream), EQV_File_Success);
+  ASSERT_EQ(QV_OpenFile(second.data(), EQV_OpenFile_Write, stream, false), EQV_File_Success);
+  stream << "two";
+  ASSERT_EQ(QV_CloseFile(stream), EQV_File_Success);
+  EXPECT_EQ(ReadBytes(dir_.File("first")), "one");
+  EXPECT_EQ(ReadBytes(dir_.File("second")), "two") << "a new write starts from empty text";
+
+  roz_iefstream in;
+  std::string line;
+  ASSERT_EQ(QV_OpenFile(first.data(), EQV_OpenFile_Read, in, false), EQV_File_Success);
+  std::getline(in, line);
+  std::getline(in, line);  // runs into the end
+  ASSERT_EQ(QV_CloseFile(in), EQV_File_Success);
+  ASSERT_EQ(QV_OpenFile(second.data(), EQV_OpenFile_Read, in, false), EQV_File_Success);
+  ASSERT_TRUE(std::getline(in, line)) << "a new read starts from a good stream";
+  EXPECT_EQ(line, "two");
+}
+
+TEST_F(OpenFileTest, WritePathsThatCannotBeWritten) {
+  ASSERT_EQ(mkdir(dir_.File("sub").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("sub", dir_.File("to-sub").c_str()), 0);
+  ASSERT_EQ(symlink("loop", dir_.File("loop").c_str()), 0);
+  WriteBytes(dir_.File("file"), "x");
+  for (const std::string& path : {dir_.File("sub"), dir_.File("sub/"), dir_.File("to-sub"),
+                                 dir_.File("no-such-dir/f"), dir_.File("file/f"),
+                                 dir_.File("loop"), std::string()}) {
+    EXPECT_EQ(Write(path, "text", false), EQV_File_CannotOpen) << path;
+  }
+  EXPECT_EQ(Write("/dev/null", "text", false), EQV_File_CannotOpen)
+      << "a device is never replaced by a file";
+  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"file", "loop", "sub", "to-sub"}));
+  EXPECT_TRUE(Exists("/dev/null"));
+}
+
+TEST_F(OpenFileTest, ReplacedFileKeepsItsPermissionBits) {
+  for (const mode_t mode : {0600, 0640, 0755, 0444}) {
+    WriteBytes(dir_.File("f"), "old");
+    ASSERT_EQ(chmod(dir_.File("f").c_str(), mode), 0);
+    // Read-only bits only stop writers without privilege.
+    if (mode == 0444 && geteuid() != 0) continue;
+    ASSERT_EQ(Write(dir_.File("f"), "new", false), EQV_File_Success);
+    struct stat info {};
+    ASSERT_EQ(stat(dir_.File("f").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    EXPECT_EQ(ReadBytes(dir_.File("f")), "new");
+  }
+}
+
+TEST_F(OpenFileTest, NewFileGetsTheUsualPermissionBits) {
+  const mode_t old_mask = umask(027);
+  const EQV_File_RetVal result = Write(dir_.File("f"), "new", false);
+  umask(old_mask);
+  ASSERT_EQ(result, EQV_File_Success);
+  struct stat info {};
+  ASSERT_EQ(stat(dir_.File("f").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(OpenFileTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
+  ASSERT_EQ(mkdir(dir_.File("real").c_str(), 0755), 0);
+  WriteBytes(dir_.File("real/file"), "old");
+  ASSERT_EQ(symlink("real/file", dir_.File("link").c_str()), 0);
+  ASSERT_EQ(symlink("link", dir_.File("link2").c_str()), 0);
+  ASSERT_EQ(symlink("real/new", dir_.File("dangling").c_str()), 0);
+
+  ASSERT_EQ(Write(dir_.File("link2"), "through two links", false), EQV_File_Success);
+  ASSERT_EQ(Write(dir_.File("dangling"), "created", false), EQV_File_Success);
+
+  struct stat info {};
+  ASSERT_EQ(lstat(dir_.File("link2").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  ASSERT_EQ(lstat(dir_.File("link").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(ReadBytes(dir_.File("real/file")), "through two links");
+  EXPECT_EQ(ReadBytes(dir_.File("real/new")), "created");
+  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"dangling", "link", "link2", "real"}));
+}
+
+TEST_F(OpenFileTest, DeleteFile) {
+  WriteBytes(dir_.File("f"), "x");
+  ASSERT_EQ(mkdir(dir_.File("sub").c_str(), 0755), 0);
+  std::vector<char> file = Chars(dir_.File("f"));
+  std::vector<char> sub = Chars(dir_.File("sub"));
+  EXPECT_EQ(QV_DeleteFile(file.data()), EQV_File_Success);
+  EXPECT_FALSE(Exists(dir_.File("f")));
+  EXPECT_EQ(QV_DeleteFile(file.data()), EQV_File_CannotOpen);
+  EXPECT_EQ(QV_DeleteFile(sub.data()), EQV_File_CannotOpen) << "directories are not files";
+  EXPECT_TRUE(Exists(dir_.File("sub")));
+  EXPECT_EQ(QV_DeleteFile(nullptr), EQV_File_CannotOpen);
+}
+
+}  // namespace
+}  // namespace streams_test
