@@ -1,0 +1,180 @@
+// Backups: their names, their lifetime around a write, and the copy itself.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "mapfile/document_access.h"
+#include "mapfile_support.h"
+#include "varez/keys.h"
+#include "varez/outside/rirarav.h"
+#include "varez/streams.h"
+
+namespace mapfile_test {
+namespace {
+
+using varez::detail::DocumentAccess;
+
+std::string LocalStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[16];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
+  return stamp;
+}
+
+std::string BackupPathOf(VAREZ& document, const std::string& path) {
+  std::vector<char> chars = Chars(path);
+  return DocumentAccess::CreateBackupPath(document, chars.data());
+}
+
+// The text a file holds, as a read stream delivers it (decrypted when it is
+// encrypted under a configured key).
+std::string OpenedText(const std::string& path) {
+  roz_iefstream stream;
+  std::vector<char> chars = Chars(path);
+  EXPECT_EQ(QV_OpenFile(chars.data(), EQV_OpenFile_Read, stream, true), EQV_File_Success)
+      << path;
+  std::string text(stream.rdbuf()->view());
+  QV_CloseFile(stream);
+  return text;
+}
+
+// The one entry of `dir` that is a backup of board.map.
+std::string BackupIn(const TempDir& dir) {
+  std::vector<std::string> backups;
+  for (const std::string& entry : dir.Entries()) {
+    if (std::regex_match(entry, std::regex("board_[0-9]{8}_[0-9]{6}\\.edm"))) {
+      backups.push_back(entry);
+    }
+  }
+  EXPECT_EQ(backups.size(), 1u);
+  return backups.empty() ? std::string() : backups[0];
+}
+
+bool LooksEncrypted(const std::string& bytes) {
+  return bytes.compare(0, 8, std::string("\1\0\0\0\1\0\0\0", 8)) == 0;
+}
+
+TEST(BackupPath, NamesTheBackupAfterTheFileAndTheLocalTime) {
+  struct Case {
+    const char* path;
+    const char* before_stamp;
+  };
+  const Case cases[] = {
+      {"C:\\maps\\board.map", "C:\\maps\\board_"},
+      {"C:\\maps\\board.rev.map", "C:\\maps\\board.rev_"},
+      {"C:\\maps.old\\board", "C:\\maps.old\\board_"},  // the dot is the directory's
+      {"C:\\maps\\.map", "C:\\maps\\_"},                // the name is its extension
+      {"C:\\maps\\", "C:\\maps\\_"},
+      // Forward slashes end the directory part as well, and a name without
+      // an extension is kept whole.
+      {"/home/u/maps/board.map", "/home/u/maps/board_"},
+      {"C:/maps/board.map", "C:/maps/board_"},
+      {"C:\\maps/sub\\board.v2.map", "C:\\maps/sub\\board.v2_"},
+      {"./x.tar.gz", "./x.tar_"},
+      {"board.map", "board_"},
+      {"board", "board_"},
+      {"", "_"},
+  };
+  VAREZ document;
+  for (const Case& c : cases) {
+    const std::string earliest = LocalStamp();
+    const std::string backup = BackupPathOf(document, c.path);
+    const std::string latest = LocalStamp();
+    const std::string prefix = c.before_stamp;
+    ASSERT_EQ(backup.size(), prefix.size() + 15 + 4) << c.path << " -> " << backup;
+    EXPECT_EQ(backup.substr(0, prefix.size()), prefix) << c.path;
+    const std::string stamp = backup.substr(prefix.size(), 15);
+    EXPECT_TRUE(std::regex_match(stamp, std::regex("[0-9]{8}_[0-9]{6}"))) << backup;
+    EXPECT_LE(earliest, stamp);
+    EXPECT_GE(latest, stamp);
+    EXPECT_EQ(backup.substr(backup.size() - 4), ".edm") << c.path;
+  }
+}
+
+TEST(BackupLifetime, KeptOnlyWhenAskedFor) {
+  for (bool keep : {true, false}) {
+    TempDir dir;
+    const std::string file = dir.File("board.map");
+    WriteBytes(file, "Version: 1\n\nprevious text\n");
+    OwnedDocument document;
+    const std::string earliest = LocalStamp();
+    std::vector<char> path = Chars(file);
+    ASSERT_TRUE(document->Write(path.data(), keep, false));
+    const std::string latest = LocalStamp();
+
+    std::vector<std::string> entries = dir.Entries();
+    EXPECT_EQ(ReadBytes(file), "Version: 1\n\n") << keep;
+    if (!keep) {
+      EXPECT_EQ(entries, std::vector<std::string>{"board.map"});
+      continue;
+    }
+    ASSERT_EQ(entries.size(), 2u);
+    const std::string backup = BackupIn(dir);
+    EXPECT_LE("board_" + earliest, backup.substr(0, 21));
+    EXPECT_GE("board_" + latest, backup.substr(0, 21));
+    EXPECT_EQ(ReadBytes(dir.File(backup)), "Version: 1\n\nprevious text\n");
+  }
+}
+
+TEST(BackupCopy, ASourceThatDoesNotOpenMakesNoCopy) {
+  TempDir dir;
+  VAREZ document;
+  std::vector<char> source = Chars(dir.File("missing.map")), copy = Chars(dir.File("copy.edm"));
+  EXPECT_FALSE(DocumentAccess::CopyMappingFile(document, source.data(), copy.data()));
+  EXPECT_TRUE(dir.Entries().empty());
+}
+
+TEST(BackupCopy, WithoutAKeyThePlainSourceIsCopiedPlain) {
+  TempDir dir;
+  ASSERT_FALSE(varez::HasWriteKey());
+  const std::string text = "Version: 3\n\nFPT: \"\xe9t\xe9\" \n";
+  for (const std::string& content : {text, std::string()}) {
+    WriteBytes(dir.File("board.map"), content);
+    VAREZ document;
+    std::vector<char> source = Chars(dir.File("board.map")), copy = Chars(dir.File("copy.edm"));
+    EXPECT_TRUE(DocumentAccess::CopyMappingFile(document, source.data(), copy.data()));
+    EXPECT_EQ(ReadBytes(dir.File("copy.edm")), content);
+  }
+}
+
+TEST(BackupCopy, WithAKeyTheCopyIsEncrypted) {
+  TempDir dir;
+  TestKey key(dir);
+  const std::string text = "Version: 3\n\nFPT: \"A\" \n";
+  for (const std::string& content : {text, std::string()}) {
+    WriteBytes(dir.File("board.map"), content);
+    VAREZ document;
+    std::vector<char> source = Chars(dir.File("board.map")), copy = Chars(dir.File("copy.edm"));
+    EXPECT_TRUE(DocumentAccess::CopyMappingFile(document, source.data(), copy.data()));
+    const std::string bytes = ReadBytes(dir.File("copy.edm"));
+    EXPECT_TRUE(LooksEncrypted(bytes));
+    if (content.empty()) {
+      EXPECT_EQ(bytes.size(), 72u);
+    }
+    EXPECT_EQ(OpenedText(dir.File("copy.edm")), content);
+  }
+}
+
+TEST(BackupCopy, AnEncryptedSourceIsBackedUpEncrypted) {
+  TempDir dir;
+  TestKey key(dir);
+  OwnedDocument document;
+  const std::string file = dir.File("board.map");
+  std::vector<char> path = Chars(file);
+  ASSERT_TRUE(document->Write(path.data(), false, true));
+  const std::string written = OpenedText(file);
+  ASSERT_TRUE(document->Write(path.data(), true, true));
+
+  ASSERT_EQ(dir.Entries().size(), 3u);  // board.map, its backup, the key file
+  const std::string backup = dir.File(BackupIn(dir));
+  EXPECT_TRUE(LooksEncrypted(ReadBytes(backup)));
+  EXPECT_EQ(OpenedText(backup), written);
+}
+
+}  // namespace
+}  // namespace mapfile_test

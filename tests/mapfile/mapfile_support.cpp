@@ -1,0 +1,229 @@
+#include "mapfile_support.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include "varez/keys.h"
+#include "varez/map_fpart.h"
+#include "varez/map_lib_list.h"
+#include "varez/map_lib_part.h"
+
+namespace mapfile_test {
+
+namespace {
+
+std::string NameOf(const QV_MapPart& part) {
+  char name[QV_MAP_NAME_SIZE];
+  part.GetName(name);
+  return name;
+}
+
+LibPartValues ValuesOf(QV_MapLibPart& part) {
+  LibPartValues values;
+  values.name = NameOf(part);
+  values.subseries = part.GetSubSeriesName();
+  values.select = part.GetSelect();
+  values.user = part.GetIsUser();
+  values.obsolete = part.GetIsObsolite();
+  values.generic_path = part.GetGenericPath();
+  char path[QV_MAP_PATH_SIZE];
+  part.GetPath(path);
+  values.path = path;
+  values.vendor_code = part.GetVendorCode();
+  return values;
+}
+
+std::string Printable(const std::string& text) {
+  std::ostringstream out;
+  out << '"';
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out << '\\' << c;
+    } else if (c >= 0x20 && c < 0x7f) {
+      out << c;
+    } else {
+      static const char kHex[] = "0123456789abcdef";
+      out << "\\x" << kHex[c >> 4] << kHex[c & 15];
+    }
+  }
+  out << '"';
+  return out.str();
+}
+
+}  // namespace
+
+bool LibPartValues::operator==(const LibPartValues& o) const {
+  return name == o.name && subseries == o.subseries && select == o.select &&
+         user == o.user && obsolete == o.obsolete &&
+         generic_path == o.generic_path && path == o.path &&
+         vendor_code == o.vendor_code;
+}
+
+bool FactoryValues::operator==(const FactoryValues& o) const {
+  return name == o.name && cell_name == o.cell_name && path == o.path &&
+         hint == o.hint && support_alternate == o.support_alternate &&
+         parts == o.parts;
+}
+
+void PrintTo(const LibPartValues& p, std::ostream* out) {
+  *out << "{part " << Printable(p.name) << " sub " << Printable(p.subseries)
+       << " flags " << p.select << p.user << p.obsolete << " generic "
+       << Printable(p.generic_path) << " path " << Printable(p.path)
+       << " vendor " << Printable(p.vendor_code) << "}";
+}
+
+void PrintTo(const FactoryValues& f, std::ostream* out) {
+  *out << "{factory " << Printable(f.name) << " cell "
+       << Printable(f.cell_name) << " path " << Printable(f.path) << " hint "
+       << Printable(f.hint) << " alt " << f.support_alternate << " parts [";
+  for (const LibPartValues& p : f.parts) {
+    *out << "\n    ";
+    PrintTo(p, out);
+  }
+  *out << "]}";
+}
+
+OwnedDocument::~OwnedDocument() { DestroyContents(document_); }
+
+QV_MapFPart* OwnedDocument::Add(const FactoryValues& f) {
+  std::vector<char> name = Chars(f.name), cell = Chars(f.cell_name),
+                    path = Chars(f.path), hint = Chars(f.hint);
+  auto* factory =
+      new QV_MapFPart(name.data(), cell.data(), path.data(), f.support_alternate);
+  factory->SetHint(hint.data());
+  auto* list = new QV_MapLibList;
+  for (const LibPartValues& p : f.parts) {
+    std::vector<char> part_name = Chars(p.name), part_path = Chars(p.path),
+                      sub = Chars(p.subseries), generic = Chars(p.generic_path),
+                      vendor = Chars(p.vendor_code);
+    auto* part = new QV_MapLibPart(part_name.data(), part_path.data(), p.select,
+                                   sub.data(), p.user, p.obsolete);
+    part->SetGenericPath(generic.data());
+    part->SetVendorCode(vendor.data());
+    list->Insert(part);
+  }
+  document_.Insert(factory, list);
+  return factory;
+}
+
+void DestroyContents(VAREZ& document) {
+  std::set<QVS_Obj*> keys, lists, parts, orphans;
+  {
+    QVS_List order = document.Get_List();
+    QV_MapFPart* key = document.GetFirstFactoryPart();
+    for (; key != nullptr; key = document.GetNextFactoryPart()) keys.insert(key);
+    QVS_List_Iterator walk(order);
+    while (QVS_Obj* entry = walk()) {
+      if (!keys.count(entry)) orphans.insert(entry);
+    }
+  }
+  for (QVS_Obj* key : keys) {
+    auto* factory = static_cast<QV_MapFPart*>(key);
+    char name[QV_MAP_NAME_SIZE], cell[QV_MAP_NAME_SIZE];
+    factory->GetName(name);
+    factory->GetCellName(cell);
+    QV_MapLibList* list = document.GetPartLibList(name, cell);
+    if (!list || !lists.insert(list).second) continue;
+    QVS_List_Iterator walk(*list);
+    while (QVS_Obj* part = walk()) parts.insert(part);
+  }
+  for (QVS_Obj* part : parts) delete part;
+  for (QVS_Obj* orphan : orphans) delete orphan;
+  document.Set_List(QVS_List());
+  document.Clear();
+}
+
+std::vector<FactoryValues> Snapshot(VAREZ& document) {
+  std::vector<FactoryValues> snapshot;
+  QVS_List order = document.Get_List();
+  QVS_List_Iterator walk(order);
+  while (QVS_Obj* entry = walk()) {
+    auto* factory = static_cast<QV_MapFPart*>(entry);
+    FactoryValues values;
+    values.name = NameOf(*factory);
+    char cell[QV_MAP_NAME_SIZE];
+    factory->GetCellName(cell);
+    values.cell_name = cell;
+    char path[QV_MAP_PATH_SIZE];
+    factory->GetPath(path);
+    values.path = path;
+    values.hint = factory->GetHint();
+    values.support_alternate = factory->IsSupportAlternate();
+    std::vector<char> name = Chars(values.name), cell_name = Chars(values.cell_name);
+    if (QV_MapLibList* list = document.GetPartLibList(name.data(), cell_name.data())) {
+      QVS_List_Iterator parts(*list);
+      while (QVS_Obj* part = parts()) {
+        values.parts.push_back(ValuesOf(*static_cast<QV_MapLibPart*>(part)));
+      }
+    }
+    snapshot.push_back(std::move(values));
+  }
+  return snapshot;
+}
+
+TempDir::TempDir() {
+  const char* base = getenv("TMPDIR");
+  std::string pattern =
+      std::string(base && *base ? base : "/tmp") + "/varez-mapfile-XXXXXX";
+  std::vector<char> chars = Chars(pattern);
+  if (mkdtemp(chars.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp failed for " << pattern;
+  }
+  path_ = chars.data();
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::File(const std::string& name) const {
+  return path_ + "/" + name;
+}
+
+std::vector<std::string> TempDir::Entries() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in),
+                     std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << "could not write " << path;
+}
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::vector<char> Chars(const std::string& text) {
+  std::vector<char> chars(text.begin(), text.end());
+  chars.push_back('\0');
+  return chars;
+}
+
+TestKey::TestKey(const TempDir& dir) {
+  const std::string path = dir.File("test.keys");
+  WriteBytes(path, std::string("mapfile-test ") + Hex() + "\n");
+  std::string error;
+  EXPECT_TRUE(varez::UseKeyFile(path.c_str(), &error)) << error;
+}
+
+TestKey::~TestKey() { varez::ClearKeys(); }
+
+}  // namespace mapfile_test

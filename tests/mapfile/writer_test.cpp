@@ -1,0 +1,188 @@
+// Writing a document: the exact text, its order, the version, and documents
+// the text cannot carry.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "mapfile_support.h"
+#include "varez/map_fpart.h"
+
+namespace mapfile_test {
+namespace {
+
+FactoryValues Factory(const std::string& name, std::vector<LibPartValues> parts = {},
+                      const std::string& cell = "", const std::string& path = "") {
+  FactoryValues factory;
+  factory.name = name;
+  factory.cell_name = cell;
+  factory.path = path;
+  factory.parts = std::move(parts);
+  return factory;
+}
+
+LibPartValues Part(const std::string& name) {
+  LibPartValues part;
+  part.name = name;
+  return part;
+}
+
+class Writer : public testing::Test {
+ protected:
+  // Writes the document to a file of its own and gives back the file's text.
+  std::string WriteText() {
+    std::vector<char> path = Chars(file_);
+    EXPECT_TRUE(document_->Write(path.data(), false, false));
+    return ReadBytes(file_);
+  }
+  std::string Block(const std::string& name) {
+    return "FPT: \"" + name + "\" \nFPH: \"\"\nQVP: \"" + name +
+           "p\" \"NoSeries\" F F F\n\n";
+  }
+
+  TempDir dir_;
+  std::string file_ = dir_.File("out.map");
+  OwnedDocument document_;
+};
+
+TEST_F(Writer, EmptyDocumentGivesTheVersionRecordOnly) {
+  EXPECT_EQ(WriteText(), "Version: 1\n\n");
+  EXPECT_EQ(document_->GetVersion(), 1u);
+}
+
+TEST_F(Writer, VersionWrapsToZero) {
+  document_->SetVersion(std::numeric_limits<unsigned>::max());
+  EXPECT_EQ(WriteText(), "Version: 0\n\n");
+  EXPECT_EQ(document_->GetVersion(), 0u);
+}
+
+TEST_F(Writer, TwoWritesDifferOnlyInTheVersion) {
+  document_.Add(Factory("A", {Part("a")}, "c", "p"));
+  std::string first = WriteText();
+  const std::string second = WriteText();
+  ASSERT_EQ(first.substr(0, 10), "Version: 1");
+  first[9] = '2';
+  EXPECT_EQ(first, second);
+}
+
+TEST_F(Writer, RecordsOfEveryField) {
+  FactoryValues factory = Factory("F \"1\"", {}, "cell", "C:\\fp");
+  LibPartValues full{"L", "sub", true, false, true, "C:\\gen", "C:\\lib", "V9"};
+  LibPartValues bare = Part("M");
+  factory.parts = {full, bare};
+  document_.Add(factory);
+  FactoryValues hinted = Factory("H", {Part("h")});
+  hinted.hint = "a hint";
+  document_.Add(hinted);
+  EXPECT_EQ(WriteText(),
+            "Version: 1\n\n"
+            "FPT: \"F \"\"1\"\"\" \nFPH: \"C:\\fp\"\nALT_CELL: \"cell\"\n"
+            "QVP: \"L\" \"sub\" T F T\nQVP1: \"C:\\gen\"\nQVP2: \"C:\\lib\"\nVND: \"V9\"\n"
+            "QVP: \"M\" \"NoSeries\" F F F\n\n"
+            // A hint is never written: the record then ends at its quote.
+            "FPT: \"H\"\nFPH: \"\"\nQVP: \"h\" \"NoSeries\" F F F\n\n");
+}
+
+TEST_F(Writer, FactoryPartWithoutLibraryPartsGivesABlockWithoutGroups) {
+  document_.Add(Factory("E", {}, "c"));
+  EXPECT_EQ(WriteText(), "Version: 1\n\nFPT: \"E\" \nFPH: \"\"\nALT_CELL: \"c\"\n\n");
+}
+
+TEST_F(Writer, FollowsTheFactoryPartListAndNeedsTheDictionary) {
+  QV_MapFPart* a = document_.Add(Factory("A", {Part("Ap")}));
+  QV_MapFPart* b = document_.Add(Factory("B", {Part("Bp")}));
+  document_.Add(Factory("C", {Part("Cp")}));
+  QV_MapFPart ghost(Chars("G").data(), Chars("").data(), Chars("").data(), false);
+
+  // Reversed, B twice, C left out, and a record the dictionary does not map.
+  QVS_List order;
+  order.insert(b);
+  order.insert(&ghost);
+  order.insert(a);
+  order.insert(b);
+  document_->Set_List(order);
+  EXPECT_EQ(WriteText(), "Version: 1\n\n" + Block("B") + Block("A") + Block("B"));
+
+  order.clear();
+  order.insert(a);
+  order.insert(b);
+  document_->Set_List(order);  // C is freed by the dictionary's Clear
+}
+
+// --- Values the text cannot carry ---------------------------------------------
+
+TEST(WriterRefusal, LineBreaksInAnyWrittenFieldAreRefusedBeforeAnyFileIsTouched) {
+  struct Case {
+    const char* field;
+    void (*spoil)(FactoryValues&);
+  };
+  const Case cases[] = {
+      {"factory name", [](FactoryValues& f) { f.name = "a\nb"; }},
+      {"factory path", [](FactoryValues& f) { f.path = "p\r"; }},
+      {"cell name", [](FactoryValues& f) { f.cell_name = "\nc"; }},
+      {"library part name", [](FactoryValues& f) { f.parts[0].name = "x\r\ny"; }},
+      {"subseries name", [](FactoryValues& f) { f.parts[0].subseries = "s\n"; }},
+      {"generic path", [](FactoryValues& f) { f.parts[0].generic_path = "g\rh"; }},
+      {"library part path", [](FactoryValues& f) { f.parts[0].path = "\n"; }},
+      {"vendor code", [](FactoryValues& f) { f.parts[0].vendor_code = "v\n"; }},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string file = dir.File("board.map");
+    WriteBytes(file, "previous text\n");
+    OwnedDocument document;
+    document->SetVersion(3);
+    document.Add(Factory("OK", {Part("ok")}));
+    FactoryValues spoiled = Factory("S", {Part("sp")}, "c", "p");
+    c.spoil(spoiled);
+    document.Add(spoiled);
+
+    std::vector<char> path = Chars(file);
+    EXPECT_FALSE(document->Write(path.data(), false, false)) << c.field;
+    EXPECT_FALSE(document->Write(path.data(), true, true)) << c.field;
+    EXPECT_EQ(document->GetVersion(), 3u) << c.field;
+    EXPECT_EQ(ReadBytes(file), "previous text\n") << c.field;
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"board.map"})
+        << c.field << ": no backup, no temporary file";
+  }
+}
+
+TEST(WriterRefusal, ValuesThatAreNotWrittenDoNotCount) {
+  TempDir dir;
+  OwnedDocument document;
+  FactoryValues hinted = Factory("A", {Part("a")});
+  hinted.hint = "line\nbreak";
+  document.Add(hinted);
+  QV_MapFPart* unlisted = document.Add(Factory("B\nC", {Part("b")}));
+  QVS_List order = document->Get_List();
+  order.remove(unlisted);
+  document->Set_List(order);
+
+  std::vector<char> path = Chars(dir.File("x.map"));
+  EXPECT_TRUE(document->Write(path.data(), false, false));
+  order.insert(unlisted);
+  document->Set_List(order);  // back in the list, so it is freed
+}
+
+// --- Where the file goes ----------------------------------------------------------
+
+TEST(WriterFiles, ADirectoryThatDoesNotExistFailsAndKeepsTheVersion) {
+  TempDir dir;
+  OwnedDocument document;
+  document->SetVersion(41);
+  std::vector<char> path = Chars(dir.File("missing/board.map"));
+  EXPECT_FALSE(document->Write(path.data(), false, false));
+  EXPECT_EQ(document->GetVersion(), 41u);
+}
+
+TEST(WriterFiles, ANewFileGetsNoBackup) {
+  TempDir dir;
+  OwnedDocument document;
+  std::vector<char> path = Chars(dir.File("new.map"));
+  EXPECT_TRUE(document->Write(path.data(), true, false));
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"new.map"});
+}
+
+}  // namespace
+}  // namespace mapfile_test
