@@ -2,6 +2,8 @@
 // Copies share their records with the source; only Clear destroys records.
 #include "varez/document.h"
 
+#include "document/factory_part_digest.h"
+
 namespace {
 
 // The size the factory-part dictionary starts with; it grows beyond it.
@@ -14,8 +16,11 @@ VAREZ::VAREZ()
       m_mappingExists(false),
       m_factoryParts(kInitialBuckets),
       m_factoryIter(new QVS_Dictionary_Iterator(m_factoryParts)),
-      m_factoryList() {}
+      m_factoryList() {
+  m_factoryParts.setKeyDigest(&varez::detail::FactoryPartDigest);
+}
 
+// The dictionary's copy carries its digest function.
 VAREZ::VAREZ(const VAREZ& other)
     : m_version(other.m_version),
       m_mappingExists(other.m_mappingExists),

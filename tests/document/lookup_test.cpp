@@ -7,6 +7,7 @@
 
 #include "document_fixture.h"
 #include "varez/document.h"
+#include "varez/outside/rirarav.h"
 
 namespace {
 
@@ -210,6 +211,26 @@ TEST_F(Document, VersionIsStoredWhole) {
     doc_.SetVersion(version);
     EXPECT_EQ(doc_.GetVersion(), version);
   }
+}
+
+// A host's factory part that presents its name differently is still filed
+// and found by the name it stores, as equality compares it.
+class RenamingFactoryPart : public QV_MapFPart {
+ public:
+  RenamingFactoryPart(char* name, char* cell) : QV_MapFPart(name, cell, nullptr, false) {}
+  void GetName(char* buffer) const override {
+    char shown[] = "shown";
+    QV_strcpy(buffer, QV_MAP_NAME_SIZE, shown);
+  }
+};
+
+TEST_F(Document, KeysAreFiledByTheirStoredIdentity) {
+  std::string name = "U_STM32_0000004", cell = "QFN32";
+  std::string lookalike = "U_STM32_0000004", otherCell = "QFN48";
+  auto* key = new RenamingFactoryPart(Text(name), Text(cell));
+  doc_.Insert(key, new QV_MapLibList);
+  EXPECT_EQ(doc_.GetFactoryPart(Text(lookalike), Text(cell)), key);
+  EXPECT_EQ(doc_.GetFactoryPart(Text(lookalike), Text(otherCell)), nullptr);
 }
 
 // Operations built on a lookup reach it through the virtual table.
