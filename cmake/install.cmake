@@ -38,6 +38,7 @@ install(FILES ${PROJECT_BINARY_DIR}/varezConfig.cmake
 # can be moved (and installed with `cmake --install --prefix`).
 set(VAREZ_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 file(RELATIVE_PATH VAREZ_PC_TO_PREFIX /prefix/${VAREZ_PC_DIR} /prefix)
+string(REGEX REPLACE "/$" "" VAREZ_PC_TO_PREFIX "${VAREZ_PC_TO_PREFIX}")
 foreach(dir LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
     set(VAREZ_PC_${dir} "${CMAKE_INSTALL_${dir}}")

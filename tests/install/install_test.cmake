@@ -1,0 +1,74 @@
+# Run by CTest with cmake -P; see CMakeLists.txt beside it for the variables.
+cmake_minimum_required(VERSION 3.20)
+
+function(run)
+  cmake_parse_arguments(RUN "" "OUTPUT" "COMMAND" ${ARGN})
+  execute_process(COMMAND ${RUN_COMMAND} RESULT_VARIABLE status
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    string(REPLACE ";" " " shown "${RUN_COMMAND}")
+    message(FATAL_ERROR "failed (${status}): ${shown}\n${out}\n${err}")
+  endif()
+  if(RUN_OUTPUT)
+    set(${RUN_OUTPUT} "${out}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The host prints the document it read back from the file it wrote.
+function(expect_host_output out)
+  foreach(line "version 7, 2 factory parts" "  * CAP_100N_A subseries 'X7R'"
+               "  * DIODE_1_STD subseries 'NoSeries' obsolete")
+    string(FIND "${out}" "${line}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "the host did not print \"${line}\":\n${out}")
+    endif()
+  endforeach()
+endfunction()
+
+separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
+separate_arguments(link_flags UNIX_COMMAND "${LINK_FLAGS}")
+set(prefix ${WORK_DIR}/prefix)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+run(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+foreach(installed include/varez/document.h include/varez/keys.h
+                  include/varez/outside/vorridezo.h ${LIBDIR}/libvarez.so
+                  ${LIBDIR}/libvarez.so.1 bin/varez ${LIBDIR}/cmake/varez/varezConfig.cmake
+                  ${LIBDIR}/cmake/varez/varezConfigVersion.cmake ${LIBDIR}/pkgconfig/varez.pc)
+  if(NOT EXISTS ${prefix}/${installed})
+    message(FATAL_ERROR "not installed: ${installed}")
+  endif()
+endforeach()
+find_program(READELF readelf)
+if(READELF)
+  run(COMMAND ${READELF} -d ${prefix}/${LIBDIR}/libvarez.so OUTPUT dynamic)
+  if(NOT dynamic MATCHES "SONAME[^\n]*libvarez\\.so\\.1")
+    message(FATAL_ERROR "libvarez.so carries no SONAME libvarez.so.1:\n${dynamic}")
+  endif()
+endif()
+
+# The CMake package: find_package(varez) and varez::varez.
+run(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/host -B ${WORK_DIR}/cmake-host
+            -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX}
+            "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}")
+run(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-host)
+run(COMMAND ${WORK_DIR}/cmake-host/varez_example_host ${WORK_DIR}/cmake.map OUTPUT out)
+expect_host_output("${out}")
+
+# pkg-config: the flags that varez.pc gives, nothing else.
+set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
+run(COMMAND ${PKG_CONFIG} --cflags --libs varez OUTPUT pc_flags)
+run(COMMAND ${PKG_CONFIG} --variable=libdir varez OUTPUT pc_libdir)
+separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+string(STRIP "${pc_libdir}" pc_libdir)
+run(COMMAND ${CXX} ${cxx_flags} -std=c++11 ${SOURCE_DIR}/examples/host/main.cpp
+            ${pc_flags} ${link_flags} -Wl,-rpath,${pc_libdir} -o ${WORK_DIR}/pc-host)
+run(COMMAND ${WORK_DIR}/pc-host ${WORK_DIR}/pc.map OUTPUT out)
+expect_host_output("${out}")
+
+# The installed tool finds the installed library.
+run(COMMAND ${prefix}/bin/varez check ${SOURCE_DIR}/examples/board.map OUTPUT out)
+if(NOT out MATCHES "factory parts: 2")
+  message(FATAL_ERROR "the installed tool printed:\n${out}")
+endif()
