@@ -52,7 +52,8 @@ class OpenFileTest : public ::testing::Test {
 
 TEST_F(OpenFileTest, PlainAndEncryptedTextsComeBackWhateverTheReadFlagSays) {
   ConfiguredKeys keys;
-  const std::string text = std::string("VER: 3\nFPT: \"a b\"\n\0\x01\xc3\xa9\xff end\n", 30);
+  using namespace std::string_literals;
+  const std::string text = "VER: 3\nFPT: \"a b\"\n\0\x01\xc3\xa9\xff end\n"s;
   for (const bool encrypted : {false, true}) {
     const std::string path = dir_.File(encrypted ? "enc.qvm" : "plain.qvm");
     ASSERT_EQ(Write(path, text, encrypted), EQV_File_Success);
