@@ -1,0 +1,31 @@
+#!/bin/sh
+# Checks the shared library's dynamic interface with the binutils a host's
+# loader agrees with: its SONAME, that it exports the classes, and that a
+# function with external linkage inside the library (present in the objects)
+# is not exported.
+# Usage: check_shared_library.sh LIBVAREZ_SO LIBVAREZ_INTERNAL_A
+set -u
+shared=$1
+archive=$2
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+soname=$(readelf -d "$shared" | sed -n 's/.*Library soname: \[\(.*\)\].*/\1/p')
+[ "$soname" = "libvarez.so.1" ] || fail "SONAME is '$soname', not libvarez.so.1"
+
+exported=$(nm -D --defined-only "$shared" | awk '{print $NF}')
+for symbol in _ZTV5VAREZ _ZTV10QV_MapPart _ZTV11QV_MapFPart _ZTV13QV_MapLibPart \
+              _ZTV13QV_MapLibList _ZTI5VAREZ _ZN5VAREZC1Ev _Z10QV_MapHashPKc; do
+  echo "$exported" | grep -qx "$symbol" || fail "$symbol is not exported"
+done
+
+internal=_ZN5varez6detail17FactoryPartDigestEPK7QVS_Obj
+nm --defined-only "$archive" 2>/dev/null | awk '{print $NF}' | grep -qx "$internal" ||
+  fail "$internal is missing from the objects; pick another internal symbol"
+echo "$exported" | grep -qx "$internal" && fail "$internal is exported"
+# Nothing of the library's internal namespace may cross the interface.
+leaked=$(echo "$exported" | grep '^_ZN5varez6detail' || true)
+[ -z "$leaked" ] || fail "internal symbols exported: $leaked"
+
+[ $failed -eq 0 ] && echo "libvarez: SONAME $soname, interface exported, internals hidden"
+exit $failed
