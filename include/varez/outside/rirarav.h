@@ -101,22 +101,28 @@ enum EQV_File_RetVal {
 // roz_iefstream, Write with an roz_oefstream), else EQV_File_BadOption.
 //
 // Reading: the stream's buffer receives the file's whole plain text and reads
-// from its first character. A file that begins with the encrypted container's
-// header and an identifier of a configured key is decrypted, whatever
-// `encrypted` says; any other file is plain text, whatever `encrypted` says.
-// A carriage return directly before a line feed is dropped. Failures:
-// EQV_File_CannotOpen; EQV_File_NoKey (the header names no configured key);
-// EQV_File_Damaged (cipher text not whole blocks, or bad padding).
+// from its first character; no handle stays open, but the stream counts as
+// attached until QV_CloseFile. A file that begins with the encrypted
+// container's header words is decrypted, whatever `encrypted` says; any other
+// file is plain text, whatever `encrypted` says. A carriage return directly
+// before a line feed is dropped. Failures: EQV_File_CannotOpen (missing,
+// unreadable, a directory); EQV_File_NoKey (the header names no configured
+// key); EQV_File_Damaged (header cut short, cipher text not whole blocks, or
+// bad padding).
 //
 // Writing: the file at `path` is left as it is; the text written to the stream
 // goes to a new temporary file in the same directory when the stream is
 // closed, and replaces `path` only once it is on the disk (see QV_CloseFile).
-// With `encrypted`, the text is written as the encrypted container under the
-// configured write key; without a usable key the open fails (EQV_File_NoKey).
-// A path that exists but may not be written, whose directory does not exist,
-// or that names a directory fails with EQV_File_CannotOpen.
+// A symbolic link stays: the file it points to is replaced. An existing file's
+// permission bits are kept. With `encrypted`, the text is written as the
+// encrypted container under the configured write key (varez/keys.h); without
+// one the open fails (EQV_File_NoKey) before anything is created. A path that
+// exists but may not be written, that names a directory or anything else but
+// a regular file, whose directory does not exist or does not allow a new file
+// in it, fails with EQV_File_CannotOpen.
 //
-// On failure the stream stays unattached.
+// A stream that is already attached is refused (EQV_File_CannotOpen) and keeps
+// its file. On any other failure the stream stays unattached.
 VAREZ_EXPORT EQV_File_RetVal QV_OpenFile(char* path, EQV_OpenFile_Options option,
                                          roz_iefstream& stream, bool encrypted);
 VAREZ_EXPORT EQV_File_RetVal QV_OpenFile(char* path, EQV_OpenFile_Options option,
@@ -124,9 +130,11 @@ VAREZ_EXPORT EQV_File_RetVal QV_OpenFile(char* path, EQV_OpenFile_Options option
 
 // Detaches the stream; accepts a stream that is not attached (then
 // EQV_File_NotOpen). For a write stream, EQV_File_Success means the whole text
-// was written, flushed, synced to the disk and renamed over the target; on any
-// failure the target keeps its previous content, no temporary file remains,
-// and the result is EQV_File_WriteFailed.
+// was written, flushed, synced to the disk and renamed over the target (the
+// directory is synced afterwards as well; should that fail, the new text is in
+// place all the same); on any failure the target keeps its previous content,
+// no temporary file remains, and the result is EQV_File_WriteFailed.
+// Destroying an attached write stream does the same, without a report.
 VAREZ_EXPORT EQV_File_RetVal QV_CloseFile(roz_iefstream& stream);
 VAREZ_EXPORT EQV_File_RetVal QV_CloseFile(roz_oefstream& stream);
 
