@@ -5,6 +5,7 @@
 #include <openssl/rand.h>
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -61,6 +62,8 @@ bool WriteContainer(std::string_view text, const std::string& key_name,
     return false;
   }
 
+  // The padding block must not wrap the size around (a 32-bit size_t).
+  if (text.size() > std::numeric_limits<std::size_t>::max() - container::kBlockSize) return false;
   const std::size_t cipher_capacity = container::CipherSize(text.size());
   auto cipher = std::make_unique_for_overwrite<unsigned char[]>(cipher_capacity);
   std::size_t cipher_size = 0;
