@@ -186,6 +186,7 @@ TEST(Reader, OnlyALibraryPartSetsTheMappingExistsFlag) {
   EXPECT_FALSE(flag);
   ReadText(document, "FPT: \"A\"\nQVP: \"p\"\n");
   EXPECT_TRUE(flag);
+  DestroyContents(*document);
   ReadText(document, "");
   EXPECT_TRUE(flag) << "the flag only ever becomes true";
 }
