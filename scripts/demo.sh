@@ -24,4 +24,4 @@ run show examples/board.map
 run check examples/board.map
 run --key-file examples/example.keys encrypt examples/board.map -o "$dir/board.encrypted.map"
 run --key-file examples/example.keys check "$dir/board.encrypted.map"
-run --key-file examples/example.keys show "$dir/board.encrypted.map" --json
+run --key-file examples/example.keys show "$dir/board.encrypted.map"

@@ -3,6 +3,7 @@
 #   ci        warnings as errors; the benchmarks are compiled too (not run)
 #   sanitize  address and undefined-behaviour sanitizers, Debug
 #   m32       32-bit (-m32), as the library ships for a 32-bit platform
+# and, where clang++ is installed, a fourth with clang++ (warnings as errors).
 # Installs whatever system packages are missing first. Exits non-zero when any
 # build or test fails; every build is attempted either way.
 set -uo pipefail
@@ -15,35 +16,44 @@ jobs=$(nproc)
 failed=()
 summary=()
 
-# run_build PRESET [extra cmake arguments...]
+# run_build NAME [cmake configure arguments...]
+# Configures build/NAME, builds it and runs its tests. The test log is shown
+# whole only when a test failed; otherwise its summary.
 run_build() {
-  local preset=$1
+  local name=$1
   shift
-  local dir="build/$preset" log
-  echo "=== $preset: configure and build"
-  if ! cmake --preset "$preset" "$@" >"build/$preset.configure.log" 2>&1; then
-    cat "build/$preset.configure.log"
-    failed+=("$preset (configure)")
+  local dir="build/$name"
+  echo "=== $name: configure and build"
+  if ! cmake "$@" >"build/$name.configure.log" 2>&1; then
+    cat "build/$name.configure.log"
+    failed+=("$name (configure)")
     return
   fi
   if ! cmake --build "$dir" -j "$jobs"; then
-    failed+=("$preset (build)")
+    failed+=("$name (build)")
     return
   fi
-  echo "=== $preset: test"
-  log="build/$preset.ctest.log"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 2>&1 | tee "$log"
-  local status=${PIPESTATUS[0]}
-  summary+=("$preset: $(grep -E 'tests passed|No tests were found' "$log" | tail -n 1)")
+  echo "=== $name: test"
+  local log="build/$name.ctest.log" status=0
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 >"$log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
-    failed+=("$preset (tests)")
+    cat "$log"
+    failed+=("$name (tests)")
+  else
+    grep -E 'tests passed|Total Test time' "$log"
   fi
+  summary+=("$name: $(grep -E 'tests passed|tests failed|No tests were found' "$log" | tail -n 1)")
 }
 
 mkdir -p build
-run_build ci -DVAREZ_BUILD_BENCH=ON
-run_build sanitize
-run_build m32
+run_build ci --preset ci -DVAREZ_BUILD_BENCH=ON
+run_build sanitize --preset sanitize
+run_build m32 --preset m32
+if command -v clang++ >/dev/null 2>&1; then
+  run_build clang -S . -B build/clang -DCMAKE_CXX_COMPILER=clang++ -DVAREZ_WERROR=ON
+else
+  echo "=== clang: clang++ is not installed; skipped"
+fi
 
 echo "=== summary"
 for line in "${summary[@]}"; do

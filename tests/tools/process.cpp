@@ -54,7 +54,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
+  const std::string& stdoutPath = options.stdoutPath.empty() ? outPath : options.stdoutPath;
+  posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -78,7 +79,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 
   ProcessResult result;
   result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
-  result.out = Slurp(outPath);
+  if (options.stdoutPath.empty()) result.out = Slurp(outPath);
   result.err = Slurp(errPath);
   unlink(inPath.c_str());
   unlink(outPath.c_str());

@@ -24,6 +24,8 @@ struct ProcessOptions {
   std::string input;
   // Where the program's standard streams are kept while it runs.
   std::string scratchDir = "/tmp";
+  // Sends standard output there instead (e.g. /dev/full); `out` stays empty.
+  std::string stdoutPath;
 };
 
 // Runs `program` with `args` (args[0] is not the program name) and waits for it.

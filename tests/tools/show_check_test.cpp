@@ -81,5 +81,15 @@ TEST_F(ShowCheckTest, CheckNamesTheKeyOfAnEncryptedFile) {
   EXPECT_NE(result.out.find("  factory parts: 2\n"), std::string::npos);
 }
 
+TEST_F(ShowCheckTest, AResultThatCannotBeDeliveredIsAFailure) {
+  ProcessOptions options;
+  options.scratchDir = work();
+  options.stdoutPath = "/dev/full";
+  const ProcessResult result = RunProcess(VAREZ_TOOL, {"show", CopyExample()}, options);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("cannot write to standard output"), std::string::npos)
+      << result.err;
+}
+
 }  // namespace
 }  // namespace varez_test

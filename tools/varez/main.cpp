@@ -44,6 +44,9 @@ int Run(int argc, char** argv) {
   if (!chosen) return kExitUsage;
   SetUpKeys(keyFile);
   chosen();
+  // A result that could not be delivered (a full disk, a closed pipe) is a
+  // failure, not a success.
+  if (!std::cout.flush()) throw ToolFailure("cannot write to standard output");
   return kExitSuccess;
 }
 
