@@ -7,6 +7,7 @@
 #include "mapfile/format.h"
 #include "mapfile/stream_number.h"
 #include "mapfile/text_scan.h"
+#include "outside/text/tokens.h"
 #include "varez/map_fpart.h"
 #include "varez/map_lib_list.h"
 #include "varez/map_lib_part.h"
@@ -29,12 +30,6 @@ bool HoldsOnlyBlanks(std::string_view text) {
   return text.find_first_not_of(format::kSeparator) == std::string_view::npos;
 }
 
-// A flag token counts as true when it begins with "T"; a flag the record
-// leaves out counts as true as well.
-bool FlagAt(const std::vector<std::string>& tokens, std::size_t index) {
-  if (index >= tokens.size()) return true;
-  return !tokens[index].empty() && tokens[index][0] == format::kTrue;
-}
 
 char kEmptyText[] = "";
 
@@ -101,7 +96,7 @@ bool MappingReader::OnFactoryName(std::string_view rest) {
 bool MappingReader::OnFactoryPath(std::string_view rest) {
   const std::string_view tag = format::kFactoryPathTag;
   const bool split = Split(rest);
-  if (split && tokens_.size() == 1) {
+  if (split && token_count_ == 1) {
     if (!Fits(tag, tokens_[0], QV_MAP_PATH_SIZE, "path")) return false;
     pending_path_ = tokens_[0];
     return true;
@@ -148,9 +143,9 @@ bool MappingReader::OnLibraryPart(std::string_view rest) {
                 Quoted(format::kFactoryNameTag) + " record");
   }
   if (!Split(rest)) return Fail(Quoted(tag) + " has an unclosed quote");
-  if (tokens_.empty()) return Fail(Quoted(tag) + " needs a library part name");
+  if (token_count_ == 0) return Fail(Quoted(tag) + " needs a library part name");
   if (!Fits(tag, tokens_[0], QV_MAP_NAME_SIZE, "name")) return false;
-  if (tokens_.size() >= 2 &&
+  if (token_count_ >= 2 &&
       !Fits(tag, tokens_[1], QV_MAP_NAME_SIZE, "subseries name")) {
     return false;
   }
@@ -158,10 +153,10 @@ bool MappingReader::OnLibraryPart(std::string_view rest) {
   QV_MapLibPart* part = AddLibraryPart(tokens_[0]);
   detail::DocumentAccess::MappingExists(document_) = true;
 
-  part->SetSelect(FlagAt(tokens_, 2));
-  part->SetIsUser(FlagAt(tokens_, 3));
-  part->SetIsObsolite(FlagAt(tokens_, 4));
-  if (tokens_.size() >= 2) {
+  part->SetSelect(FlagAt(2));
+  part->SetIsUser(FlagAt(3));
+  part->SetIsObsolite(FlagAt(4));
+  if (token_count_ >= 2) {
     part->SetSubSeriesName(tokens_[1].data());
   } else {
     std::string no_series(format::kNoSeries);
@@ -211,13 +206,15 @@ void MappingReader::CreatePendingFactoryPart() {
   factory->SetPath(pending_path_.data());
 
   // A factory part named by an earlier block shares that block's list. The
-  // dictionary holds the same identities as the list during a read, and
-  // finds them without a walk.
-  QVS_Obj* earlier = dictionary_.findValue(factory);
-  current_list_ = earlier ? static_cast<QV_MapLibList*>(earlier)
-                          : new QV_MapLibList;
+  // dictionary holds the same identities as the list during a read; it
+  // refuses an equal key, which tells a repeated block in one lookup.
+  auto fresh = std::make_unique<QV_MapLibList>();
   factory_list_.insert(factory);
-  dictionary_.insertKeyAndValue(factory, current_list_);
+  if (dictionary_.insertKeyAndValue(factory, fresh.get())) {
+    current_list_ = fresh.release();
+  } else {
+    current_list_ = static_cast<QV_MapLibList*>(dictionary_.findValue(factory));
+  }
 
   pending_ = false;
   current_factory_ = factory;
@@ -241,13 +238,23 @@ QV_MapLibPart* MappingReader::AddLibraryPart(std::string& name) {
 }
 
 bool MappingReader::Split(std::string_view rest) {
-  rest_text_.assign(rest);
-  return QV_getTokensUnderQuotes(rest_text_, tokens_);
+  // The tokenizer of QV_getTokensUnderQuotes, over the line in place; the
+  // token strings keep their storage from one record to the next.
+  token_count_ = 0;
+  return text::for_each_token(rest, scratch_, [this](std::string_view token) {
+    if (token_count_ == tokens_.size()) tokens_.emplace_back();
+    tokens_[token_count_++].assign(token);
+  });
+}
+
+bool MappingReader::FlagAt(std::size_t index) const {
+  if (index >= token_count_) return true;
+  return !tokens_[index].empty() && tokens_[index][0] == format::kTrue;
 }
 
 bool MappingReader::SplitOne(std::string_view tag, std::string_view rest) {
   if (!Split(rest)) return Fail(Quoted(tag) + " has an unclosed quote");
-  if (tokens_.size() != 1) return Fail(Quoted(tag) + " needs exactly one value");
+  if (token_count_ != 1) return Fail(Quoted(tag) + " needs exactly one value");
   return true;
 }
 

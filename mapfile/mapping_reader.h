@@ -49,8 +49,12 @@ class MappingReader {
   void CreatePendingFactoryPart();
   QV_MapLibPart* AddLibraryPart(std::string& name);
 
-  // Splits `rest` into tokens_; false when it cannot be split.
+  // Splits `rest` into the first token_count_ of tokens_; false when it
+  // cannot be split.
   bool Split(std::string_view rest);
+  // A flag token counts as true when it begins with "T"; a flag the record
+  // leaves out counts as true as well.
+  bool FlagAt(std::size_t index) const;
   // Splits and requires exactly one token.
   bool SplitOne(std::string_view tag, std::string_view rest);
   // Whether `value` fits a record field of `field_size` bytes (terminator
@@ -77,6 +81,8 @@ class MappingReader {
 
   std::string rest_text_;
   std::vector<std::string> tokens_;
+  std::size_t token_count_ = 0;
+  std::string scratch_;
   LibraryNameIndex library_names_;
   std::string reason_;
 };
