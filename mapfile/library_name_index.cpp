@@ -7,6 +7,9 @@ namespace varez::mapfile {
 
 bool LibraryNameIndex::Contains(QV_MapLibList& list, QV_MapLibPart& part,
                                 const std::string& name) {
+  if (names_.empty() && list.entries() < kIndexFrom) {
+    return list.contains(&part) != 0;
+  }
   auto found = names_.find(&list);
   if (found != names_.end()) return found->second.count(name) != 0;
   if (list.entries() < kIndexFrom) return list.contains(&part) != 0;
@@ -14,6 +17,7 @@ bool LibraryNameIndex::Contains(QV_MapLibList& list, QV_MapLibPart& part,
 }
 
 void LibraryNameIndex::Added(QV_MapLibList& list, const std::string& name) {
+  if (names_.empty()) return;
   auto found = names_.find(&list);
   if (found != names_.end()) found->second.insert(name);
 }

@@ -85,7 +85,7 @@ bool MappingReader::OnFactoryName(std::string_view rest) {
   const std::string_view tag = format::kFactoryNameTag;
   if (!SplitOne(tag, rest)) return false;
   if (!Fits(tag, tokens_[0], QV_MAP_NAME_SIZE, "name")) return false;
-  pending_name_ = tokens_[0];
+  pending_name_.swap(tokens_[0]);
   pending_ = true;
   // A block starts without a cell name: one left pending by a block that
   // created no factory part must not name the next block's factory part.
@@ -98,7 +98,7 @@ bool MappingReader::OnFactoryPath(std::string_view rest) {
   const bool split = Split(rest);
   if (split && token_count_ == 1) {
     if (!Fits(tag, tokens_[0], QV_MAP_PATH_SIZE, "path")) return false;
-    pending_path_ = tokens_[0];
+    pending_path_.swap(tokens_[0]);
     return true;
   }
   // An empty path, or one of blanks only, is taken as it stands.
@@ -108,7 +108,7 @@ bool MappingReader::OnFactoryPath(std::string_view rest) {
   }
   rest_text_.assign(rest);
   if (!Fits(tag, rest_text_, QV_MAP_PATH_SIZE, "path")) return false;
-  pending_path_ = rest_text_;
+  pending_path_.swap(rest_text_);
   return true;
 }
 
@@ -116,7 +116,7 @@ bool MappingReader::OnCellName(std::string_view rest) {
   const std::string_view tag = format::kCellNameTag;
   if (!SplitOne(tag, rest)) return false;
   if (!Fits(tag, tokens_[0], QV_MAP_NAME_SIZE, "cell name")) return false;
-  pending_cell_ = tokens_[0];
+  pending_cell_.swap(tokens_[0]);
   return true;
 }
 
@@ -176,7 +176,7 @@ bool MappingReader::OnPartPath(std::string_view tag, std::string_view rest,
     return Fail(Quoted(tag) + " before any " +
                 Quoted(format::kLibraryPartTag) + " record");
   }
-  pending_path_ = tokens_[0];
+  pending_path_.swap(tokens_[0]);
   QV_FixPathDelimiters(pending_path_.data());
   pending_path_.resize(std::strlen(pending_path_.c_str()));
   if (generic) {
@@ -258,9 +258,8 @@ bool MappingReader::SplitOne(std::string_view tag, std::string_view rest) {
   return true;
 }
 
-bool MappingReader::Fits(std::string_view tag, const std::string& value,
-                         unsigned field_size, const char* field) {
-  if (value.size() < field_size) return true;
+bool MappingReader::TooLong(std::string_view tag, const std::string& value,
+                            unsigned field_size, const char* field) {
   return Fail(Quoted(tag) + " value too long for the " + field + " field (" +
               std::to_string(value.size()) + " bytes, at most " +
               std::to_string(field_size - 1) + ")");

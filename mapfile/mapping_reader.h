@@ -60,7 +60,11 @@ class MappingReader {
   // Whether `value` fits a record field of `field_size` bytes (terminator
   // included).
   bool Fits(std::string_view tag, const std::string& value,
-            unsigned field_size, const char* field);
+            unsigned field_size, const char* field) {
+    return value.size() < field_size || TooLong(tag, value, field_size, field);
+  }
+  bool TooLong(std::string_view tag, const std::string& value,
+               unsigned field_size, const char* field);
   bool Fail(std::string reason);
 
   VAREZ& document_;
@@ -70,6 +74,8 @@ class MappingReader {
   std::string pending_name_;
   std::string pending_cell_;
   std::string pending_path_;  // shared by "FPH:", "QVP1:" and "QVP2:"
+  // Values move between the token strings and the pending ones by swapping,
+  // so that neither is copied and both keep their storage.
   bool pending_ = false;
 
   QV_MapFPart* current_factory_ = nullptr;
