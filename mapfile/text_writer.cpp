@@ -68,8 +68,10 @@ class TextFormatter {
   std::string& text_;
 };
 
+// The copying getters always leave a terminated string in their buffer, so
+// the buffers need no filling beforehand.
 bool FormatLibraryPart(TextFormatter& out, QV_MapLibPart& part) {
-  char name[QV_MAP_NAME_SIZE] = {};
+  char name[QV_MAP_NAME_SIZE];
   part.GetName(name);
   if (!out.Field(format::kLibraryPartTag, name)) return false;
 
@@ -90,7 +92,7 @@ bool FormatLibraryPart(TextFormatter& out, QV_MapLibPart& part) {
     if (!out.Field(format::kGenericPathTag, generic_path)) return false;
     out.LineEnd();
   }
-  char path[QV_MAP_PATH_SIZE] = {};
+  char path[QV_MAP_PATH_SIZE];
   part.GetPath(path);
   if (!IsEmpty(path)) {
     if (!out.Field(format::kLibraryPathTag, path)) return false;
@@ -106,19 +108,19 @@ bool FormatLibraryPart(TextFormatter& out, QV_MapLibPart& part) {
 
 bool FormatFactoryPart(TextFormatter& out, QV_MapFPart& factory,
                        QV_MapLibList& parts) {
-  char name[QV_MAP_NAME_SIZE] = {};
+  char name[QV_MAP_NAME_SIZE];
   factory.GetName(name);
   if (!out.Field(format::kFactoryNameTag, name)) return false;
   // Only an empty hint is written: as the blank that ends the record.
   if (IsEmpty(factory.GetHint())) out.Separator();
   out.LineEnd();
 
-  char path[QV_MAP_PATH_SIZE] = {};
+  char path[QV_MAP_PATH_SIZE];
   factory.GetPath(path);
   if (!out.Field(format::kFactoryPathTag, path)) return false;
   out.LineEnd();
 
-  char cell_name[QV_MAP_NAME_SIZE] = {};
+  char cell_name[QV_MAP_NAME_SIZE];
   factory.GetCellName(cell_name);
   if (!IsEmpty(cell_name)) {
     if (!out.Field(format::kCellNameTag, cell_name)) return false;
