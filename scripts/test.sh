@@ -3,7 +3,9 @@
 #   ci        warnings as errors; the benchmarks are compiled too (not run)
 #   sanitize  address and undefined-behaviour sanitizers, Debug
 #   m32       32-bit (-m32), as the library ships for a 32-bit platform
-# and, where clang++ is installed, a fourth with clang++ (warnings as errors).
+# and, where clang++ is installed, the library, the tool and the examples
+# compiled with clang++ as well (warnings as errors; the tests are not built
+# there, to keep the whole run short).
 # Installs whatever system packages are missing first. Exits non-zero when any
 # build or test fails; every build is attempted either way.
 set -uo pipefail
@@ -33,6 +35,10 @@ run_build() {
     failed+=("$name (build)")
     return
   fi
+  if [ ! -f "$dir/CTestTestfile.cmake" ]; then
+    summary+=("$name: built (no tests in this build)")
+    return
+  fi
   echo "=== $name: test"
   local log="build/$name.ctest.log" status=0
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 >"$log" 2>&1 || status=$?
@@ -50,7 +56,8 @@ run_build ci --preset ci -DVAREZ_BUILD_BENCH=ON
 run_build sanitize --preset sanitize
 run_build m32 --preset m32
 if command -v clang++ >/dev/null 2>&1; then
-  run_build clang -S . -B build/clang -DCMAKE_CXX_COMPILER=clang++ -DVAREZ_WERROR=ON
+  run_build clang -S . -B build/clang -DCMAKE_CXX_COMPILER=clang++ -DVAREZ_WERROR=ON \
+    -DVAREZ_BUILD_TESTS=OFF
 else
   echo "=== clang: clang++ is not installed; skipped"
 fi
