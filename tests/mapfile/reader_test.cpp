@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,8 @@ struct ReadCase {
   std::string text;
   std::vector<FactoryValues> expected;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.title; }
 
 class RecordsRead : public testing::TestWithParam<ReadCase> {};
 
@@ -217,6 +220,8 @@ struct MalformedCase {
   // Names of the factory parts in the document afterwards, in list order.
   std::vector<std::string> kept;
 };
+
+void PrintTo(const MalformedCase& c, std::ostream* out) { *out << c.reason; }
 
 class MalformedRecord : public testing::TestWithParam<MalformedCase> {};
 
