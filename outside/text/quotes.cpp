@@ -4,13 +4,17 @@
 #include "varez/outside/rirarav.h"
 
 std::string QV_addQuotes(const char* text) {
+  std::string_view rest = text != nullptr ? text : "";
   std::string quoted;
+  quoted.reserve(rest.size() + 2);
   quoted.push_back('"');
-  for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
-    if (*p == '"') quoted.push_back('"');
-    quoted.push_back(*p);
+  // Copy stretch by stretch; every double quote inside is doubled.
+  for (std::size_t quote = rest.find('"'); quote != std::string_view::npos;
+       quote = rest.find('"')) {
+    quoted.append(rest.substr(0, quote + 1)).push_back('"');
+    rest.remove_prefix(quote + 1);
   }
-  quoted.push_back('"');
+  quoted.append(rest).push_back('"');
   return quoted;
 }
 
