@@ -34,7 +34,10 @@
 #include "bench/references/line_count.h"
 #include "bench/references/literal_reader.h"
 #include "bench/references/rapidjson_reader.h"
+#include "bench/references/records_only.h"
 #include "varez/diagnostics.h"
+#include "varez/outside/rirarav.h"
+#include "varez/streams.h"
 
 namespace varez_bench {
 namespace {
@@ -164,6 +167,29 @@ void BM_RapidJson(benchmark::State& state, std::size_t n) {
   SetCorpusCounters(state, corpus);
 }
 
+// The generated values of every factory part, held in memory once per size.
+const std::vector<GeneratedFactoryPart>& ModelFor(std::size_t n) {
+  static std::size_t made_for = 0;
+  static std::vector<GeneratedFactoryPart> model;
+  if (made_for != n) {
+    model.clear();
+    model.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) model.push_back(MakeFactoryPart(kMappingSeed, i));
+    made_for = n;
+  }
+  return model;
+}
+
+void BM_RecordsOnly(benchmark::State& state, std::size_t n) {
+  const Corpus& corpus = CorpusFor(n);
+  const std::vector<GeneratedFactoryPart>& model = ModelFor(n);
+  TimeReads(state, n, [&](VAREZ& document) {
+    BuildRecords(document, kGeneratedVersion, model);
+    return true;
+  });
+  SetCorpusCounters(state, corpus);
+}
+
 void BM_LineCount(benchmark::State& state, std::size_t n) {
   const Corpus& corpus = CorpusFor(n);
   for (auto _ : state) {
@@ -210,6 +236,35 @@ void BM_Write(benchmark::State& state, std::size_t n, bool encrypted, bool over_
     }
     if (!document.Write(path.data(), false, encrypted)) {
       state.SkipWithError("Write failed");
+      break;
+    }
+  }
+  std::filesystem::remove(path, ignored);
+  SetCorpusCounters(state, corpus);
+}
+
+// The streams layer alone: an output stream given exactly the text (as
+// VAREZ::Write hands it over) and closed, to a path without a file. What
+// encryption adds here is the write-out's own share of what it adds to Write.
+void BM_WriteOut(benchmark::State& state, std::size_t n, bool encrypted) {
+  const Corpus& corpus = CorpusFor(n);
+  UseKey(encrypted);
+  std::string path = WorkspacePath(encrypted ? "out.enc" : "out.map");
+  std::error_code ignored;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove(path, ignored);
+    std::string text = corpus.text;
+    state.ResumeTiming();
+    roz_oefstream stream;
+    if (QV_OpenFile(path.data(), EQV_OpenFile_Write, stream, encrypted) != EQV_File_Success) {
+      state.SkipWithError("the open failed");
+      break;
+    }
+    stream.rdbuf()->str(std::move(text));
+    stream.rdbuf()->pubseekoff(0, std::ios_base::end, std::ios_base::out);
+    if (QV_CloseFile(stream) != EQV_File_Success) {
+      state.SkipWithError("the write-out failed");
       break;
     }
   }
@@ -266,35 +321,47 @@ void BM_GetFactoryPart(benchmark::State& state, std::size_t n) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
+// Up to the size of the ratios, three repetitions (the report takes the
+// fastest, as the least disturbed by other load). A corpus of a million
+// factory parts takes seconds per pass: two single passes keep the run
+// short, and the faster one is the figure.
 template <typename Function, typename... Args>
-void Register(const std::string& operation, std::size_t n, Function function, Args... args) {
+void Register(const std::string& operation, std::size_t n, std::size_t ratio, Function function,
+              Args... args) {
   benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(
       BenchName(operation, n).c_str(),
       [=](benchmark::State& state) { function(state, n, args...); });
   b->UseRealTime()->Unit(benchmark::kMillisecond);
-  // A corpus of a million factory parts takes seconds per pass: two passes
-  // steady the figure without making the run long.
-  if (n >= 1000000) b->Iterations(2);
+  if (n <= ratio) {
+    b->Repetitions(3);
+  } else if (n >= 1000000) {
+    b->Iterations(1)->Repetitions(2);
+  }
 }
 
 void RegisterAll(const Options& options) {
   const std::size_t ratio = RatioSize(options.sizes);
   for (std::size_t n : options.sizes) {
-    Register("Reference/memchr", n, BM_LineCount);
-    Register("Reference/aes", n, BM_AesAlone);
+    Register("Reference/memchr", n, ratio, BM_LineCount);
+    Register("Reference/aes", n, ratio, BM_AesAlone);
     // The slow references serve the ratios; beyond that size they would
     // only make the run long.
     if (n <= ratio) {
-      Register("Reference/literal", n, BM_LiteralReader);
-      Register("Reference/rapidjson", n, BM_RapidJson);
+      Register("Reference/literal", n, ratio, BM_LiteralReader);
+      Register("Reference/rapidjson", n, ratio, BM_RapidJson);
+      Register("Reference/records", n, ratio, BM_RecordsOnly);
     }
-    Register("Read/plain", n, BM_Read, false);
-    Register("Read/encrypted", n, BM_Read, true);
-    Register("ReadText", n, BM_ReadText);
-    Register("Write/plain", n, BM_Write, false, true);
-    Register("Write/encrypted", n, BM_Write, true, true);
-    Register("WriteNew/plain", n, BM_Write, false, false);
-    Register("WriteNew/encrypted", n, BM_Write, true, false);
+    Register("Read/plain", n, ratio, BM_Read, false);
+    Register("Read/encrypted", n, ratio, BM_Read, true);
+    Register("ReadText", n, ratio, BM_ReadText);
+    Register("Write/plain", n, ratio, BM_Write, false, true);
+    Register("Write/encrypted", n, ratio, BM_Write, true, true);
+    Register("WriteNew/plain", n, ratio, BM_Write, false, false);
+    Register("WriteNew/encrypted", n, ratio, BM_Write, true, false);
+    if (n <= ratio) {
+      Register("WriteOut/plain", n, ratio, BM_WriteOut, false);
+      Register("WriteOut/encrypted", n, ratio, BM_WriteOut, true);
+    }
     benchmark::RegisterBenchmark(BenchName("GetFactoryPart", n).c_str(),
                                  [n](benchmark::State& state) { BM_GetFactoryPart(state, n); })
         ->Unit(benchmark::kNanosecond);

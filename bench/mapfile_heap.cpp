@@ -9,10 +9,12 @@
 namespace varez_bench {
 namespace {
 
+std::atomic<bool> g_counting{false};
 std::atomic<std::int64_t> g_in_use{0};
 std::atomic<std::int64_t> g_peak{0};
 
 void Counted(void* block) {
+  if (!g_counting.load(std::memory_order_relaxed)) return;
   const auto size = static_cast<std::int64_t>(malloc_usable_size(block));
   const std::int64_t now = g_in_use.fetch_add(size, std::memory_order_relaxed) + size;
   if (now > g_peak.load(std::memory_order_relaxed)) {
@@ -35,12 +37,19 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
 
 void Release(void* block) {
   if (block == nullptr) return;
-  g_in_use.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(block)),
-                     std::memory_order_relaxed);
+  if (g_counting.load(std::memory_order_relaxed)) {
+    g_in_use.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(block)),
+                       std::memory_order_relaxed);
+  }
   std::free(block);
 }
 
 }  // namespace
+
+void CountHeap(bool on) {
+  g_counting.store(on, std::memory_order_relaxed);
+  if (on) ResetHeapPeak();
+}
 
 std::int64_t HeapInUse() { return g_in_use.load(std::memory_order_relaxed); }
 std::int64_t HeapPeak() { return g_peak.load(std::memory_order_relaxed); }

@@ -17,39 +17,47 @@ constexpr std::int64_t kContainerHeader = 4 + 4 + 32 + 16;
 
 ReadMemory MeasureRead(std::string path, bool encrypted) {
   VAREZ document;
+  CountHeap(true);
   const std::int64_t start = HeapInUse();
-  ResetHeapPeak();
   const EQV_RM_RetVal result = document.Read(path.data(), encrypted);
   ReadMemory figures;
   figures.peak = HeapPeak() - start;
   figures.records = HeapInUse() - start;
+  CountHeap(false);
   DestroyRecords(document);
   if (result != EQV_RM_Success) Abort("VAREZ::Read failed on " + path);
   return figures;
 }
 
+// The stream's buffer gets exactly the text, as VAREZ::Write hands it over
+// (a string moved in, no growth slack), so the peak is the text plus what
+// closing adds to it.
 WriteMemory MeasureWriteOut(const std::string& text) {
   std::string path = WorkspacePath("memory-out.enc");
+  CountHeap(true);
   const std::int64_t start = HeapInUse();
-  ResetHeapPeak();
   {
     roz_oefstream stream;
     if (QV_OpenFile(path.data(), EQV_OpenFile_Write, stream, true) != EQV_File_Success) {
       Abort("cannot open " + path + " for an encrypted write");
     }
-    stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+    stream.rdbuf()->str(std::string(text));
+    stream.rdbuf()->pubseekoff(0, std::ios_base::end, std::ios_base::out);
     if (QV_CloseFile(stream) != EQV_File_Success) Abort("the encrypted write-out failed");
   }
-  return WriteMemory{HeapPeak() - start};
+  const WriteMemory figures{HeapPeak() - start};
+  CountHeap(false);
+  return figures;
 }
 
 WriteMemory MeasureWrite(VAREZ& document) {
   std::string path = WorkspacePath("memory-write.map");
   if (!document.Write(path.data(), false, true)) Abort("VAREZ::Write failed on " + path);
+  CountHeap(true);
   const std::int64_t start = HeapInUse();
-  ResetHeapPeak();
   const bool written = document.Write(path.data(), false, true);
   const WriteMemory figures{HeapPeak() - start};
+  CountHeap(false);
   if (!written) Abort("VAREZ::Write failed on " + path);
   return figures;
 }

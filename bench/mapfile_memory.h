@@ -25,8 +25,8 @@ struct MemoryFigures {
   std::int64_t cipher_size = 0;     // its cipher text alone, bytes
   ReadMemory plain_read;
   ReadMemory encrypted_read;
-  // An output stream holding the text, opened for an encrypted write and
-  // closed: the buffer's text and whatever closing it adds.
+  // An output stream opened for an encrypted write, given exactly the text
+  // and closed: the text and whatever closing it adds.
   WriteMemory encrypted_write_out;
   // VAREZ::Write of the document, encrypted, over an encrypted file:
   // backup, formatting and write-out together.

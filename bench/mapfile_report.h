@@ -16,8 +16,10 @@
 
 namespace varez_bench {
 
-// Prints as the console reporter does and keeps each benchmark's real time
-// per iteration (the fastest repetition when there are several).
+// Prints as the console reporter does (only the summary of a repeated
+// benchmark) and keeps each benchmark's real time per iteration: the fastest
+// repetition when there are several, the one least disturbed by whatever else
+// the machine was doing.
 class TimingCollector : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override;

@@ -3,12 +3,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "bench/mapfile_fixture.h"
 #include "bench/mapfile_gen.h"
 #include "bench/references/document_records.h"
 #include "bench/references/literal_reader.h"
 #include "bench/references/rapidjson_reader.h"
+#include "bench/references/records_only.h"
 #include "varez/diagnostics.h"
 
 namespace varez_bench {
@@ -96,6 +98,12 @@ void VerifyReadersAgree(std::size_t factory_parts) {
     Abort("the RapidJSON reader failed: " + error);
   }
   ExpectSame(*library, *json, "the RapidJSON reader");
+
+  std::vector<GeneratedFactoryPart> model;
+  for (std::size_t i = 0; i < factory_parts; ++i) model.push_back(MakeFactoryPart(kMappingSeed, i));
+  ScratchDocument built;
+  BuildRecords(*built, kGeneratedVersion, model);
+  ExpectSame(*library, *built, "the records made from the generated values");
 
   ExpectWriteGivesCorpus(*library, corpus);
 }

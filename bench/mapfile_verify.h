@@ -10,8 +10,9 @@
 namespace varez_bench {
 
 // Aborts the run, naming the first difference, unless VAREZ::Read of the
-// plain and the encrypted file, varez::ReadMappingText, the literal reader
-// and the RapidJSON reader all give the same document for `factory_parts`
+// plain and the encrypted file, varez::ReadMappingText, the literal reader,
+// the RapidJSON reader and the records made straight from the generated
+// values all give the same document for `factory_parts`
 // factory parts, and VAREZ::Write of it gives the generated text again (with
 // the version counted up).
 void VerifyReadersAgree(std::size_t factory_parts);
