@@ -11,10 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include <varez/document.h>
-#include <varez/map_fpart.h>
-#include <varez/map_lib_list.h>
-#include <varez/map_lib_part.h>
+#include <varez/varez.h>
 
 namespace {
 
