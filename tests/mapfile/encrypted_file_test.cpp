@@ -15,16 +15,6 @@
 namespace mapfile_test {
 namespace {
 
-std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : bytes) {
-    hex += kDigits[c >> 4];
-    hex += kDigits[c & 15];
-  }
-  return hex;
-}
-
 std::string WithoutFirstLine(const std::string& text) {
   return text.substr(text.find('\n'));
 }
@@ -38,7 +28,7 @@ void AddSample(OwnedDocument& document) {
 }
 
 TEST(EncryptedFile, DecryptsWithTheOpensslCommandLineToThePlainText) {
-  if (std::system("openssl version > /dev/null 2>&1") != 0) {
+  if (!HaveOpenssl()) {
     GTEST_SKIP() << "the openssl command line is not installed";
   }
   TempDir dir;
@@ -52,11 +42,11 @@ TEST(EncryptedFile, DecryptsWithTheOpensslCommandLineToThePlainText) {
   const std::string container = ReadBytes(sealed.data());
   ASSERT_GT(container.size(), 56u);
   EXPECT_EQ(container.substr(0, 8), std::string("\1\0\0\0\1\0\0\0", 8));
-  EXPECT_EQ(Hex(container.substr(8, 32)), varez::KeyIdHex("mapfile-test"));
+  EXPECT_EQ(ToHex(container.substr(8, 32)), varez::KeyIdHex("mapfile-test"));
   WriteBytes(dir.File("cipher.bin"), container.substr(56));
 
   const std::string command = "openssl enc -d -aes-128-cbc -K " + std::string(TestKey::Hex()) +
-                              " -iv " + Hex(container.substr(40, 16)) + " -in '" +
+                              " -iv " + ToHex(container.substr(40, 16)) + " -in '" +
                               dir.File("cipher.bin") + "' -out '" + dir.File("decrypted.txt") + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 

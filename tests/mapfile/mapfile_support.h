@@ -1,6 +1,6 @@
-// Shared helpers of the mapping file tests: documents built from plain
-// values and freed completely, snapshots of what a document holds, temporary
-// directories, files and keys.
+// Helpers of the mapping file tests, on top of the shared test helpers:
+// documents built from plain values and freed completely, snapshots of what a
+// document holds, and the test key.
 #ifndef VAREZ_TESTS_MAPFILE_SUPPORT_H
 #define VAREZ_TESTS_MAPFILE_SUPPORT_H
 
@@ -8,9 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
 #include "varez/document.h"
 
 namespace mapfile_test {
+
+using varez_test::Chars;
+using varez_test::HaveOpenssl;
+using varez_test::ReadBytes;
+using varez_test::TempDir;
+using varez_test::ToHex;
+using varez_test::WriteBytes;
 
 // Every field of a library part that a test compares.
 struct LibPartValues {
@@ -68,40 +76,16 @@ void DestroyContents(VAREZ& document);
 // no list).
 std::vector<FactoryValues> Snapshot(VAREZ& document);
 
-// A fresh directory, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir();
-  const std::string& path() const { return path_; }
-  // path()/name
-  std::string File(const std::string& name) const;
-  // The names of the directory's entries, sorted.
-  std::vector<std::string> Entries() const;
-
- private:
-  std::string path_;
-};
-
-std::string ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::string& bytes);
-bool Exists(const std::string& path);
-
-// A writable copy of a string for the char* interfaces.
-std::vector<char> Chars(const std::string& text);
-
-// The test key: a key file in `dir` that names it, configured for the
-// process with varez::UseKeyFile; the configuration is cleared again at the
-// end.
+// The test key: a key file in `dir` that names the shared kKeyHex
+// "mapfile-test", configured for the process with varez::UseKeyFile; the
+// configuration is cleared again at the end.
 class TestKey {
  public:
   explicit TestKey(const TempDir& dir);
   TestKey(const TestKey&) = delete;
   TestKey& operator=(const TestKey&) = delete;
   ~TestKey();
-  static const char* Hex() { return "000102030405060708090a0b0c0d0e0f"; }
+  static const char* Hex() { return varez_test::kKeyHex; }
 };
 
 }  // namespace mapfile_test

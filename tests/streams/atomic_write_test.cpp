@@ -60,15 +60,6 @@ class AtomicWriteTest : public ::testing::Test {
  protected:
   ~AtomicWriteTest() override { varez::files::SetFileOpsForTesting(nullptr); }
 
-  EQV_File_RetVal Write(const std::string& path, const std::string& text, bool encrypted) {
-    roz_oefstream stream;
-    std::vector<char> name = Chars(path);
-    const EQV_File_RetVal opened = QV_OpenFile(name.data(), EQV_OpenFile_Write, stream, encrypted);
-    if (opened != EQV_File_Success) return opened;
-    stream << text;
-    return QV_CloseFile(stream);
-  }
-
   NoKeys no_keys_;
   ConfiguredKeys keys_;
   TempDir dir_;

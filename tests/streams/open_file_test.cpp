@@ -17,15 +17,6 @@ namespace {
 
 class OpenFileTest : public ::testing::Test {
  protected:
-  EQV_File_RetVal Write(const std::string& path, const std::string& text, bool encrypted) {
-    roz_oefstream stream;
-    std::vector<char> name = Chars(path);
-    const EQV_File_RetVal opened = QV_OpenFile(name.data(), EQV_OpenFile_Write, stream, encrypted);
-    if (opened != EQV_File_Success) return opened;
-    stream << text;
-    return QV_CloseFile(stream);
-  }
-
   // The text a read delivers, or the failure.
   EQV_File_RetVal Read(const std::string& path, std::string* text, bool encrypted = false) {
     roz_iefstream stream;

@@ -1,163 +1,14 @@
 #include "stream_support.h"
 
-#include <dirent.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstdint>
 #include <stdexcept>
 
 #include "varez/keys.h"
+#include "varez/streams.h"
 
 namespace streams_test {
-namespace {
-
-// The identifier prefix as docs/encrypted-container.md writes it down, typed
-// in again here so that a change on either side shows.
-const char kPrefixHex[] =
-    "564152455a206d617070696e672066696c65206b6579206964656e7469666965"
-    "7220763100000000000000000000000000000000000000000000000000000000";
-
-void RemoveTree(const std::string& path) {
-  if (DIR* dir = opendir(path.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      const std::string child = path + "/" + name;
-      struct stat info {};
-      if (lstat(child.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        RemoveTree(child);
-      } else {
-        unlink(child.c_str());
-      }
-    }
-    closedir(dir);
-  }
-  rmdir(path.c_str());
-}
-
-}  // namespace
-
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") +
-                        "/varez-streams-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() { RemoveTree(path_); }
-
-std::vector<std::string> TempDir::Entries() const {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(path_.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0;
-}
-
-std::vector<char> Chars(const std::string& text) {
-  std::vector<char> chars(text.begin(), text.end());
-  chars.push_back('\0');
-  return chars;
-}
-
-std::string ToHex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char byte : bytes) {
-    hex.push_back(kDigits[byte >> 4]);
-    hex.push_back(kDigits[byte & 0x0f]);
-  }
-  return hex;
-}
-
-std::string FromHex(const std::string& hex) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  }
-  return bytes;
-}
-
-int Run(const std::string& command, std::string* output) {
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return -1;
-  output->clear();
-  char chunk[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output->append(chunk, got);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool HaveOpenssl() {
-  std::string ignored;
-  return Run("openssl version >/dev/null 2>&1", &ignored) == 0;
-}
-
-namespace {
-
-std::string OpensslCipher(const char* direction, const std::string& input,
-                          const std::string& key_hex, const std::string& iv_hex) {
-  TempDir dir;
-  WriteBytes(dir.File("in"), input);
-  std::string output;
-  const int status = Run("openssl enc " + std::string(direction) + " -aes-128-cbc -K " +
-                             key_hex + " -iv " + iv_hex + " -in " + dir.File("in") + " 2>/dev/null",
-                         &output);
-  if (status != 0) throw std::runtime_error("openssl enc failed");
-  return output;
-}
-
-}  // namespace
-
-std::string OpensslDecrypt(const std::string& cipher, const std::string& key_hex,
-                           const std::string& iv_hex) {
-  return OpensslCipher("-d", cipher, key_hex, iv_hex);
-}
-
-std::string OpensslEncrypt(const std::string& plain, const std::string& key_hex,
-                           const std::string& iv_hex) {
-  return OpensslCipher("-e", plain, key_hex, iv_hex);
-}
-
-std::string OpensslKeyId(const std::string& name) {
-  TempDir dir;
-  WriteBytes(dir.File("message"), FromHex(kPrefixHex) + name + std::string(1, '\0'));
-  std::string output;
-  const int status = Run("openssl dgst -sha256 -binary " + dir.File("message") +
-                             " | openssl dgst -sha256 -binary",
-                         &output);
-  if (status != 0) throw std::runtime_error("openssl dgst failed");
-  return output;
-}
 
 roz_keytable Table(const Entries& entries) {
   roz_keytable table;
@@ -185,6 +36,15 @@ NoKeys::NoKeys() {
 NoKeys::~NoKeys() {
   setenv("VAREZ_KEY_FILE", "", 1);
   varez::ClearKeys();
+}
+
+EQV_File_RetVal Write(const std::string& path, const std::string& text, bool encrypted) {
+  roz_oefstream stream;
+  std::vector<char> name = Chars(path);
+  const EQV_File_RetVal opened = QV_OpenFile(name.data(), EQV_OpenFile_Write, stream, encrypted);
+  if (opened != EQV_File_Success) return opened;
+  stream << text;
+  return QV_CloseFile(stream);
 }
 
 }  // namespace streams_test

@@ -1,60 +1,36 @@
-// Shared pieces of the stream tests: a scratch directory, whole-file reads
-// and writes, hex, the openssl command line, and a known key.
+// Pieces of the stream tests on top of the shared test helpers: the keys of
+// the tests, key tables, the process's key configuration, and a text written
+// through QV_OpenFile.
 #ifndef VAREZ_TESTS_STREAMS_STREAM_SUPPORT_H
 #define VAREZ_TESTS_STREAMS_STREAM_SUPPORT_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "test_support.h"
 #include "varez/keytable.h"
+#include "varez/outside/rirarav.h"
 
 namespace streams_test {
 
-// A fresh directory, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir();
+using varez_test::Chars;
+using varez_test::Exists;
+using varez_test::FromHex;
+using varez_test::HaveOpenssl;
+using varez_test::kKeyHex;
+using varez_test::OpensslDecrypt;
+using varez_test::OpensslEncrypt;
+using varez_test::OpensslKeyId;
+using varez_test::ReadBytes;
+using varez_test::Run;
+using varez_test::TempDir;
+using varez_test::ToHex;
+using varez_test::WriteBytes;
 
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  // The names of the directory's entries (without . and ..), sorted.
-  std::vector<std::string> Entries() const;
-
- private:
-  std::string path_;
-};
-
-std::string ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::string& bytes);
-bool Exists(const std::string& path);
-
-// A writable copy of a string for the char* interfaces.
-std::vector<char> Chars(const std::string& text);
-
-std::string ToHex(const std::string& bytes);
-std::string FromHex(const std::string& hex);
-
-// Runs a shell command; its standard output in *output, its exit status as
-// the result (-1 when it could not run).
-int Run(const std::string& command, std::string* output);
-bool HaveOpenssl();
-
-// AES-128-CBC with PKCS#7 padding through the openssl command line.
-std::string OpensslDecrypt(const std::string& cipher, const std::string& key_hex,
-                           const std::string& iv_hex);
-std::string OpensslEncrypt(const std::string& plain, const std::string& key_hex,
-                           const std::string& iv_hex);
-
-// The 32-byte key identifier of `name`, hashed by the openssl command line
-// from the prefix as the container's documentation gives it.
-std::string OpensslKeyId(const std::string& name);
-
-// Keys used throughout the tests.
+// Keys used throughout the tests: kKeyName with the shared kKeyHex, and a
+// second one.
 inline const char kKeyName[] = "test-key";
-inline const char kKeyHex[] = "000102030405060708090a0b0c0d0e0f";
 inline const char kOtherName[] = "other-key";
 inline const char kOtherHex[] = "f0e1d2c3b4a5968778695a4b3c2d1e0f";
 
@@ -83,6 +59,12 @@ class NoKeys {
   NoKeys& operator=(const NoKeys&) = delete;
   ~NoKeys();
 };
+
+// Writes `text` to `path` through an roz_oefstream: QV_OpenFile for writing
+// (`encrypted` as its flag), the text inserted, QV_CloseFile. Returns the
+// failure of QV_OpenFile when it fails (nothing is written then), otherwise
+// the result of QV_CloseFile.
+EQV_File_RetVal Write(const std::string& path, const std::string& text, bool encrypted);
 
 }  // namespace streams_test
 

@@ -15,16 +15,6 @@ namespace {
 
 using KeyCommandsTest = ToolTest;
 
-std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (const char c : bytes) {
-    hex += kDigits[static_cast<unsigned char>(c) >> 4];
-    hex += kDigits[static_cast<unsigned char>(c) & 15];
-  }
-  return hex;
-}
-
 std::string WithoutNewline(std::string text) {
   if (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
@@ -59,7 +49,7 @@ TEST_F(KeyCommandsTest, OpensslDecryptsWhatEncryptWrites) {
 
   const ProcessResult openssl =
       Run("openssl", {"enc", "-d", "-aes-128-cbc", "-K", kAlphaHex, "-iv",
-                      Hex(container.substr(40, 16)), "-in", PathOf("cipher.bin")});
+                      ToHex(container.substr(40, 16)), "-in", PathOf("cipher.bin")});
   ASSERT_EQ(openssl.status, 0) << openssl.err;
   EXPECT_EQ(openssl.out, ExampleText());
 }
@@ -73,7 +63,7 @@ TEST_F(KeyCommandsTest, KeyIdIsTheIdentifierInTheHeader) {
   EXPECT_NE(alpha, beta);
 
   VarezOk({"encrypt", CopyExample()}, AlphaKeys());
-  EXPECT_EQ(Hex(ReadFile("board.map").substr(8, 32)), alpha);
+  EXPECT_EQ(ToHex(ReadFile("board.map").substr(8, 32)), alpha);
 }
 
 TEST_F(KeyCommandsTest, RekeyMovesTheFileToTheWriteKey) {
@@ -83,7 +73,7 @@ TEST_F(KeyCommandsTest, RekeyMovesTheFileToTheWriteKey) {
 
   const ProcessResult rekeyed = VarezOk({"rekey", map}, BetaThenAlphaKeys());
   EXPECT_NE(rekeyed.out.find("key beta"), std::string::npos) << rekeyed.out;
-  EXPECT_EQ(Hex(ReadFile("board.map").substr(8, 32)), beta);
+  EXPECT_EQ(ToHex(ReadFile("board.map").substr(8, 32)), beta);
 
   const ProcessResult oldKey = Varez({"decrypt", map}, AlphaKeys());
   EXPECT_EQ(oldKey.status, 1);

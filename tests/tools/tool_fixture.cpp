@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace varez_test {
 
@@ -23,16 +22,11 @@ void ToolTest::TearDown() {
 
 std::string ToolTest::WriteFile(const std::string& name, const std::string& bytes) const {
   const std::string path = PathOf(name);
-  std::ofstream(path, std::ios::binary) << bytes;
+  WriteBytes(path, bytes);
   return path;
 }
 
-std::string ToolTest::ReadFile(const std::string& name) const {
-  std::ifstream in(PathOf(name), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ToolTest::ReadFile(const std::string& name) const { return ReadBytes(PathOf(name)); }
 
 std::set<std::string> ToolTest::Files() const {
   std::set<std::string> names;
@@ -43,10 +37,7 @@ std::set<std::string> ToolTest::Files() const {
 }
 
 std::string ToolTest::ExampleText() {
-  std::ifstream in(std::string(VAREZ_EXAMPLES_DIR) + "/board.map", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return ReadBytes(std::string(VAREZ_EXAMPLES_DIR) + "/board.map");
 }
 
 std::string ToolTest::CopyExample(const std::string& name) const {

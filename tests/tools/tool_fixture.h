@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "process.h"
+#include "test_support.h"
 
 namespace varez_test {
 
