@@ -9,17 +9,22 @@
 //
 // Flags of its own (beside Google Benchmark's):
 //   --mapfile_sizes=10000,100000,1000000  factory parts per corpus
-//   --mapfile_dir=DIR      where the files go (default $TMPDIR or /tmp)
+//   --mapfile_dir=DIR      where the files go (default $TMPDIR, else /dev/shm,
+//                          else /tmp)
 //   --mapfile_memory=0     skip the heap measurement
 //   --mapfile_verify=0     skip the check that the readers agree
+//   --mapfile_keep_memory=0  leave the allocator as it is (see main)
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -47,6 +52,7 @@ struct Options {
   std::string directory;
   bool memory = true;
   bool verify = true;
+  bool keep_memory = true;
 };
 
 // The size where the speed ratios and the heap are measured.
@@ -72,11 +78,23 @@ std::vector<std::size_t> ParseSizes(const std::string& list) {
   return sizes;
 }
 
+// $TMPDIR when set; otherwise a memory file system where there is one, so
+// that the files stay in memory between benchmarks (a disk's page cache may
+// be reclaimed in between, and a Read would then time the disk); else /tmp.
+std::string DefaultDirectory() {
+  const char* tmp = std::getenv("TMPDIR");
+  if (tmp != nullptr && *tmp != '\0') return tmp;
+  std::error_code error;
+  if (std::filesystem::is_directory("/dev/shm", error) && access("/dev/shm", W_OK) == 0) {
+    return "/dev/shm";
+  }
+  return "/tmp";
+}
+
 // Takes this benchmark's own flags out of argv, leaving Google Benchmark's.
 Options ParseOptions(int& argc, char** argv) {
   Options options;
-  const char* tmp = std::getenv("TMPDIR");
-  options.directory = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+  options.directory = DefaultDirectory();
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -92,6 +110,8 @@ Options ParseOptions(int& argc, char** argv) {
       options.memory = std::strcmp(v, "0") != 0 && std::strcmp(v, "false") != 0;
     } else if (const char* v = value("--mapfile_verify=")) {
       options.verify = std::strcmp(v, "0") != 0 && std::strcmp(v, "false") != 0;
+    } else if (const char* v = value("--mapfile_keep_memory=")) {
+      options.keep_memory = std::strcmp(v, "0") != 0 && std::strcmp(v, "false") != 0;
     } else {
       argv[kept++] = argv[i];
     }
@@ -110,16 +130,43 @@ void SetCorpusCounters(benchmark::State& state, const Corpus& corpus) {
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The process keeps the memory it frees (see main), so an iteration reuses
+// what the one before it freed. `fresh` hands it back to the system after
+// each iteration instead, so that every read gets new pages from the kernel,
+// as a host's first read in a process does.
+void KeepFreedMemory() {
+#ifdef __GLIBC__
+  mallopt(M_TRIM_THRESHOLD, -1);  // never give the heap's top back
+  mallopt(M_MMAP_MAX, 0);         // large blocks from the heap too, so they are reused
+#endif
+}
+
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 // Runs `read` once per iteration into one document and frees the records
 // outside the timing.
 template <typename ReadOnce>
-void TimeReads(benchmark::State& state, std::size_t factory_parts, ReadOnce read) {
+void TimeReads(benchmark::State& state, std::size_t factory_parts, ReadOnce read,
+               bool fresh = false) {
   VAREZ document;
+  // The first read of a size grows the heap to hold its records; that is
+  // paid once, untimed, so that every timed read at every size finds the
+  // memory of the one before.
+  static std::set<std::size_t> warmed;
+  if (!fresh && warmed.insert(factory_parts).second) {
+    read(document);
+    DestroyRecords(document);
+  }
   for (auto _ : state) {
     const bool ok = read(document);
     state.PauseTiming();
     const bool whole = document.GetNumOfFactoryParts() == static_cast<int>(factory_parts);
     DestroyRecords(document);
+    if (fresh) ReturnFreedMemory();
     state.ResumeTiming();
     if (!ok || !whole) {
       state.SkipWithError(ok ? "the reader missed factory parts" : "the reader failed");
@@ -128,13 +175,14 @@ void TimeReads(benchmark::State& state, std::size_t factory_parts, ReadOnce read
   }
 }
 
-void BM_Read(benchmark::State& state, std::size_t n, bool encrypted) {
+void BM_Read(benchmark::State& state, std::size_t n, bool encrypted, bool fresh) {
   const Corpus& corpus = CorpusFor(n);
   UseKey(encrypted);
   std::string path = encrypted ? corpus.encrypted_path : corpus.plain_path;
-  TimeReads(state, n, [&](VAREZ& document) {
-    return document.Read(path.data(), encrypted) == EQV_RM_Success;
-  });
+  TimeReads(
+      state, n,
+      [&](VAREZ& document) { return document.Read(path.data(), encrypted) == EQV_RM_Success; },
+      fresh);
   SetCorpusCounters(state, corpus);
 }
 
@@ -246,7 +294,10 @@ void BM_Write(benchmark::State& state, std::size_t n, bool encrypted, bool over_
 // The streams layer alone: an output stream given exactly the text (as
 // VAREZ::Write hands it over) and closed, to a path without a file. What
 // encryption adds here is the write-out's own share of what it adds to Write.
-void BM_WriteOut(benchmark::State& state, std::size_t n, bool encrypted) {
+// `fresh`: the memory freed by each iteration goes back to the system, so
+// the write-out's buffers are new pages, as in a host that writes now and
+// then.
+void BM_WriteOut(benchmark::State& state, std::size_t n, bool encrypted, bool fresh) {
   const Corpus& corpus = CorpusFor(n);
   UseKey(encrypted);
   std::string path = WorkspacePath(encrypted ? "out.enc" : "out.map");
@@ -254,6 +305,7 @@ void BM_WriteOut(benchmark::State& state, std::size_t n, bool encrypted) {
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::remove(path, ignored);
+    if (fresh) ReturnFreedMemory();
     std::string text = corpus.text;
     state.ResumeTiming();
     roz_oefstream stream;
@@ -323,11 +375,11 @@ void BM_GetFactoryPart(benchmark::State& state, std::size_t n) {
 
 // Up to the size of the ratios, three repetitions (the report takes the
 // fastest, as the least disturbed by other load). A corpus of a million
-// factory parts takes seconds per pass: two single passes keep the run
-// short, and the faster one is the figure.
+// factory parts takes seconds per pass: single passes, two of them for the
+// benchmarks whose figures enter a target (the faster one counts).
 template <typename Function, typename... Args>
-void Register(const std::string& operation, std::size_t n, std::size_t ratio, Function function,
-              Args... args) {
+benchmark::internal::Benchmark* Register(const std::string& operation, std::size_t n,
+                                         std::size_t ratio, Function function, Args... args) {
   benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(
       BenchName(operation, n).c_str(),
       [=](benchmark::State& state) { function(state, n, args...); });
@@ -335,8 +387,9 @@ void Register(const std::string& operation, std::size_t n, std::size_t ratio, Fu
   if (n <= ratio) {
     b->Repetitions(3);
   } else if (n >= 1000000) {
-    b->Iterations(1)->Repetitions(2);
+    b->Iterations(1)->Repetitions(operation.rfind("Read/", 0) == 0 ? 2 : 1);
   }
+  return b;
 }
 
 void RegisterAll(const Options& options) {
@@ -351,16 +404,20 @@ void RegisterAll(const Options& options) {
       Register("Reference/rapidjson", n, ratio, BM_RapidJson);
       Register("Reference/records", n, ratio, BM_RecordsOnly);
     }
-    Register("Read/plain", n, ratio, BM_Read, false);
-    Register("Read/encrypted", n, ratio, BM_Read, true);
+    Register("Read/plain", n, ratio, BM_Read, false, false);
+    Register("Read/encrypted", n, ratio, BM_Read, true, false);
+    if (n == ratio) Register("Read/plain-fresh", n, ratio, BM_Read, false, true);
     Register("ReadText", n, ratio, BM_ReadText);
     Register("Write/plain", n, ratio, BM_Write, false, true);
     Register("Write/encrypted", n, ratio, BM_Write, true, true);
-    Register("WriteNew/plain", n, ratio, BM_Write, false, false);
-    Register("WriteNew/encrypted", n, ratio, BM_Write, true, false);
+    // Where the time of an encrypted write goes, for the ratios.
     if (n <= ratio) {
-      Register("WriteOut/plain", n, ratio, BM_WriteOut, false);
-      Register("WriteOut/encrypted", n, ratio, BM_WriteOut, true);
+      Register("WriteNew/plain", n, ratio, BM_Write, false, false);
+      Register("WriteNew/encrypted", n, ratio, BM_Write, true, false);
+      Register("WriteOut/plain", n, ratio, BM_WriteOut, false, false);
+      Register("WriteOut/encrypted", n, ratio, BM_WriteOut, true, false);
+      Register("WriteOutFresh/plain", n, ratio, BM_WriteOut, false, true);
+      Register("WriteOutFresh/encrypted", n, ratio, BM_WriteOut, true, true);
     }
     benchmark::RegisterBenchmark(BenchName("GetFactoryPart", n).c_str(),
                                  [n](benchmark::State& state) { BM_GetFactoryPart(state, n); })
@@ -377,6 +434,12 @@ int main(int argc, char** argv) {
   // what the benchmarks measure.
   unsetenv("VAREZ_KEY_FILE");
   const Options options = ParseOptions(argc, argv);
+  // Every size is timed with the allocator in the same state: memory freed
+  // by one iteration is there for the next. Otherwise small sizes would
+  // reuse their memory while a 1M corpus (5 GB of records) got part of it
+  // new from the kernel each time, and the time per library part would
+  // compare the two regimes instead of the library at two sizes.
+  if (options.keep_memory) KeepFreedMemory();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 

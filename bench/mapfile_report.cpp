@@ -1,5 +1,6 @@
 #include "bench/mapfile_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -42,6 +43,11 @@ double Timing(const TimingCollector& t, const std::string& operation, std::size_
   return seconds < 0 ? kMissing : seconds;
 }
 
+double CpuTiming(const TimingCollector& t, const std::string& operation, std::size_t n) {
+  const double seconds = t.CpuSeconds(BenchName(operation, n));
+  return seconds < 0 ? kMissing : seconds;
+}
+
 double Quotient(double numerator, double denominator) {
   return denominator > 0 ? numerator / denominator : kMissing;
 }
@@ -52,7 +58,6 @@ void PrintSpeedTargets(Verdicts& v, const TimingCollector& t, const ReportSizes&
   const double read_enc = Timing(t, "Read/encrypted", n);
   const double literal = Timing(t, "Reference/literal", n);
   const double json = Timing(t, "Reference/rapidjson", n);
-  const double aes = Timing(t, "Reference/aes", n);
   std::printf("\nTargets at %zu factory parts (%zu library parts, text %.1f MB):\n", n,
               n * kLibPartsPerFactoryPart, static_cast<double>(sizes.text_bytes_at_ratio) / kMega);
   PrintRatio(v, "Read speed-up over the literal reader", Quotient(literal, read),
@@ -61,15 +66,21 @@ void PrintSpeedTargets(Verdicts& v, const TimingCollector& t, const ReportSizes&
              Milliseconds(json, "RapidJSON", read, "Read"), true, 1.5);
   PrintRatio(v, "encrypted Read / plain Read", Quotient(read_enc, read),
              Milliseconds(read_enc, "encrypted", read, "plain"), false, 1.2);
-  for (const char* variant : {"Write", "WriteNew", "WriteOut"}) {
-    // Timing noise can make the difference negative: that still meets it.
-    const double added = Timing(t, std::string(variant) + "/encrypted", n) -
-                         Timing(t, std::string(variant) + "/plain", n);
-    PrintRatio(v,
-               variant == std::string("Write")      ? "encryption added to Write / AES alone"
-               : variant == std::string("WriteNew") ? "  the same, writing a new file (no backup)"
-                                                    : "  the same, the stream's write-out alone",
-               Quotient(added, aes), Milliseconds(added, "added", aes, "AES"), false, 1.2);
+  // In CPU time: a write ends by syncing the file to the disk, and the wait
+  // for the disk, which varies by far more than the encryption costs, is no
+  // work of the encryption. Noise can make the difference negative.
+  const double aes_cpu = CpuTiming(t, "Reference/aes", n);
+  static const char* const kVariants[][2] = {
+      {"Write", "encryption added to Write / AES alone"},
+      {"WriteNew", "  the same, writing a new file (no backup)"},
+      {"WriteOut", "  the same, the stream's write-out alone"},
+      {"WriteOutFresh", "  the same, write-out into new memory"}};
+  for (const auto& variant : kVariants) {
+    const double added = CpuTiming(t, std::string(variant[0]) + "/encrypted", n) -
+                         CpuTiming(t, std::string(variant[0]) + "/plain", n);
+    PrintRatio(v, variant[1],
+               Quotient(added, aes_cpu), Milliseconds(added, "CPU added", aes_cpu, "AES"), false,
+               1.2);
   }
   const double records = Timing(t, "Reference/records", n);
   if (!std::isnan(records) && read > 0) {
@@ -78,6 +89,11 @@ void PrintSpeedTargets(Verdicts& v, const TimingCollector& t, const ReportSizes&
     std::printf("  %-44s %8.2f   %-44s (for information)\n",
                 "literal reader / Read, records taken out", (literal - records) / (read - records),
                 Milliseconds(literal - records, "literal", read - records, "Read").c_str());
+  }
+  const double fresh = Timing(t, "Read/plain-fresh", n);
+  if (!std::isnan(fresh) && read > 0) {
+    std::printf("  %-44s %8.2f   %-44s (for information)\n", "Read into new memory / Read",
+                fresh / read, Milliseconds(fresh, "new pages", read, "reused").c_str());
   }
   const std::size_t small = sizes.all.front();
   const std::size_t large = sizes.all.back();
@@ -167,10 +183,10 @@ void TimingCollector::ReportRuns(const std::vector<Run>& runs) {
   std::vector<Run> shown;
   for (const Run& run : runs) {
     if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
-      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+      const auto iterations = static_cast<double>(run.iterations);
       const std::string& name = run.run_name.function_name;
-      const auto known = seconds_.find(name);
-      if (known == seconds_.end() || seconds < known->second) seconds_[name] = seconds;
+      seconds_[name].push_back(run.real_accumulated_time / iterations);
+      cpu_seconds_[name].push_back(run.cpu_accumulated_time / iterations);
     }
     // Of a repeated benchmark only the summary lines are shown.
     if (run.repetitions <= 1 || run.run_type == Run::RT_Aggregate || run.error_occurred) {
@@ -180,9 +196,20 @@ void TimingCollector::ReportRuns(const std::vector<Run>& runs) {
   if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
 }
 
-double TimingCollector::Seconds(const std::string& name) const {
-  const auto found = seconds_.find(name);
-  return found == seconds_.end() ? -1.0 : found->second;
+double TimingCollector::Median(const std::map<std::string, std::vector<double>>& runs,
+                               const std::string& name) {
+  const auto found = runs.find(name);
+  if (found == runs.end() || found->second.empty()) return -1.0;
+  std::vector<double> values = found->second;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double TimingCollector::Seconds(const std::string& name) const { return Median(seconds_, name); }
+
+double TimingCollector::CpuSeconds(const std::string& name) const {
+  return Median(cpu_seconds_, name);
 }
 
 std::string BenchName(const std::string& operation, std::size_t factory_parts) {

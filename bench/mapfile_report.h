@@ -17,18 +17,24 @@
 namespace varez_bench {
 
 // Prints as the console reporter does (only the summary of a repeated
-// benchmark) and keeps each benchmark's real time per iteration: the fastest
-// repetition when there are several, the one least disturbed by whatever else
-// the machine was doing.
+// benchmark) and keeps each benchmark's time per iteration: the median of
+// its repetitions, which one disturbed repetition does not move.
 class TimingCollector : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override;
-  // Seconds per iteration of the benchmark registered as `name`; negative
-  // when it did not run (filtered out, or stopped with an error).
+  // Seconds of real time per iteration of the benchmark registered as
+  // `name`; negative when it did not run (filtered out, or stopped with an
+  // error).
   double Seconds(const std::string& name) const;
+  // The same in CPU time of the benchmark's thread.
+  double CpuSeconds(const std::string& name) const;
 
  private:
-  std::map<std::string, double> seconds_;
+  static double Median(const std::map<std::string, std::vector<double>>& runs,
+                       const std::string& name);
+
+  std::map<std::string, std::vector<double>> seconds_;
+  std::map<std::string, std::vector<double>> cpu_seconds_;
 };
 
 // The benchmark name of an operation at a size, e.g. "Read/plain/100000".
