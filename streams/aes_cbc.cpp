@@ -21,29 +21,28 @@ CipherContext NewContext() { return CipherContext(EVP_CIPHER_CTX_new(), &EVP_CIP
 
 std::size_t CipherSize(std::size_t size) { return kBlockSize * (size / kBlockSize + 1); }
 
-bool EncryptCbc(const unsigned char* key, const unsigned char* iv, const char* text,
-                std::size_t size, unsigned char* out, std::size_t* written) {
+bool EncryptCbcInSlices(const unsigned char* key, const unsigned char* iv, const char* text,
+                        std::size_t size, std::size_t slice, const CipherSink& sink) {
   CipherContext context = NewContext();
   if (!context ||
       EVP_EncryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, key, iv) != 1) {
     return false;
   }
+  slice = slice < kBlockSize ? kBlockSize : (slice < kSlice ? slice : kSlice);
+  std::unique_ptr<unsigned char[]> piece(new unsigned char[slice + kBlockSize]);
   const auto* in = reinterpret_cast<const unsigned char*>(text);
-  std::size_t produced = 0;
   for (std::size_t done = 0; done < size;) {
-    const std::size_t slice = size - done < kSlice ? size - done : kSlice;
+    const std::size_t part = size - done < slice ? size - done : slice;
     int n = 0;
-    if (EVP_EncryptUpdate(context.get(), out + produced, &n, in + done,
-                          static_cast<int>(slice)) != 1) {
+    if (EVP_EncryptUpdate(context.get(), piece.get(), &n, in + done, static_cast<int>(part)) != 1) {
       return false;
     }
-    produced += static_cast<std::size_t>(n);
-    done += slice;
+    if (n > 0 && !sink(piece.get(), static_cast<std::size_t>(n))) return false;
+    done += part;
   }
   int m = 0;
-  if (EVP_EncryptFinal_ex(context.get(), out + produced, &m) != 1) return false;
-  *written = produced + static_cast<std::size_t>(m);
-  return *written == CipherSize(size);
+  if (EVP_EncryptFinal_ex(context.get(), piece.get(), &m) != 1) return false;
+  return sink(piece.get(), static_cast<std::size_t>(m));
 }
 
 bool DecryptCbc(const unsigned char* key, const unsigned char* iv,

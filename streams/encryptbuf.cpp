@@ -44,8 +44,16 @@ bool WritePlain(std::string_view text, std::FILE* file) {
   return std::ferror(file) == 0 && written == text.size();
 }
 
-// Everything is fetched and encrypted before the first byte is written, so a
-// missing key or a cipher failure leaves the file untouched.
+// How much cipher text is made and written at a time: small enough to stay
+// in the cache, so that an encrypted write-out costs little beyond the cipher
+// and holds no second copy of the text.
+constexpr std::size_t kWriteSlice = std::size_t{256} << 10;
+
+// The key, its identifier and the IV are all fetched before the first byte is
+// written, so a missing key leaves the file untouched. The cipher text is
+// then made and written slice by slice; should a cipher call fail part-way,
+// the file holds a partial container (a file opened by QV_OpenFile is then
+// thrown away, never put in place).
 bool WriteContainer(std::string_view text, const std::string& key_name,
                     roz_keyprovider* provider, std::FILE* file) {
   if (provider == nullptr || key_name.empty()) return false;
@@ -64,13 +72,6 @@ bool WriteContainer(std::string_view text, const std::string& key_name,
 
   // The padding block must not wrap the size around (a 32-bit size_t).
   if (text.size() > std::numeric_limits<std::size_t>::max() - container::kBlockSize) return false;
-  const std::size_t cipher_capacity = container::CipherSize(text.size());
-  auto cipher = std::make_unique_for_overwrite<unsigned char[]>(cipher_capacity);
-  std::size_t cipher_size = 0;
-  if (!container::EncryptCbc(key.bytes.data(), iv.data(), text.data(), text.size(),
-                             cipher.get(), &cipher_size)) {
-    return false;
-  }
 
   unsigned char word[container::kHeaderWordSize];
   StoreLittleEndian(container::kHeaderWord1, word);
@@ -83,8 +84,16 @@ bool WriteContainer(std::string_view text, const std::string& key_name,
   if (std::fwrite(iv.data(), 1, iv.size(), file) != iv.size() || std::ferror(file) != 0) {
     return false;
   }
-  const std::size_t written = std::fwrite(cipher.get(), 1, cipher_size, file);
-  return std::ferror(file) == 0 && written == cipher_size;
+  std::size_t cipher_size = 0;
+  const bool encrypted = container::EncryptCbcInSlices(
+      key.bytes.data(), iv.data(), text.data(), text.size(), kWriteSlice,
+      [file, &cipher_size](const unsigned char* piece, std::size_t size) {
+        const std::size_t written = std::fwrite(piece, 1, size, file);
+        cipher_size += written;
+        return written == size && std::ferror(file) == 0;
+      });
+  return encrypted && std::ferror(file) == 0 &&
+         cipher_size == container::CipherSize(text.size());
 }
 
 }  // namespace

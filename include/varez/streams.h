@@ -52,8 +52,9 @@ class VAREZ_EXPORT roz_encryptbuf : public std::basic_stringbuf<char> {
   // key that `key_provider` gives for `key_name`, with a new random
   // initialisation vector. True when the whole text or container was written.
   // Without a key (no provider, empty name, unknown name, a key that is not
-  // 16 bytes) or when encryption fails, nothing is written. A write error
-  // leaves what was written so far. Does not flush, seek or close `file`; the
+  // 16 bytes) nothing is written. A write error, or a cipher failure once
+  // the header is out, leaves what was written so far (a file opened by
+  // QV_OpenFile is then discarded, never put in place). Does not flush, seek or close `file`; the
   // text stays in the buffer.
   bool write_to_file(std::FILE* file);
 
