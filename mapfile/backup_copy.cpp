@@ -1,5 +1,5 @@
 // VAREZ::CopyMappingFile: the backup copy of a mapping file.
-#include <string_view>
+#include <utility>
 
 #include "varez/document.h"
 #include "varez/keys.h"
@@ -17,8 +17,9 @@ bool VAREZ::CopyMappingFile(char* source, char* destination) {
     const bool encrypt = varez::HasWriteKey();
     if (QV_OpenFile(destination, EQV_OpenFile_Write, output, encrypt) ==
         EQV_File_Success) {
-      const std::string_view text = input.rdbuf()->view();
-      output.write(text.data(), static_cast<std::streamsize>(text.size()));
+      // The whole text, from the input's start, changes hands without a
+      // copy: the input is not read again.
+      output.rdbuf()->str(std::move(*input.rdbuf()).str());
       opened = true;
     }
   }
