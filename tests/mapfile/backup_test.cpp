@@ -176,5 +176,50 @@ TEST(BackupCopy, AnEncryptedSourceIsBackedUpEncrypted) {
   EXPECT_EQ(OpenedText(backup), written);
 }
 
+// Writes `text` to `path` as a container under the first key of `key_file`.
+void WriteEncryptedUnder(const std::string& key_file, const std::string& path,
+                         const std::string& text) {
+  std::string error;
+  ASSERT_TRUE(varez::UseKeyFile(key_file.c_str(), &error)) << error;
+  roz_oefstream stream;
+  std::vector<char> name = Chars(path);
+  ASSERT_EQ(QV_OpenFile(name.data(), EQV_OpenFile_Write, stream, true), EQV_File_Success);
+  stream << text;
+  ASSERT_EQ(QV_CloseFile(stream), EQV_File_Success);
+}
+
+TEST(BackupCopy, AContainerIsCopiedAsItIsOnlyWhenUnderTheWriteKeyAndWhole) {
+  TempDir dir;
+  const std::string old_only = dir.File("old.keys"), both = dir.File("both.keys");
+  WriteBytes(old_only, "old ffeeddccbbaa99887766554433221100\n");
+  WriteBytes(both, "new 00112233445566778899aabbccddeeff\nold ffeeddccbbaa99887766554433221100\n");
+  const std::string text = "Version: 4\n\nFPT: \"A\" \n";
+  const std::string source = dir.File("board.map"), backup = dir.File("copy.edm");
+  std::vector<char> from = Chars(source), to = Chars(backup);
+  VAREZ document;
+
+  // Under another configured key: encrypted again, under the write key.
+  WriteEncryptedUnder(old_only, source, text);
+  std::string error;
+  ASSERT_TRUE(varez::UseKeyFile(both.c_str(), &error)) << error;
+  EXPECT_TRUE(DocumentAccess::CopyMappingFile(document, from.data(), to.data()));
+  EXPECT_EQ(ToHex(ReadBytes(backup).substr(8, 32)), varez::KeyIdHex("new"));
+  EXPECT_EQ(OpenedText(backup), text);
+
+  // Under the write key: the very bytes.
+  WriteEncryptedUnder(both, source, text);
+  EXPECT_TRUE(DocumentAccess::CopyMappingFile(document, from.data(), to.data()));
+  EXPECT_EQ(ReadBytes(backup), ReadBytes(source));
+
+  // Under the write key but damaged: no copy at all.
+  std::string damaged = ReadBytes(source);
+  damaged.pop_back();  // the cipher text is no longer whole blocks
+  WriteBytes(source, damaged);
+  QV_DeleteFile(to.data());
+  EXPECT_FALSE(DocumentAccess::CopyMappingFile(document, from.data(), to.data()));
+  EXPECT_FALSE(varez_test::Exists(backup));
+  varez::ClearKeys();
+}
+
 }  // namespace
 }  // namespace mapfile_test
