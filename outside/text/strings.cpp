@@ -9,9 +9,11 @@ const char* text_or_empty(const char* s) { return s != nullptr ? s : ""; }
 
 int QV_strcpy(char* dst, unsigned size, char* src) {
   const char* from = text_or_empty(src);
-  std::size_t length = std::strlen(from);
-  if (dst == nullptr || size == 0) return length > 0 ? 1 : 0;
-  std::size_t kept = length < size ? length : size - 1;
+  if (dst == nullptr || size == 0) return *from != '\0' ? 1 : 0;
+  // Only the part that can fit is measured: a long source is not scanned to
+  // its end.
+  const std::size_t length = strnlen(from, size);
+  const std::size_t kept = length < size ? length : size - 1;
   std::memmove(dst, from, kept);
   dst[kept] = '\0';
   return kept < length ? 1 : 0;
@@ -33,7 +35,7 @@ void QV_FixPathDelimiters(char* path) {
 #else
   const char foreign = '\\', native = '/';
 #endif
-  for (char* p = path; *p != '\0'; ++p) {
-    if (*p == foreign) *p = native;
+  for (char* p = std::strchr(path, foreign); p != nullptr; p = std::strchr(p + 1, foreign)) {
+    *p = native;
   }
 }
