@@ -62,6 +62,9 @@ QVS_Obj* QVS_List::find(const QVS_Obj* probe) const {
 
 QVS_Obj* QVS_List::insert(QVS_Obj* element) {
   if (element == nullptr) return nullptr;
+  // Most lists stay short (a factory part's few candidates): room for four
+  // from the start spares the first reallocations.
+  if (rep_->items.capacity() == 0) rep_->items.reserve(4);
   rep_->items.push_back(element);
   return element;
 }
