@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "varez/outside/rirarav.h"
@@ -13,6 +14,10 @@ struct CopyCase {
   const char* kept;
   int cut;
 };
+
+void PrintTo(const CopyCase& c, std::ostream* os) {
+  *os << '"' << c.source << "\" into " << c.size << " bytes";
+}
 
 class StrcpyTest : public testing::TestWithParam<CopyCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ struct TokenCase {
   bool splits;
   Tokens tokens;
 };
+
+void PrintTo(const TokenCase& c, std::ostream* os) { *os << testing::PrintToString(c.text); }
 
 class TokensTest : public testing::TestWithParam<TokenCase> {};
 
