@@ -13,9 +13,9 @@ namespace {
 // Hands the whole text to the stream's buffer at once, without a copy; the
 // buffer's write position ends up behind it.
 void PutText(roz_oefstream& stream, std::string text) {
-  // The buffer keeps the string's storage through the write-out; storage
-  // left over from growing would stay beside the cipher text.
-  if (text.capacity() - text.size() > text.size() / 16) text.shrink_to_fit();
+  // Storage left over from growing the text stays with it through the
+  // write-out; the encrypted write-out needs no buffer of its own beside it,
+  // so that stays within the text and its cipher text without a copy here.
   roz_encryptbuf* buffer = stream.rdbuf();
   buffer->str(std::move(text));
   buffer->pubseekoff(0, std::ios_base::end, std::ios_base::out);
