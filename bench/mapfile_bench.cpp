@@ -339,12 +339,8 @@ const LookupKeys& LookupKeysFor(VAREZ& document, std::size_t n) {
   std::vector<std::string> names, cells;
   for (QV_MapFPart* part = document.GetFirstFactoryPart(); part != nullptr;
        part = document.GetNextFactoryPart()) {
-    char name[QV_MAP_NAME_SIZE];
-    char cell[QV_MAP_NAME_SIZE];
-    part->GetName(name);
-    part->GetCellName(cell);
-    names.emplace_back(name);
-    cells.emplace_back(cell);
+    names.push_back(NameOf(*part));
+    cells.push_back(CellOf(*part));
   }
   const std::size_t stride = 7919;  // prime, so coprime to every count but its multiples
   std::size_t step = (names.size() % stride == 0) ? 1 : stride;

@@ -5,11 +5,6 @@
 namespace varez_bench {
 namespace {
 
-std::string Name(const QV_MapPart& part) {
-  char buffer[QV_MAP_NAME_SIZE];
-  part.GetName(buffer);
-  return buffer;
-}
 
 std::string Path(QV_MapPart& part) {
   char buffer[QV_MAP_PATH_SIZE];
@@ -17,11 +12,6 @@ std::string Path(QV_MapPart& part) {
   return buffer;
 }
 
-std::string Cell(const QV_MapFPart& part) {
-  char buffer[QV_MAP_NAME_SIZE];
-  part.GetCellName(buffer);
-  return buffer;
-}
 
 bool Differ(const std::string& what, const std::string& a, const std::string& b,
             std::string* difference) {
@@ -32,12 +22,12 @@ bool Differ(const std::string& what, const std::string& a, const std::string& b,
 
 bool SameLibPart(QV_MapLibPart& a, QV_MapLibPart& b, const std::string& where,
                  std::string* difference) {
-  const std::string at = where + " library part " + Name(a);
+  const std::string at = where + " library part " + NameOf(a);
   auto flags = [](QV_MapLibPart& p) {
     return std::string(p.GetSelect() ? "T" : "F") + (p.GetIsUser() ? "T" : "F") +
            (p.GetIsObsolite() ? "T" : "F");
   };
-  return !(Differ(at + " name", Name(a), Name(b), difference) ||
+  return !(Differ(at + " name", NameOf(a), NameOf(b), difference) ||
            Differ(at + " path", Path(a), Path(b), difference) ||
            Differ(at + " generic path", a.GetGenericPath(), b.GetGenericPath(), difference) ||
            Differ(at + " subseries", a.GetSubSeriesName(), b.GetSubSeriesName(), difference) ||
@@ -63,21 +53,17 @@ bool SameLists(QV_MapLibList& a, QV_MapLibList& b, const std::string& where,
 
 bool SameFactoryPart(VAREZ& docA, QV_MapFPart& a, VAREZ& docB, QV_MapFPart& b,
                      std::string* difference) {
-  const std::string at = "factory part " + Name(a) + "/" + Cell(a);
-  if (Differ(at + " name", Name(a), Name(b), difference) ||
-      Differ(at + " cell", Cell(a), Cell(b), difference) ||
+  const std::string at = "factory part " + NameOf(a) + "/" + CellOf(a);
+  if (Differ(at + " name", NameOf(a), NameOf(b), difference) ||
+      Differ(at + " cell", CellOf(a), CellOf(b), difference) ||
       Differ(at + " path", Path(a), Path(b), difference) ||
       Differ(at + " hint", a.GetHint(), b.GetHint(), difference) ||
       Differ(at + " alternate", a.IsSupportAlternate() ? "T" : "F",
              b.IsSupportAlternate() ? "T" : "F", difference)) {
     return false;
   }
-  char name[QV_MAP_NAME_SIZE];
-  char cell[QV_MAP_NAME_SIZE];
-  a.GetName(name);
-  a.GetCellName(cell);
-  QV_MapLibList* listA = docA.GetPartLibList(name, cell);
-  QV_MapLibList* listB = docB.GetPartLibList(name, cell);
+  QV_MapLibList* listA = ListOf(docA, a);
+  QV_MapLibList* listB = ListOf(docB, a);
   if (listA == nullptr || listB == nullptr) {
     *difference = at + " has no library list in one document";
     return listA == listB;
@@ -86,6 +72,23 @@ bool SameFactoryPart(VAREZ& docA, QV_MapFPart& a, VAREZ& docB, QV_MapFPart& b,
 }
 
 }  // namespace
+
+std::string NameOf(const QV_MapPart& part) {
+  char buffer[QV_MAP_NAME_SIZE];
+  part.GetName(buffer);
+  return buffer;
+}
+
+std::string CellOf(const QV_MapFPart& part) {
+  char buffer[QV_MAP_NAME_SIZE];
+  part.GetCellName(buffer);
+  return buffer;
+}
+
+QV_MapLibList* ListOf(VAREZ& document, const QV_MapFPart& part) {
+  std::string name = NameOf(part), cell = CellOf(part);
+  return document.GetPartLibList(name.data(), cell.data());
+}
 
 bool SameMapping(VAREZ& a, VAREZ& b, std::string* difference) {
   if (Differ("version", std::to_string(a.GetVersion()), std::to_string(b.GetVersion()),
@@ -112,11 +115,7 @@ bool SameMapping(VAREZ& a, VAREZ& b, std::string* difference) {
 void DestroyRecords(VAREZ& document) {
   for (QV_MapFPart* part = document.GetFirstFactoryPart(); part != nullptr;
        part = document.GetNextFactoryPart()) {
-    char name[QV_MAP_NAME_SIZE];
-    char cell[QV_MAP_NAME_SIZE];
-    part->GetName(name);
-    part->GetCellName(cell);
-    QV_MapLibList* list = document.GetPartLibList(name, cell);
+    QV_MapLibList* list = ListOf(document, *part);
     if (list == nullptr) continue;
     list->ResetIter();
     while (QV_MapLibPart* libPart = list->Iter()) delete libPart;

@@ -10,6 +10,13 @@
 
 namespace varez_bench {
 
+// A record's name and a factory part's cell name as strings.
+std::string NameOf(const QV_MapPart& part);
+std::string CellOf(const QV_MapFPart& part);
+
+// The library list the document files under `part`'s name and cell name.
+QV_MapLibList* ListOf(VAREZ& document, const QV_MapFPart& part);
+
 // True when both documents hold the same version, mapping-exists flag and
 // factory parts in the same order, each with the same fields and the same
 // library parts (every field but the series pointer). Otherwise false, with
