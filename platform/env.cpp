@@ -1,0 +1,57 @@
+// What every Env shares: the names of the steps, the messages, and which Env
+// is in use.
+#include "platform/env.h"
+
+#include <atomic>
+
+namespace varez::platform {
+namespace {
+
+std::atomic<Env*> replacement{nullptr};
+
+}  // namespace
+
+const char* StepName(Step step) {
+  switch (step) {
+    case Step::kInspect:
+      return "inspect";
+    case Step::kRead:
+      return "read";
+    case Step::kResolve:
+      return "resolve";
+    case Step::kCreate:
+      return "create";
+    case Step::kWrite:
+      return "write";
+    case Step::kFlush:
+      return "flush";
+    case Step::kClose:
+      return "close";
+    case Step::kReplace:
+      return "rename";
+    case Step::kSyncDirectory:
+      return "directory sync";
+    case Step::kLink:
+      return "link";
+    case Step::kRemove:
+      return "remove";
+  }
+  return "file operation";
+}
+
+std::string FileError::Describe() const {
+  std::string text = StepName(step);
+  if (!path.empty()) text += " " + path;
+  text += ": ";
+  text += reason.empty() ? "failed" : reason;
+  return text;
+}
+
+Env& CurrentEnv() {
+  Env* env = replacement.load(std::memory_order_acquire);
+  return env != nullptr ? *env : PlatformEnv();
+}
+
+void SetEnvForTesting(Env* env) { replacement.store(env, std::memory_order_release); }
+
+}  // namespace varez::platform

@@ -1,0 +1,191 @@
+// The platform seam: every file operation the library makes goes through an
+// Env, so that one interface has a POSIX and a Windows implementation
+// (platform/posix/, platform/windows/) and tests can put a fake in their
+// place that records every call and fails any chosen one.
+//
+// Paths are zero-terminated byte strings in UTF-8; the Windows implementation
+// converts them to UTF-16 and calls the wide API, and takes both '\' and '/'
+// as delimiters. Every operation reports a failure in a FileError naming the
+// step, the path and the system's own reason, so that a message can say what
+// failed where ("temp file board.map.tmp-1a2b: No space left on device").
+//
+// Threads: the implementations keep no state of their own; any thread may
+// call them. SetEnvForTesting is not to be called while a file operation
+// runs.
+#ifndef VAREZ_PLATFORM_ENV_H
+#define VAREZ_PLATFORM_ENV_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace varez::platform {
+
+// The step of a file operation, as messages name it.
+enum class Step {
+  kInspect,        // looking at a path (stat)
+  kRead,           // reading a whole file
+  kResolve,        // following symbolic links to the file a write replaces
+  kCreate,         // creating a new file (a temp file, a backup)
+  kWrite,          // writing into it
+  kFlush,          // pushing the written bytes to the disk
+  kClose,          // closing it
+  kReplace,        // moving it into place over the target, in one step
+  kSyncDirectory,  // making the move itself durable
+  kLink,           // linking a second name to an existing file
+  kRemove,         // removing a file
+};
+
+// What the words of a message call the step: "temp file", "flush", ...
+const char* StepName(Step step);
+
+// The kind of failure, the same on every platform; the system's own code and
+// text stay in FileError for the message.
+enum class ErrorKind {
+  kNone,
+  kNotFound,      // no such file or directory
+  kExists,        // a file of that name exists already
+  kAccessDenied,  // no permission
+  kReadOnly,      // the file or its file system may not be written
+  kNoSpace,       // the disk (or a quota, or a size limit) is full
+  kInUse,         // another program holds the file open (Windows)
+  kNotRegular,    // a directory, a pipe, a device: not a plain file
+  kTooLarge,      // too large to hold in memory
+  kNotSupported,  // the file system cannot do it (a hard link on FAT)
+  kCrossDevice,   // the two paths lie on different file systems
+  kIo,            // the device failed
+  kOther,
+};
+
+struct FileError {
+  Step step = Step::kInspect;
+  ErrorKind kind = ErrorKind::kNone;
+  // errno on POSIX, GetLastError() on Windows; 0 when the library itself
+  // refused (kind and reason say why).
+  int code = 0;
+  // The path the failed step worked on.
+  std::string path;
+  // The system's text for `code` ("No space left on device"), or the
+  // library's own reason.
+  std::string reason;
+
+  // "<step> <path>: <reason>", e.g. "temp file board.map.tmp-1a2b: No space
+  // left on device".
+  std::string Describe() const;
+};
+
+enum class FileType { kMissing, kRegular, kDirectory, kOther };
+
+// What a path names, as far as the write path needs to know it.
+struct FileInfo {
+  FileType type = FileType::kMissing;
+  std::uint64_t size = 0;
+  // The process may write the file (POSIX access(W_OK) with the effective
+  // ids; on Windows: the read-only attribute is not set).
+  bool writable = false;
+  // Permission bits (07777) on POSIX; on Windows 0666, or 0444 when read-only.
+  unsigned mode = 0;
+  // Owner and group on POSIX; 0 on Windows.
+  unsigned owner = 0;
+  unsigned group = 0;
+  // Which file this is: device and inode on POSIX, volume serial and file
+  // index on Windows. Two paths with equal identities name one file.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  // Last modification, in nanoseconds since the epoch (as precise as the
+  // file system keeps it).
+  std::int64_t modified_ns = 0;
+};
+
+// How a new file's permissions are set.
+struct NewFileMode {
+  // Permission bits. With `exact` the file gets exactly these bits (it stands
+  // in for a file that has them); otherwise these bits less the umask.
+  unsigned bits = 0666;
+  bool exact = false;
+  // With `copy_owner`, the owner and group to give the file where the
+  // process may (a privileged writer replacing another user's file); ignored
+  // on Windows.
+  bool copy_owner = false;
+  unsigned owner = 0;
+  unsigned group = 0;
+};
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // What `path` names. A missing path is no failure: true with type
+  // kMissing. False (step kInspect) when the system cannot tell.
+  virtual bool GetInfo(const std::string& path, FileInfo* info, FileError* error) = 0;
+
+  // Replaces *bytes with the content of the plain file at `path`, at most
+  // `limit` bytes of it. Never blocks on a pipe or a device: anything but a
+  // regular file is refused (kNotRegular). A file too large for memory is
+  // kTooLarge. On failure *bytes is empty.
+  virtual bool ReadFile(const std::string& path, std::size_t limit, std::string* bytes,
+                        FileError* error) = 0;
+
+  // The path that a write to `path` replaces: symbolic links at its last
+  // component followed, so that a link stays and the file it points to is
+  // replaced. `path` itself when it is no link (or on a platform without
+  // links).
+  virtual bool ResolveWriteTarget(const std::string& path, std::string* target,
+                                  FileError* error) = 0;
+
+  // Creates `path`, which must not exist yet (kExists otherwise), open for
+  // writing in binary mode. Returns the stdio handle, or null.
+  virtual std::FILE* CreateExclusive(const std::string& path, const NewFileMode& mode,
+                                     FileError* error) = 0;
+
+  // Pushes what was written to `file` (created at `path`) through stdio and
+  // the system onto the disk (fflush, then fsync / FlushFileBuffers).
+  virtual bool SyncFile(std::FILE* file, const std::string& path, FileError* error) = 0;
+
+  // Closes `file` (created at `path`); the handle is released whatever the
+  // result.
+  virtual bool CloseFile(std::FILE* file, const std::string& path, FileError* error) = 0;
+
+  // Moves `from` to `to` in one step, within one directory. With `replace`,
+  // an existing `to` is replaced (keeping its attributes where the platform
+  // does so: ReplaceFileW); without, an existing `to` fails with kExists and
+  // nothing moves. A target that another program holds open is retried
+  // briefly before kInUse.
+  virtual bool MoveFile(const std::string& from, const std::string& to, bool replace,
+                        FileError* error) = 0;
+
+  // Makes the entries of the directory that holds `path` durable after a
+  // move (fsync of the directory on POSIX; nothing to do on Windows, where
+  // the move itself is written through).
+  virtual bool SyncDirectoryOf(const std::string& path, FileError* error) = 0;
+
+  // Gives the file `existing` the second name `link` (a hard link), which
+  // must not exist yet. kNotSupported where the file system has no links.
+  virtual bool LinkFile(const std::string& existing, const std::string& link,
+                        FileError* error) = 0;
+
+  // Removes the file at `path`.
+  virtual bool RemoveFile(const std::string& path, FileError* error) = 0;
+};
+
+// The platform's own implementation, which lives as long as the process.
+Env& PlatformEnv();
+
+// The Env in use: the platform's unless a test replaced it.
+Env& CurrentEnv();
+
+// Routes every later file operation through `env` (not owned); null goes
+// back to the platform's. For tests.
+void SetEnvForTesting(Env* env);
+
+// The directory part of `path` up to its last delimiter ('/', and '\' on
+// Windows), without it; "." when there is none.
+std::string DirectoryOf(const std::string& path);
+
+// The part of `path` after its last delimiter.
+std::string FileNameOf(const std::string& path);
+
+}  // namespace varez::platform
+
+#endif  // VAREZ_PLATFORM_ENV_H

@@ -1,0 +1,78 @@
+// The crypto backend on POSIX: OpenSSL's EVP interface and RAND_bytes.
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <climits>
+
+#include "platform/crypto.h"
+
+namespace varez::platform {
+namespace {
+
+// The EVP calls take int lengths; longer inputs go in slices of whole blocks.
+constexpr std::size_t kMaxSlice = std::size_t{1} << 30;
+
+class OpenSslCipher : public BlockCipher {
+ public:
+  explicit OpenSslCipher(EVP_CIPHER_CTX* context) : context_(context) {}
+  ~OpenSslCipher() override { EVP_CIPHER_CTX_free(context_); }
+
+  bool Process(const unsigned char* in, std::size_t size, unsigned char* out) override {
+    if (size % kAesBlockSize != 0) return false;
+    for (std::size_t done = 0; done < size;) {
+      const std::size_t part = size - done < kMaxSlice ? size - done : kMaxSlice;
+      int produced = 0;
+      if (EVP_CipherUpdate(context_, out + done, &produced, in + done, static_cast<int>(part)) !=
+              1 ||
+          static_cast<std::size_t>(produced) != part) {
+        return false;
+      }
+      done += part;
+    }
+    return true;
+  }
+
+ private:
+  EVP_CIPHER_CTX* context_;
+};
+
+}  // namespace
+
+bool RandomBytes(unsigned char* out, std::size_t size) {
+  while (size > 0) {
+    const std::size_t part = size < INT_MAX ? size : INT_MAX;
+    if (RAND_bytes(out, static_cast<int>(part)) != 1) return false;
+    out += part;
+    size -= part;
+  }
+  return true;
+}
+
+bool Sha256(const void* data, std::size_t size, unsigned char* digest) {
+  const EVP_MD* sha256 = EVP_sha256();
+  if (EVP_MD_size(sha256) != static_cast<int>(kSha256Size)) return false;
+  unsigned int length = 0;
+  if (EVP_Digest(data, size, digest, &length, sha256, nullptr) != 1) return false;
+  return length == kSha256Size;
+}
+
+void SecureWipe(void* data, std::size_t size) {
+  if (data != nullptr && size > 0) OPENSSL_cleanse(data, size);
+}
+
+std::unique_ptr<BlockCipher> BlockCipher::Create(Direction direction, const unsigned char* key,
+                                                 const unsigned char* iv) {
+  EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+  if (context == nullptr) return nullptr;
+  std::unique_ptr<BlockCipher> cipher(new OpenSslCipher(context));
+  const int encrypt = direction == Direction::kEncrypt ? 1 : 0;
+  if (EVP_CipherInit_ex(context, EVP_aes_128_cbc(), nullptr, key, iv, encrypt) != 1 ||
+      EVP_CIPHER_CTX_set_padding(context, 0) != 1 ||
+      EVP_CIPHER_CTX_iv_length(context) != static_cast<int>(kAesBlockSize)) {
+    return nullptr;
+  }
+  return cipher;
+}
+
+}  // namespace varez::platform

@@ -1,0 +1,320 @@
+// The file operations on POSIX systems.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/env.h"
+
+namespace varez::platform {
+namespace {
+
+// As many links as the kernel follows in one path lookup.
+constexpr int kMaxLinks = 40;
+
+ErrorKind KindOf(int code) {
+  switch (code) {
+    case ENOENT:
+    case ENOTDIR:
+      return ErrorKind::kNotFound;
+    case EEXIST:
+      return ErrorKind::kExists;
+    case EACCES:
+    case EPERM:
+      return ErrorKind::kAccessDenied;
+    case EROFS:
+      return ErrorKind::kReadOnly;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return ErrorKind::kNoSpace;
+    case EBUSY:
+    case ETXTBSY:
+      return ErrorKind::kInUse;
+    case EISDIR:
+      return ErrorKind::kNotRegular;
+    case ENOMEM:
+    case EOVERFLOW:
+      return ErrorKind::kTooLarge;
+    case EXDEV:
+      return ErrorKind::kCrossDevice;
+    case EOPNOTSUPP:
+    case EMLINK:
+      return ErrorKind::kNotSupported;
+    case EIO:
+      return ErrorKind::kIo;
+    default:
+      return ErrorKind::kOther;
+  }
+}
+
+bool Fail(FileError* error, Step step, const std::string& path, int code) {
+  if (error != nullptr) {
+    error->step = step;
+    error->kind = KindOf(code);
+    error->code = code;
+    error->path = path;
+    error->reason = std::strerror(code);
+  }
+  return false;
+}
+
+bool Refuse(FileError* error, Step step, const std::string& path, ErrorKind kind,
+            const char* reason) {
+  if (error != nullptr) {
+    error->step = step;
+    error->kind = kind;
+    error->code = 0;
+    error->path = path;
+    error->reason = reason;
+  }
+  return false;
+}
+
+FileType TypeOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileType::kRegular;
+  if (S_ISDIR(mode)) return FileType::kDirectory;
+  return FileType::kOther;
+}
+
+void Describe(const struct stat& status, FileInfo* info) {
+  info->type = TypeOf(status.st_mode);
+  info->size = static_cast<std::uint64_t>(status.st_size);
+  info->mode = static_cast<unsigned>(status.st_mode & 07777);
+  info->owner = static_cast<unsigned>(status.st_uid);
+  info->group = static_cast<unsigned>(status.st_gid);
+  info->device = static_cast<std::uint64_t>(status.st_dev);
+  info->inode = static_cast<std::uint64_t>(status.st_ino);
+  info->modified_ns = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 +
+                      static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+}
+
+int Retry(int (*call)(int), int fd) {
+  int result = 0;
+  do {
+    result = call(fd);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+// The text of the link at `path`, or false with errno set.
+bool ReadLink(const std::string& path, std::string* contents) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return false;
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      contents->assign(buffer.data(), static_cast<std::size_t>(length));
+      return true;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+class PosixEnv : public Env {
+ public:
+  bool GetInfo(const std::string& path, FileInfo* info, FileError* error) override {
+    *info = FileInfo();
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+      if (errno == ENOENT) return true;
+      return Fail(error, Step::kInspect, path, errno);
+    }
+    Describe(status, info);
+    info->writable = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    return true;
+  }
+
+  bool ReadFile(const std::string& path, std::size_t limit, std::string* bytes,
+                FileError* error) override {
+    bytes->clear();
+    // Without O_NONBLOCK the open of a FIFO waits for a writer.
+    int fd = -1;
+    do {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Fail(error, Step::kRead, path, errno);
+    const bool read = ReadOpened(fd, path, limit, bytes, error);
+    ::close(fd);
+    if (!read) std::string().swap(*bytes);
+    return read;
+  }
+
+  bool ResolveWriteTarget(const std::string& path, std::string* target,
+                          FileError* error) override {
+    std::string current = path;
+    for (int links = 0;; ++links) {
+      struct stat status {};
+      if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+        // A missing file is created; other failures surface when it is used.
+        *target = current;
+        return true;
+      }
+      if (links == kMaxLinks) return Fail(error, Step::kResolve, path, ELOOP);
+      std::string link;
+      if (!ReadLink(current, &link)) return Fail(error, Step::kResolve, current, errno);
+      if (link.empty() || link[0] == '/') {
+        current = link;
+      } else {
+        const std::string::size_type slash = current.rfind('/');
+        current = slash == std::string::npos ? link : current.substr(0, slash + 1) + link;
+      }
+    }
+  }
+
+  std::FILE* CreateExclusive(const std::string& path, const NewFileMode& mode,
+                             FileError* error) override {
+    int fd = -1;
+    do {
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                  static_cast<mode_t>(mode.bits & 07777));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      Fail(error, Step::kCreate, path, errno);
+      return nullptr;
+    }
+    if (mode.copy_owner && (mode.owner != ::geteuid() || mode.group != ::getegid())) {
+      // Only a privileged writer may hand a file to another owner; otherwise
+      // the file keeps the writer's, as any newly written file would.
+      static_cast<void>(::fchown(fd, static_cast<uid_t>(mode.owner),
+                                 static_cast<gid_t>(mode.group)));
+    }
+    if (mode.exact && ::fchmod(fd, static_cast<mode_t>(mode.bits & 07777)) != 0) {
+      return Abandon(fd, path, error);
+    }
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) return Abandon(fd, path, error);
+    return file;
+  }
+
+  bool SyncFile(std::FILE* file, const std::string& path, FileError* error) override {
+    if (std::fflush(file) != 0) return Fail(error, Step::kWrite, path, errno);
+    if (Retry(::fsync, ::fileno(file)) != 0) return Fail(error, Step::kFlush, path, errno);
+    return true;
+  }
+
+  bool CloseFile(std::FILE* file, const std::string& path, FileError* error) override {
+    if (std::fclose(file) != 0) return Fail(error, Step::kClose, path, errno);
+    return true;
+  }
+
+  bool MoveFile(const std::string& from, const std::string& to, bool replace,
+                FileError* error) override {
+    if (replace) {
+      if (::rename(from.c_str(), to.c_str()) != 0) return Fail(error, Step::kReplace, to, errno);
+      return true;
+    }
+    // link() never replaces an existing name: the move either happens whole
+    // or fails with EEXIST.
+    if (::link(from.c_str(), to.c_str()) != 0) return Fail(error, Step::kReplace, to, errno);
+    ::unlink(from.c_str());
+    return true;
+  }
+
+  bool SyncDirectoryOf(const std::string& path, FileError* error) override {
+    const std::string directory = DirectoryOf(path);
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Fail(error, Step::kSyncDirectory, directory, errno);
+    const int result = Retry(::fsync, fd);
+    const int saved = errno;
+    ::close(fd);
+    if (result != 0) return Fail(error, Step::kSyncDirectory, directory, saved);
+    return true;
+  }
+
+  bool LinkFile(const std::string& existing, const std::string& link,
+                FileError* error) override {
+    if (::link(existing.c_str(), link.c_str()) != 0) return Fail(error, Step::kLink, link, errno);
+    return true;
+  }
+
+  bool RemoveFile(const std::string& path, FileError* error) override {
+    if (::unlink(path.c_str()) != 0) return Fail(error, Step::kRemove, path, errno);
+    return true;
+  }
+
+ private:
+  static std::FILE* Abandon(int fd, const std::string& path, FileError* error) {
+    Fail(error, Step::kCreate, path, errno);
+    ::close(fd);
+    ::unlink(path.c_str());
+    return nullptr;
+  }
+
+  static bool ReadOpened(int fd, const std::string& path, std::size_t limit, std::string* bytes,
+                         FileError* error) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return Fail(error, Step::kRead, path, errno);
+    if (S_ISDIR(status.st_mode)) {
+      return Refuse(error, Step::kRead, path, ErrorKind::kNotRegular,
+                    "is a directory, not a file");
+    }
+    if (!S_ISREG(status.st_mode)) {
+      return Refuse(error, Step::kRead, path, ErrorKind::kNotRegular,
+                    "is not a regular file (a pipe, a device or a socket)");
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+
+    // Read into a string of the file's size, so the text is held once; a
+    // file that grows meanwhile is read to its end (or to the limit).
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    const std::uint64_t wanted = size < limit ? size : limit;
+    if (wanted > bytes->max_size()) {
+      return Refuse(error, Step::kRead, path, ErrorKind::kTooLarge,
+                    "is too large to hold in memory");
+    }
+    try {
+      bytes->resize(static_cast<std::size_t>(wanted));
+      std::size_t filled = 0;
+      for (;;) {
+        if (filled == bytes->size()) {
+          if (bytes->size() >= limit) break;
+          const std::size_t room = bytes->size() < 4096 ? 4096 : bytes->size();
+          bytes->resize(bytes->size() + (limit - bytes->size() < room ? limit - bytes->size()
+                                                                      : room));
+        }
+        const ssize_t got = ::read(fd, bytes->data() + filled, bytes->size() - filled);
+        if (got < 0) {
+          if (errno == EINTR) continue;
+          return Fail(error, Step::kRead, path, errno);
+        }
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+      }
+      bytes->resize(filled);
+    } catch (const std::bad_alloc&) {
+      return Refuse(error, Step::kRead, path, ErrorKind::kTooLarge,
+                    "is too large to hold in memory");
+    } catch (const std::length_error&) {
+      return Refuse(error, Step::kRead, path, ErrorKind::kTooLarge,
+                    "is too large to hold in memory");
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+Env& PlatformEnv() {
+  static PosixEnv env;
+  return env;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string FileNameOf(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace varez::platform
