@@ -9,7 +9,7 @@
 
 #include "mapfile/document_access.h"
 #include "mapfile/quote_check.h"
-#include "mapfile/text_writer.h"
+#include "mapfile/writer.h"
 #include "varez/diagnostics.h"
 #include "varez/document.h"
 #include "varez/map_fpart.h"

@@ -1,5 +1,5 @@
 // The mapping file's text format: its tags and the fixed texts that the
-// reader and the writer share, and the backup file's name parts.
+// reader and the writer share.
 #ifndef VAREZ_MAPFILE_FORMAT_H
 #define VAREZ_MAPFILE_FORMAT_H
 
@@ -31,12 +31,6 @@ inline constexpr std::string_view kNoSeries = "NoSeries";
 // first character is kTrue as true.
 inline constexpr char kTrue = 'T';
 inline constexpr char kFalse = 'F';
-
-// Backup file names: <directory><name without extension>_<time>.edm
-inline constexpr char kBackupTimeSeparator = '_';
-inline constexpr const char* kBackupTimeFormat = "%Y%m%d_%H%M%S";
-inline constexpr unsigned kBackupTimeBufferSize = 16;
-inline constexpr std::string_view kBackupExtension = ".edm";
 
 }  // namespace varez::format
 

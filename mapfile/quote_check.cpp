@@ -1,7 +1,6 @@
 #include "mapfile/quote_check.h"
 
 #include "mapfile/format.h"
-#include "mapfile/reading.h"
 #include "mapfile/text_scan.h"
 #include "varez/document.h"
 #include "varez/outside/rirarav.h"
@@ -35,7 +34,7 @@ EQV_RM_RetVal VAREZ::DoesQvmContainQuotes(char* path, bool encrypted) {
     return EQV_RM_Failure;
   }
   const EQV_RM_RetVal result =
-      varez::mapfile::CheckQuotesInText(varez::mapfile::StreamText(stream));
+      varez::mapfile::CheckQuotesInText(stream.rdbuf()->view());
   QV_CloseFile(stream);
   return result;
 }

@@ -1,21 +1,19 @@
 #include "streams/aes_cbc.h"
 
-#include <openssl/evp.h>
-
+#include <cstring>
 #include <memory>
 
+#include "platform/crypto.h"
 #include "streams/container_format.h"
 
 namespace varez::container {
 namespace {
 
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+using platform::BlockCipher;
 
-// The cipher calls take int lengths; texts may be longer, so they are fed in
-// slices of whole blocks.
-constexpr std::size_t kSlice = std::size_t{1} << 30;
-
-CipherContext NewContext() { return CipherContext(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free); }
+// The backend is fed in slices of whole blocks, so that a piece of cipher
+// text can go out while the next is made.
+constexpr std::size_t kMaxSlice = std::size_t{1} << 30;
 
 }  // namespace
 
@@ -23,52 +21,46 @@ std::size_t CipherSize(std::size_t size) { return kBlockSize * (size / kBlockSiz
 
 bool EncryptCbcInSlices(const unsigned char* key, const unsigned char* iv, const char* text,
                         std::size_t size, std::size_t slice, const CipherSink& sink) {
-  CipherContext context = NewContext();
-  if (!context ||
-      EVP_EncryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, key, iv) != 1) {
-    return false;
-  }
-  slice = slice < kBlockSize ? kBlockSize : (slice < kSlice ? slice : kSlice);
-  std::unique_ptr<unsigned char[]> piece(new unsigned char[slice + kBlockSize]);
+  std::unique_ptr<BlockCipher> cipher =
+      BlockCipher::Create(BlockCipher::Direction::kEncrypt, key, iv);
+  if (!cipher) return false;
+  slice = slice < kBlockSize ? kBlockSize : (slice < kMaxSlice ? slice : kMaxSlice);
+  slice -= slice % kBlockSize;
+  std::unique_ptr<unsigned char[]> piece(new unsigned char[slice]);
   const auto* in = reinterpret_cast<const unsigned char*>(text);
-  for (std::size_t done = 0; done < size;) {
-    const std::size_t part = size - done < slice ? size - done : slice;
-    int n = 0;
-    if (EVP_EncryptUpdate(context.get(), piece.get(), &n, in + done, static_cast<int>(part)) != 1) {
-      return false;
-    }
-    if (n > 0 && !sink(piece.get(), static_cast<std::size_t>(n))) return false;
+  const std::size_t whole = size - size % kBlockSize;
+  for (std::size_t done = 0; done < whole;) {
+    const std::size_t part = whole - done < slice ? whole - done : slice;
+    if (!cipher->Process(in + done, part, piece.get()) || !sink(piece.get(), part)) return false;
     done += part;
   }
-  int m = 0;
-  if (EVP_EncryptFinal_ex(context.get(), piece.get(), &m) != 1) return false;
-  return sink(piece.get(), static_cast<std::size_t>(m));
+  // The last block: what is left of the text, then PKCS#7 padding (a whole
+  // block of it when the text fills its blocks exactly).
+  unsigned char last[kBlockSize];
+  const std::size_t left = size - whole;
+  if (left > 0) std::memcpy(last, in + whole, left);
+  std::memset(last + left, static_cast<int>(kBlockSize - left), kBlockSize - left);
+  const bool sealed = cipher->Process(last, kBlockSize, last) && sink(last, kBlockSize);
+  platform::SecureWipe(piece.get(), slice);
+  return sealed;
 }
 
 bool DecryptCbc(const unsigned char* key, const unsigned char* iv,
-                const unsigned char* cipher, std::size_t size, char* out,
+                const unsigned char* cipher_text, std::size_t size, char* out,
                 std::size_t* written) {
   if (size == 0 || size % kBlockSize != 0) return false;
-  CipherContext context = NewContext();
-  if (!context ||
-      EVP_DecryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, key, iv) != 1) {
-    return false;
-  }
+  std::unique_ptr<BlockCipher> cipher =
+      BlockCipher::Create(BlockCipher::Direction::kDecrypt, key, iv);
   auto* plain = reinterpret_cast<unsigned char*>(out);
-  std::size_t produced = 0;
-  for (std::size_t done = 0; done < size;) {
-    const std::size_t slice = size - done < kSlice ? size - done : kSlice;
-    int n = 0;
-    if (EVP_DecryptUpdate(context.get(), plain + produced, &n, cipher + done,
-                          static_cast<int>(slice)) != 1) {
-      return false;
-    }
-    produced += static_cast<std::size_t>(n);
-    done += slice;
+  if (!cipher || !cipher->Process(cipher_text, size, plain)) return false;
+  // PKCS#7: the last byte says how many bytes of padding there are, 1 to a
+  // block, and every one of them holds that number.
+  const unsigned padding = plain[size - 1];
+  if (padding == 0 || padding > kBlockSize) return false;
+  for (std::size_t i = size - padding; i < size; ++i) {
+    if (plain[i] != padding) return false;
   }
-  int m = 0;
-  if (EVP_DecryptFinal_ex(context.get(), plain + produced, &m) != 1) return false;
-  *written = produced + static_cast<std::size_t>(m);
+  *written = size - padding;
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/env.h"
 #include "varez/streams.h"
 
 namespace varez::detail {
@@ -20,6 +21,10 @@ class FileAttachment {
   // closes `file`, and puts the written file in place when `commit` is true
   // or throws it away when false. True when every step asked for succeeded.
   virtual bool Finish(std::FILE* file, bool commit) = 0;
+
+  // Why Finish failed: the step, the path and the system's reason; an error
+  // of kind kNone when nothing failed.
+  virtual const platform::FileError& error() const = 0;
 };
 
 class BufferAccess {
@@ -31,6 +36,11 @@ class BufferAccess {
   // members outlive the close.
   static void Attach(roz_encryptbuf& buffer, std::unique_ptr<FileAttachment> attachment,
                      std::shared_ptr<const void> keep_alive);
+
+  // Why the buffer's last open or close failed, as its opener or its
+  // attachment recorded it; an error of kind kNone when nothing did.
+  static const platform::FileError& LastError(const roz_encryptbuf& buffer);
+  static void SetLastError(roz_encryptbuf& buffer, const platform::FileError& error);
 };
 
 }  // namespace varez::detail

@@ -1,4 +1,182 @@
+// The in-memory file buffer with its write-out, plain or as the encrypted
+// container, and the two streams over it.
 #include "varez/streams.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "streams/aes_cbc.h"
+#include "streams/buffer_access.h"
+#include "streams/container_format.h"
+#include "platform/crypto.h"
+
+struct roz_encryptbuf::state {
+  std::unique_ptr<varez::detail::FileAttachment> attachment;
+  std::shared_ptr<const void> keep_alive;
+  bool last_close_succeeded = true;
+  varez::platform::FileError last_error;
+};
+
+namespace {
+
+namespace container = varez::container;
+
+// A copy of key bytes that is wiped when it goes.
+struct KeyCopy {
+  std::vector<unsigned char> bytes;
+  ~KeyCopy() {
+    varez::platform::SecureWipe(bytes.data(), bytes.size());
+  }
+};
+
+void StoreLittleEndian(std::uint32_t value, unsigned char* out) {
+  for (std::size_t i = 0; i < container::kHeaderWordSize; ++i) {
+    out[i] = static_cast<unsigned char>(value >> (8 * i));
+  }
+}
+
+bool WritePlain(std::string_view text, std::FILE* file) {
+  const std::size_t written = text.empty() ? 0 : std::fwrite(text.data(), 1, text.size(), file);
+  return std::ferror(file) == 0 && written == text.size();
+}
+
+// How much cipher text is made and written at a time: small enough to stay
+// in the cache, so that an encrypted write-out costs little beyond the cipher
+// and holds no second copy of the text.
+constexpr std::size_t kWriteSlice = std::size_t{256} << 10;
+
+// The key, its identifier and the IV are all fetched before the first byte is
+// written, so a missing key leaves the file untouched. The cipher text is
+// then made and written slice by slice; should a cipher call fail part-way,
+// the file holds a partial container (a file opened by QV_OpenFile is then
+// thrown away, never put in place).
+bool WriteContainer(std::string_view text, const std::string& key_name,
+                    roz_keyprovider* provider, std::FILE* file) {
+  if (provider == nullptr || key_name.empty()) return false;
+  KeyCopy key;
+  if (!provider->get_key(key_name, key.bytes) || key.bytes.size() != container::kKeySize) {
+    return false;
+  }
+  std::vector<unsigned char> id;
+  if (!provider->get_key_id(key_name, id) || id.size() != container::kKeyIdSize) return false;
+
+  std::array<unsigned char, container::kIvSize> iv{};
+  if (!varez::platform::RandomBytes(iv.data(), iv.size())) return false;
+
+  // The padding block must not wrap the size around (a 32-bit size_t).
+  if (text.size() > std::numeric_limits<std::size_t>::max() - container::kBlockSize) return false;
+
+  unsigned char word[container::kHeaderWordSize];
+  StoreLittleEndian(container::kHeaderWord1, word);
+  std::fwrite(word, sizeof word, 1, file);
+  StoreLittleEndian(container::kHeaderWord2, word);
+  std::fwrite(word, sizeof word, 1, file);
+  if (std::fwrite(id.data(), 1, id.size(), file) != id.size() || std::ferror(file) != 0) {
+    return false;
+  }
+  if (std::fwrite(iv.data(), 1, iv.size(), file) != iv.size() || std::ferror(file) != 0) {
+    return false;
+  }
+  std::size_t cipher_size = 0;
+  const bool encrypted = container::EncryptCbcInSlices(
+      key.bytes.data(), iv.data(), text.data(), text.size(), kWriteSlice,
+      [file, &cipher_size](const unsigned char* piece, std::size_t size) {
+        const std::size_t written = std::fwrite(piece, 1, size, file);
+        cipher_size += written;
+        return written == size && std::ferror(file) == 0;
+      });
+  return encrypted && std::ferror(file) == 0 &&
+         cipher_size == container::CipherSize(text.size());
+}
+
+// What a failed write-out tells: the system's reason when the write itself
+// failed, else that the key or the cipher failed.
+void RecordWriteFailure(varez::platform::FileError& error, int code, bool encrypted) {
+  error.step = varez::platform::Step::kWrite;
+  error.code = code;
+  error.kind = code == ENOSPC ? varez::platform::ErrorKind::kNoSpace
+                              : varez::platform::ErrorKind::kIo;
+  if (code != 0) {
+    error.reason = std::strerror(code);
+  } else {
+    error.reason = encrypted ? "the text could not be encrypted (no usable key)"
+                             : "the text could not be written";
+  }
+}
+
+}  // namespace
+
+roz_encryptbuf::roz_encryptbuf()
+    : std::basic_stringbuf<char>(std::ios_base::in | std::ios_base::out),
+      is_open(false),
+      file(nullptr),
+      mode(),
+      encrypt(false),
+      key_provider(nullptr),
+      state_(new state) {}
+
+roz_encryptbuf::~roz_encryptbuf() {
+  close();
+  delete state_;
+}
+
+bool roz_encryptbuf::write_to_file(std::FILE* out) {
+  // The text is written from where it lies: a copy would double the memory a
+  // large file takes.
+  const std::string_view text = view();
+  return encrypt ? WriteContainer(text, key_name, key_provider, out) : WritePlain(text, out);
+}
+
+void roz_encryptbuf::close() {
+  if (!is_open) return;
+  if (file != nullptr) {
+    const bool write_out = (mode & std::ios_base::out) != 0;
+    errno = 0;
+    const bool written = !write_out || write_to_file(file);
+    const int write_errno = errno;
+    bool finished = false;
+    if (state_->attachment) {
+      finished = state_->attachment->Finish(file, write_out && written);
+      state_->last_error = state_->attachment->error();
+    } else {
+      finished = std::fclose(file) == 0;
+    }
+    if (!written) RecordWriteFailure(state_->last_error, write_errno, encrypt);
+    state_->last_close_succeeded = written && finished;
+  }
+  state_->attachment.reset();
+  is_open = false;
+  file = nullptr;
+  mode = std::ios_base::openmode();
+}
+
+bool roz_encryptbuf::last_close_succeeded() const { return state_->last_close_succeeded; }
+
+namespace varez::detail {
+
+void BufferAccess::Attach(roz_encryptbuf& buffer, std::unique_ptr<FileAttachment> attachment,
+                          std::shared_ptr<const void> keep_alive) {
+  buffer.state_->attachment = std::move(attachment);
+  buffer.state_->keep_alive = std::move(keep_alive);
+}
+
+const platform::FileError& BufferAccess::LastError(const roz_encryptbuf& buffer) {
+  return buffer.state_->last_error;
+}
+
+void BufferAccess::SetLastError(roz_encryptbuf& buffer, const platform::FileError& error) {
+  buffer.state_->last_error = error;
+}
+
+}  // namespace varez::detail
+
+// --- The streams ---------------------------------------------------------------
 
 // The stream bases are built without a buffer, because the member they read
 // from is constructed after them; the buffer is handed over once it exists.

@@ -19,12 +19,12 @@ for symbol in _ZTV5VAREZ _ZTV10QV_MapPart _ZTV11QV_MapFPart _ZTV13QV_MapLibPart 
   echo "$exported" | grep -qx "$symbol" || fail "$symbol is not exported"
 done
 
-internal=_ZN5varez6detail17FactoryPartDigestEPK7QVS_Obj
+internal=_ZN5varez7records17FactoryPartDigestEPK7QVS_Obj
 nm --defined-only "$archive" 2>/dev/null | awk '{print $NF}' | grep -qx "$internal" ||
   fail "$internal is missing from the objects; pick another internal symbol"
 echo "$exported" | grep -qx "$internal" && fail "$internal is exported"
 # Nothing of the library's internal namespace may cross the interface.
-leaked=$(echo "$exported" | grep '^_ZN5varez6detail' || true)
+leaked=$(echo "$exported" | grep -E "^_ZN5varez(6detail|7records|4keys|5files|8platform|9container|7mapfile)" || true)
 [ -z "$leaked" ] || fail "internal symbols exported: $leaked"
 
 [ $failed -eq 0 ] && echo "libvarez: SONAME $soname, interface exported, internals hidden"

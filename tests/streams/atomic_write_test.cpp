@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "outside/files/file_ops.h"
+#include "fault_env.h"
 #include "stream_support.h"
 #include "varez/outside/rirarav.h"
 #include "varez/streams.h"
@@ -20,46 +20,12 @@
 namespace streams_test {
 namespace {
 
-using varez::files::FileOps;
-
-enum class Step { kNone, kWrite, kFlush, kSync, kClose, kRename, kSyncDirectory };
-
-// The real calls, except that the chosen step fails as a failing disk would.
-class FaultyFileOps : public FileOps {
- public:
-  explicit FaultyFileOps(Step step) : step_(step) {}
-
-  std::FILE* OpenStream(int fd) override {
-    // A stream that refuses every write makes the write-out itself fail.
-    return step_ == Step::kWrite ? fdopen(fd, "rb") : FileOps::OpenStream(fd);
-  }
-  int Flush(std::FILE* file) override {
-    return step_ == Step::kFlush ? Fail(EOF) : FileOps::Flush(file);
-  }
-  int Sync(int fd) override { return step_ == Step::kSync ? Fail(-1) : FileOps::Sync(fd); }
-  int Close(std::FILE* file) override {
-    const int result = FileOps::Close(file);
-    return step_ == Step::kClose ? Fail(EOF) : result;
-  }
-  int Rename(const char* from, const char* to) override {
-    return step_ == Step::kRename ? Fail(-1) : FileOps::Rename(from, to);
-  }
-  int SyncDirectory(const char* directory) override {
-    return step_ == Step::kSyncDirectory ? Fail(-1) : FileOps::SyncDirectory(directory);
-  }
-
- private:
-  static int Fail(int result) {
-    errno = EIO;
-    return result;
-  }
-  Step step_;
-};
+using varez::platform::ErrorKind;
+using varez::platform::Step;
+using varez_test::FaultEnv;
 
 class AtomicWriteTest : public ::testing::Test {
  protected:
-  ~AtomicWriteTest() override { varez::files::SetFileOpsForTesting(nullptr); }
-
   NoKeys no_keys_;
   ConfiguredKeys keys_;
   TempDir dir_;
@@ -69,21 +35,25 @@ TEST_F(AtomicWriteTest, FailureAtAnyStepKeepsThePreviousFile) {
   struct Case {
     const char* label;
     Step step;
+    ErrorKind kind;
+    int code;
   };
-  const std::vector<Case> cases = {{"write", Step::kWrite},
-                                   {"flush", Step::kFlush},
-                                   {"sync", Step::kSync},
-                                   {"close", Step::kClose},
-                                   {"rename", Step::kRename}};
+  const std::vector<Case> cases = {{"create", Step::kCreate, ErrorKind::kAccessDenied, EACCES},
+                                   {"write", Step::kWrite, ErrorKind::kNoSpace, ENOSPC},
+                                   {"flush", Step::kFlush, ErrorKind::kIo, EIO},
+                                   {"close", Step::kClose, ErrorKind::kIo, EIO},
+                                   {"rename", Step::kReplace, ErrorKind::kCrossDevice, EXDEV}};
   for (const Case& c : cases) {
     for (const bool encrypted : {false, true}) {
       WriteBytes(dir_.File("f"), "previous text\n");
-      FaultyFileOps faulty(c.step);
-      varez::files::SetFileOpsForTesting(&faulty);
-      EXPECT_EQ(Write(dir_.File("f"), "new text\n", encrypted), EQV_File_WriteFailed) << c.label;
-      EXPECT_EQ(Write(dir_.File("fresh"), "new text\n", encrypted), EQV_File_WriteFailed)
-          << c.label;
-      varez::files::SetFileOpsForTesting(nullptr);
+      {
+        FaultEnv faulty;
+        faulty.FailStep(c.step, c.kind, c.code);
+        const EQV_File_RetVal expected =
+            c.step == Step::kCreate ? EQV_File_CannotOpen : EQV_File_WriteFailed;
+        EXPECT_EQ(Write(dir_.File("f"), "new text\n", encrypted), expected) << c.label;
+        EXPECT_EQ(Write(dir_.File("fresh"), "new text\n", encrypted), expected) << c.label;
+      }
       EXPECT_EQ(ReadBytes(dir_.File("f")), "previous text\n") << c.label;
       EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"f"})
           << c.label << ": no temporary file, and no new file where there was none";
@@ -91,12 +61,47 @@ TEST_F(AtomicWriteTest, FailureAtAnyStepKeepsThePreviousFile) {
   }
 }
 
+TEST_F(AtomicWriteTest, StepsComeInTheOrderThatKeepsOldOrNewText) {
+  WriteBytes(dir_.File("f"), "previous text\n");
+  FaultEnv recording;
+  ASSERT_EQ(Write(dir_.File("f"), "new text\n", false), EQV_File_Success);
+  // The text is on the disk before the rename, and the rename is made
+  // durable after it.
+  const std::vector<Step> expected = {Step::kResolve, Step::kInspect, Step::kCreate,
+                                      Step::kWrite,   Step::kFlush,   Step::kClose,
+                                      Step::kReplace, Step::kSyncDirectory};
+  EXPECT_EQ(recording.steps(), expected);
+  EXPECT_EQ(recording.calls()[6].path, dir_.File("f"));
+  EXPECT_EQ(recording.calls()[6].from, recording.calls()[2].path);
+}
+
+TEST_F(AtomicWriteTest, TemporaryNameThatExistsIsNotReusedButRetried) {
+  WriteBytes(dir_.File("f"), "previous text\n");
+  FaultEnv faulty;
+  int creates = 0;
+  faulty.SetFault([&creates](const varez_test::FileCall& call, std::size_t,
+                             varez::platform::FileError* e) {
+    if (call.step != Step::kCreate || creates++ > 0) return false;
+    *e = varez_test::SystemError(call.step, ErrorKind::kExists, EEXIST, call.path);
+    return true;
+  });
+  ASSERT_EQ(Write(dir_.File("f"), "new text\n", false), EQV_File_Success);
+  std::vector<std::string> created;
+  for (const varez_test::FileCall& call : faulty.calls()) {
+    if (call.step == Step::kCreate) created.push_back(call.path);
+  }
+  ASSERT_EQ(created.size(), 2u);
+  EXPECT_NE(created[0], created[1]);
+  EXPECT_EQ(ReadBytes(dir_.File("f")), "new text\n");
+}
+
 TEST_F(AtomicWriteTest, FailedDirectorySyncAfterTheRenameStillReportsTheNewText) {
   WriteBytes(dir_.File("f"), "previous text\n");
-  FaultyFileOps faulty(Step::kSyncDirectory);
-  varez::files::SetFileOpsForTesting(&faulty);
-  EXPECT_EQ(Write(dir_.File("f"), "new text\n", false), EQV_File_Success);
-  varez::files::SetFileOpsForTesting(nullptr);
+  {
+    FaultEnv faulty;
+    faulty.FailStep(Step::kSyncDirectory, ErrorKind::kIo, EIO);
+    EXPECT_EQ(Write(dir_.File("f"), "new text\n", false), EQV_File_Success);
+  }
   EXPECT_EQ(ReadBytes(dir_.File("f")), "new text\n");
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"f"});
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "outside/files/key_file.h"
+#include "streams/keys/key_file.h"
 #include "stream_support.h"
 #include "varez/keys.h"
 #include "varez/outside/rirarav.h"
@@ -16,7 +16,7 @@
 namespace streams_test {
 namespace {
 
-using varez::files::ParseKeyFile;
+using varez::keys::ParseKeyFile;
 
 class KeyFileTest : public ::testing::Test {
  protected:

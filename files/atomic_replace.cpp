@@ -1,0 +1,163 @@
+#include "files/atomic_replace.h"
+
+#include <atomic>
+#include <utility>
+
+#include "platform/crypto.h"
+
+namespace varez::files {
+namespace {
+
+using platform::ErrorKind;
+using platform::FileError;
+using platform::FileInfo;
+using platform::FileType;
+using platform::Step;
+
+// Room left in a 255-byte file name for the decoration of the temporary name.
+constexpr std::size_t kMaxNameKept = 200;
+constexpr int kNameAttempts = 16;
+constexpr std::size_t kSuffixBytes = 6;
+
+std::string RandomSuffix() {
+  unsigned char bytes[kSuffixBytes] = {};
+  if (!platform::RandomBytes(bytes, sizeof bytes)) {
+    // Uniqueness, not secrecy, is what matters here; the exclusive create
+    // guards the rest.
+    static std::atomic<unsigned> counter{0};
+    const unsigned value = ++counter * 2654435761u;
+    for (std::size_t i = 0; i < sizeof bytes; ++i) {
+      bytes[i] = static_cast<unsigned char>(value >> (i % 4 * 8));
+    }
+  }
+  static const char kDigits[] = "0123456789abcdef";
+  std::string suffix;
+  for (unsigned char byte : bytes) {
+    suffix.push_back(kDigits[byte >> 4]);
+    suffix.push_back(kDigits[byte & 0x0f]);
+  }
+  return suffix;
+}
+
+bool Refuse(FileError* error, const std::string& path, ErrorKind kind, const char* reason) {
+  error->step = Step::kInspect;
+  error->kind = kind;
+  error->code = 0;
+  error->path = path;
+  error->reason = reason;
+  return false;
+}
+
+// Whether the target may be replaced: a plain file that may be written, or
+// nothing yet.
+bool CheckTarget(const std::string& target, const FileInfo& info, FileError* error) {
+  switch (info.type) {
+    case FileType::kMissing:
+      return true;
+    case FileType::kDirectory:
+      return Refuse(error, target, ErrorKind::kNotRegular, "is a directory");
+    case FileType::kOther:
+      // Moving a file over a device or a pipe would replace it with a plain
+      // file.
+      return Refuse(error, target, ErrorKind::kNotRegular,
+                    "is not a regular file (a pipe, a device or a socket)");
+    case FileType::kRegular:
+      break;
+  }
+  if (!info.writable) return Refuse(error, target, ErrorKind::kReadOnly, "is read-only");
+  return true;
+}
+
+}  // namespace
+
+std::string TemporaryNameFor(const std::string& target, const std::string& suffix) {
+  const std::string name = platform::FileNameOf(target);
+  // The directory part as the target spells it, delimiter included.
+  const std::string prefix = target.substr(0, target.size() - name.size());
+  return prefix + name.substr(0, kMaxNameKept) + ".tmp-" + suffix;
+}
+
+std::unique_ptr<AtomicReplace> AtomicReplace::Begin(const std::string& path,
+                                                    const ReplaceOptions& options,
+                                                    std::FILE** file, FileError* error) {
+  platform::Env& env = platform::CurrentEnv();
+  std::string target;
+  FileInfo existing;
+  if (!env.ResolveWriteTarget(path, &target, error) || !env.GetInfo(target, &existing, error) ||
+      !CheckTarget(target, existing, error)) {
+    return nullptr;
+  }
+  if (platform::FileNameOf(target).empty()) {
+    Refuse(error, target, ErrorKind::kNotRegular, "names a directory, not a file");
+    return nullptr;
+  }
+
+  platform::NewFileMode mode;
+  mode.bits = options.new_file_bits;
+  if (existing.type == FileType::kRegular) {
+    mode.bits = existing.mode;
+    mode.exact = true;
+    mode.copy_owner = true;
+    mode.owner = existing.owner;
+    mode.group = existing.group;
+  }
+  std::string temporary;
+  std::FILE* stream = nullptr;
+  for (int attempt = 0; attempt < kNameAttempts && stream == nullptr; ++attempt) {
+    temporary = TemporaryNameFor(target, RandomSuffix());
+    stream = env.CreateExclusive(temporary, mode, error);
+    if (stream == nullptr && error->kind != ErrorKind::kExists) return nullptr;
+  }
+  if (stream == nullptr) return nullptr;
+  *file = stream;
+  return std::unique_ptr<AtomicReplace>(
+      new AtomicReplace(std::move(target), std::move(temporary), options.replace_existing));
+}
+
+AtomicReplace::AtomicReplace(std::string target, std::string temporary, bool replace_existing)
+    : target_(std::move(target)),
+      temporary_(std::move(temporary)),
+      replace_existing_(replace_existing) {}
+
+AtomicReplace::~AtomicReplace() {
+  if (pending_) Discard();
+}
+
+void AtomicReplace::Discard() {
+  FileError ignored;
+  platform::CurrentEnv().RemoveFile(temporary_, &ignored);
+  pending_ = false;
+}
+
+bool AtomicReplace::Finish(std::FILE* file, bool commit) {
+  platform::Env& env = platform::CurrentEnv();
+  if (!commit) {
+    FileError ignored;
+    env.CloseFile(file, temporary_, &ignored);
+    Discard();
+    return true;
+  }
+  FileError failure;
+  bool complete = env.SyncFile(file, temporary_, &failure);
+  FileError close_failure;
+  if (!env.CloseFile(file, temporary_, &close_failure) && complete) {
+    complete = false;
+    failure = close_failure;
+  }
+  if (complete && !env.MoveFile(temporary_, target_, replace_existing_, &failure)) {
+    complete = false;
+  }
+  if (!complete) {
+    error_ = failure;
+    Discard();
+    return false;
+  }
+  pending_ = false;
+  // The text is on the disk under the target's name; a failed directory sync
+  // only leaves the move itself to the file system's own schedule, and a
+  // crash then still finds the old or the new complete text.
+  env.SyncDirectoryOf(target_, &error_);
+  return true;
+}
+
+}  // namespace varez::files

@@ -1,0 +1,74 @@
+// A write-out that replaces its target in one step: the text goes to a new
+// temporary file beside the target, which is flushed to the disk, closed and
+// moved over the target once the text is complete, and removed otherwise.
+// At any moment the target holds either its old or its new complete text.
+//
+// Temporary files are named "<file name>.tmp-<12 hex digits>" in the target's
+// directory, so that the move stays within one file system; one left behind
+// by a writer that was killed can be deleted.
+#ifndef VAREZ_FILES_ATOMIC_REPLACE_H
+#define VAREZ_FILES_ATOMIC_REPLACE_H
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/env.h"
+#include "streams/buffer_access.h"
+
+namespace varez::files {
+
+struct ReplaceOptions {
+  // Permission bits of a new target (less the umask). A target that exists
+  // already passes its own bits and owner on to the new file.
+  unsigned new_file_bits = 0666;
+  // False: the target must not exist when the text is moved into place
+  // (backups never replace a file); the move then fails with kExists.
+  bool replace_existing = true;
+};
+
+class AtomicReplace : public detail::FileAttachment {
+ public:
+  // Creates the temporary file for replacing `path` and returns it with the
+  // handle to write the text to; the target is left as it is. Null, with the
+  // reason in *error, when the target is a directory or another non-regular
+  // file, exists but may not be written, or the temporary file cannot be
+  // created next to it (no such directory, no permission, a full disk).
+  static std::unique_ptr<AtomicReplace> Begin(const std::string& path,
+                                              const ReplaceOptions& options, std::FILE** file,
+                                              platform::FileError* error);
+
+  // Removes the temporary file if Finish never ran.
+  ~AtomicReplace() override;
+
+  // With `commit`: flush to the disk, close, move over the target, then make
+  // the move durable. False when any step up to the move failed; the
+  // temporary file is then removed and the target untouched. A failed
+  // directory sync after the move is recorded but does not undo the move:
+  // the target then holds the new text. Without `commit`: closes and removes
+  // the temporary file.
+  bool Finish(std::FILE* file, bool commit) override;
+
+  // The first step that failed, or an error of kind kNone.
+  const platform::FileError& error() const override { return error_; }
+
+  // Where the text is written until it is moved into place.
+  const std::string& temporary_path() const { return temporary_; }
+
+ private:
+  AtomicReplace(std::string target, std::string temporary, bool replace_existing);
+  void Discard();
+
+  std::string target_;
+  std::string temporary_;
+  bool replace_existing_;
+  bool pending_ = true;
+  platform::FileError error_;
+};
+
+// The temporary name for `target` with the given 12-digit suffix.
+std::string TemporaryNameFor(const std::string& target, const std::string& suffix);
+
+}  // namespace varez::files
+
+#endif  // VAREZ_FILES_ATOMIC_REPLACE_H

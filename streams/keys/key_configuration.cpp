@@ -1,0 +1,89 @@
+#include "streams/keys/key_configuration.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+
+#include "streams/keys/key_file.h"
+
+namespace varez::keys {
+namespace {
+
+enum class Source { kEnvironment, kHost };
+
+struct Configuration {
+  std::mutex lock;
+  Source source = Source::kEnvironment;
+  // For kEnvironment: whether the variable was read, and the value it had.
+  bool environment_read = false;
+  std::string environment_value;
+  KeyState state;
+};
+
+Configuration& TheConfiguration() {
+  static Configuration configuration;
+  return configuration;
+}
+
+KeyState LoadFile(const std::string& path) {
+  KeyState state;
+  roz_keytable table;
+  if (LoadKeyFile(path, &table, &state.error)) {
+    state.keys = KeySet::Make(std::move(table), &state.error);
+  }
+  return state;
+}
+
+// With the lock held.
+void RefreshFromEnvironment(Configuration& configuration) {
+  const char* value = std::getenv(kKeyFileVariable);
+  const std::string current = value != nullptr ? value : "";
+  if (configuration.environment_read && current == configuration.environment_value) return;
+  configuration.environment_read = true;
+  configuration.environment_value = current;
+  configuration.state = KeyState();
+  if (current.empty()) return;
+  configuration.state = LoadFile(current);
+  if (!configuration.state.error.empty()) {
+    configuration.state.error = std::string(kKeyFileVariable) + ": " + configuration.state.error;
+  }
+}
+
+bool UseHostState(KeyState state, std::string* error) {
+  Configuration& configuration = TheConfiguration();
+  const bool usable = state.keys != nullptr;
+  if (!usable && error != nullptr) *error = state.error;
+  std::lock_guard<std::mutex> guard(configuration.lock);
+  configuration.source = Source::kHost;
+  configuration.state = std::move(state);
+  return usable;
+}
+
+}  // namespace
+
+KeyState CurrentKeys() {
+  Configuration& configuration = TheConfiguration();
+  std::lock_guard<std::mutex> guard(configuration.lock);
+  if (configuration.source == Source::kEnvironment) RefreshFromEnvironment(configuration);
+  return configuration.state;
+}
+
+bool ConfigureKeyFile(const std::string& path, std::string* error) {
+  return UseHostState(LoadFile(path), error);
+}
+
+bool ConfigureTable(const roz_keytable& table, std::string* error) {
+  KeyState state;
+  state.keys = KeySet::Make(table, &state.error);
+  return UseHostState(std::move(state), error);
+}
+
+void ConfigureFromEnvironment() {
+  Configuration& configuration = TheConfiguration();
+  std::lock_guard<std::mutex> guard(configuration.lock);
+  configuration.source = Source::kEnvironment;
+  configuration.environment_read = false;
+  configuration.state = KeyState();
+}
+
+}  // namespace varez::keys

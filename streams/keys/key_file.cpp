@@ -1,0 +1,147 @@
+#include "streams/keys/key_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/crypto.h"
+#include "platform/env.h"
+#include "streams/container_format.h"
+
+namespace varez::keys {
+namespace {
+
+constexpr std::size_t kKeyDigits = 2 * container::kKeySize;
+// A key file holds a few lines; anything larger is no key file.
+constexpr std::size_t kMaxKeyFileSize = std::size_t{1} << 20;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::vector<std::string_view> SplitWords(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && !IsBlank(line[i])) ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool ParseKey(std::string_view digits, std::vector<unsigned char>* key) {
+  if (digits.size() != kKeyDigits) return false;
+  key->assign(container::kKeySize, 0);
+  for (std::size_t i = 0; i < kKeyDigits; ++i) {
+    const int value = HexValue(digits[i]);
+    if (value < 0) {
+      platform::SecureWipe(key->data(), key->size());
+      return false;
+    }
+    (*key)[i / 2] = static_cast<unsigned char>((*key)[i / 2] << 4 | value);
+  }
+  return true;
+}
+
+bool HasControlCharacter(std::string_view name) {
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) return true;
+  }
+  return false;
+}
+
+// The reason a key line is malformed, or empty when it is a good one (then
+// *name and *key are filled).
+std::string ParseKeyLine(const std::vector<std::string_view>& words, std::string* name,
+                         std::vector<unsigned char>* key) {
+  if (words.size() == 1) return "a key name must be followed by its 32 hexadecimal digits";
+  if (words.size() > 2) return "a key line holds a name and a key, nothing more";
+  if (HasControlCharacter(words[0])) return "the key name holds a control character";
+  if (!ParseKey(words[1], key)) return "the key must be exactly 32 hexadecimal digits";
+  name->assign(words[0]);
+  return std::string();
+}
+
+void WipeTable(roz_keytable* table) {
+  for (std::vector<unsigned char>& key : table->keys) platform::SecureWipe(key.data(), key.size());
+  table->names.clear();
+  table->numbers.clear();
+  table->keys.clear();
+}
+
+// Reads the whole file; its text is wiped by the caller. The platform reads
+// it into a string of the file's size, so no stray copies of key text are
+// left behind in memory that grew and was let go.
+bool ReadText(const std::string& path, std::string* text, std::string* error) {
+  platform::FileError failure;
+  if (!platform::CurrentEnv().ReadFile(path, kMaxKeyFileSize, text, &failure)) {
+    *error = path + ": cannot be read: " + failure.reason;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseKeyFile(std::string_view text, roz_keytable* table, unsigned* line,
+                  std::string* reason) {
+  WipeTable(table);
+  unsigned number = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::vector<std::string_view> words = SplitWords(text.substr(start, end - start));
+    ++number;
+    start = end + 1;
+    if (words.empty() || words[0][0] == '#') continue;
+    std::string name;
+    std::vector<unsigned char> key;
+    const std::string problem = ParseKeyLine(words, &name, &key);
+    if (!problem.empty()) {
+      WipeTable(table);
+      *line = number;
+      *reason = problem;
+      return false;
+    }
+    table->names.push_back(name);
+    table->numbers.push_back(static_cast<int32_t>(number));
+    table->keys.push_back(key);
+    platform::SecureWipe(key.data(), key.size());
+  }
+  return true;
+}
+
+bool LoadKeyFile(const std::string& path, roz_keytable* table, std::string* error) {
+  WipeTable(table);
+  std::string text;
+  if (!ReadText(path, &text, error)) {
+    platform::SecureWipe(text.data(), text.size());
+    return false;
+  }
+  unsigned line = 0;
+  std::string reason;
+  const bool parsed = ParseKeyFile(text, table, &line, &reason);
+  platform::SecureWipe(text.data(), text.size());
+  if (!parsed) {
+    *error = path + ":" + std::to_string(line) + ": " + reason;
+    return false;
+  }
+  if (table->names.empty()) {
+    *error = path + ": holds no key";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace varez::keys

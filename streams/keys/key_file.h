@@ -1,0 +1,27 @@
+// The key file: named keys as text, one "NAME HEX" line each.
+#ifndef VAREZ_STREAMS_KEYS_KEY_FILE_H
+#define VAREZ_STREAMS_KEYS_KEY_FILE_H
+
+#include <string>
+#include <string_view>
+
+#include "varez/keytable.h"
+
+namespace varez::keys {
+
+// Fills *table from a key file's text: one entry per key line, in file order,
+// numbered by its line. Blank lines and lines whose first non-blank character
+// is '#' are skipped. False at the first malformed line, with its 1-based
+// number in *line and the reason in *reason (neither ever holds key bytes);
+// *table is then empty. A text without any key is no failure here.
+bool ParseKeyFile(std::string_view text, roz_keytable* table, unsigned* line,
+                  std::string* reason);
+
+// Reads and parses the key file at `path`. False, with "path: reason" or
+// "path:line: reason" in *error and *table empty, when it cannot be read,
+// has a malformed line or holds no key.
+bool LoadKeyFile(const std::string& path, roz_keytable* table, std::string* error);
+
+}  // namespace varez::keys
+
+#endif  // VAREZ_STREAMS_KEYS_KEY_FILE_H
