@@ -4,8 +4,9 @@
 // Copies share their records with the source; only Clear destroys records.
 // A lookup compares a probe record built on the stack, so it never
 // allocates.
-#include "records/factory_part_digest.h"
 #include "varez/document.h"
+
+#include "records/factory_part_digest.h"
 #include "varez/outside/rirarav.h"
 
 namespace {
@@ -91,25 +92,20 @@ QV_MapLibList* VAREZ::GetPartLibList(char* name, char* cellName) {
   return static_cast<QV_MapLibList*>(m_factoryParts.findValue(&probe));
 }
 
-int VAREZ::GetNumOfFactoryParts() {
-  return static_cast<int>(m_factoryParts.entries());
-}
+int VAREZ::GetNumOfFactoryParts() { return static_cast<int>(m_factoryParts.entries()); }
 
 QV_MapFPart* VAREZ::GetFirstFactoryPart() {
   m_factoryIter->reset();
   return static_cast<QV_MapFPart*>((*m_factoryIter)());
 }
 
-QV_MapFPart* VAREZ::GetNextFactoryPart() {
-  return static_cast<QV_MapFPart*>((*m_factoryIter)());
-}
+QV_MapFPart* VAREZ::GetNextFactoryPart() { return static_cast<QV_MapFPart*>((*m_factoryIter)()); }
 
 // Every part of that name ends up selected and every other one deselected,
 // so a name that no part holds deselects them all. The walk uses the list's
 // own iterator (through GetPartLibList's virtual slot, so a subclass's lookup
 // decides which list).
-void VAREZ::SelectLibPartForFactory(char* name, char* cellName,
-                                    char* libPartName) {
+void VAREZ::SelectLibPartForFactory(char* name, char* cellName, char* libPartName) {
   QV_MapLibList* list = GetPartLibList(name, cellName);
   if (list == nullptr) return;
   char partName[QV_MAP_PATH_SIZE];

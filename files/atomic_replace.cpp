@@ -78,8 +78,8 @@ std::string TemporaryNameFor(const std::string& target, const std::string& suffi
 }
 
 std::unique_ptr<AtomicReplace> AtomicReplace::Begin(const std::string& path,
-                                                    const ReplaceOptions& options,
-                                                    std::FILE** file, FileError* error) {
+                                                    const ReplaceOptions& options, std::FILE** file,
+                                                    FileError* error) {
   platform::Env& env = platform::CurrentEnv();
   std::string target;
   FileInfo existing;

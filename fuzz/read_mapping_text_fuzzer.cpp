@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   VAREZ first;
   varez::ReadReport report;
   const EQV_RM_RetVal result = varez::ReadMappingText(first, text, size, &report);
-  if ((result == EQV_RM_Success) != (report.line == 0) || (result != EQV_RM_Success && report.reason.empty())) {
+  if ((result == EQV_RM_Success) != (report.line == 0) ||
+      (result != EQV_RM_Success && report.reason.empty())) {
     std::abort();
   }
 
@@ -62,8 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (result == EQV_RM_Success &&
       varez::mapfile::FormatMappingText(first, first.GetVersion(), written)) {
     VAREZ second;
-    if (varez::ReadMappingText(second, written.data(), written.size(), nullptr) !=
-        EQV_RM_Success) {
+    if (varez::ReadMappingText(second, written.data(), written.size(), nullptr) != EQV_RM_Success) {
       std::abort();
     }
     std::string again;

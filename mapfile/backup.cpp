@@ -25,8 +25,6 @@ constexpr const char* kBackupTimeFormat = "%Y%m%d_%H%M%S";
 constexpr unsigned kBackupTimeBufferSize = 16;
 constexpr char kBackupExtension[] = ".edm";
 
-
-
 // The local time as the backup name carries it; empty when the time
 // functions give nothing.
 std::string BackupTimeStamp() {
@@ -40,7 +38,6 @@ std::string BackupTimeStamp() {
   QV_strftime(stamp, sizeof stamp, kBackupTimeFormat, &local);
   return stamp;
 }
-
 
 // Copying an encrypted mapping file that is already under the write key: its
 // bytes are then as good as a new encryption of its text, and copying them
@@ -57,15 +54,13 @@ bool ReadContainerUnderWriteKey(const char* path, std::string* bytes) {
   bool usable = container::HasHeader(*bytes) && container::HasWholeHeader(*bytes);
   if (usable) {
     const long position = state.keys->Find(container::KeyIdOf(*bytes));
-    usable = position >= 0 &&
-             state.keys->name(position) == state.keys->write_key_name();
+    usable = position >= 0 && state.keys->name(position) == state.keys->write_key_name();
     std::string plain;
     usable = usable && container::Decrypt(*bytes, state.keys->key(position).data(), &plain);
   }
   if (!usable) std::string().swap(*bytes);
   return usable;
 }
-
 
 // A source already encrypted under the write key is copied byte for byte: the
 // result is what encrypting its text again would give, but for the IV.
@@ -93,8 +88,7 @@ std::string VAREZ::CreateBackupPath(char* path) {
   // The directory part ends at the last delimiter of either kind; without
   // one the backup goes to the working directory, beside the file.
   const std::size_t delimiter = whole.find_last_of("\\/");
-  const std::size_t name_start =
-      delimiter == std::string_view::npos ? 0 : delimiter + 1;
+  const std::size_t name_start = delimiter == std::string_view::npos ? 0 : delimiter + 1;
   const std::string_view directory = whole.substr(0, name_start);
   std::string_view name = whole.substr(name_start);
   // The name part drops the last extension; a name without one stays whole.
@@ -123,8 +117,7 @@ bool VAREZ::CopyMappingFile(char* source, char* destination) {
     // plain (an encrypted one does not open without its key), and so is the
     // copy, rather than no copy at all.
     const bool encrypt = varez::HasWriteKey();
-    if (QV_OpenFile(destination, EQV_OpenFile_Write, output, encrypt) ==
-        EQV_File_Success) {
+    if (QV_OpenFile(destination, EQV_OpenFile_Write, output, encrypt) == EQV_File_Success) {
       // The whole text, from the input's start, changes hands without a
       // copy: the input is not read again.
       output.rdbuf()->str(std::move(*input.rdbuf()).str());

@@ -14,22 +14,15 @@ namespace varez::detail {
 
 class DocumentAccess {
  public:
-  static QVS_Dictionary& Dictionary(VAREZ& document) {
-    return document.m_factoryParts;
-  }
-  static QVS_List& FactoryList(VAREZ& document) {
-    return document.m_factoryList;
-  }
+  static QVS_Dictionary& Dictionary(VAREZ& document) { return document.m_factoryParts; }
+  static QVS_List& FactoryList(VAREZ& document) { return document.m_factoryList; }
   static unsigned int& Version(VAREZ& document) { return document.m_version; }
-  static bool& MappingExists(VAREZ& document) {
-    return document.m_mappingExists;
-  }
+  static bool& MappingExists(VAREZ& document) { return document.m_mappingExists; }
 
   static std::string CreateBackupPath(VAREZ& document, char* path) {
     return document.CreateBackupPath(path);
   }
-  static bool CopyMappingFile(VAREZ& document, char* source,
-                              char* destination) {
+  static bool CopyMappingFile(VAREZ& document, char* source, char* destination) {
     return document.CopyMappingFile(source, destination);
   }
 };

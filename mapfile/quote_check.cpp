@@ -18,8 +18,7 @@ EQV_RM_RetVal CheckQuotesInText(std::string_view text) {
     // Only blanks are passed over here: a value behind a tab is no quoted
     // value.
     const std::size_t value = record.rest.find_first_not_of(format::kSeparator);
-    const bool quoted =
-        value != std::string_view::npos && record.rest[value] == format::kQuote;
+    const bool quoted = value != std::string_view::npos && record.rest[value] == format::kQuote;
     return quoted ? EQV_RM_Success : EQV_RM_NoQuotes;
   }
   return EQV_RM_Failure;
@@ -29,12 +28,10 @@ EQV_RM_RetVal CheckQuotesInText(std::string_view text) {
 
 EQV_RM_RetVal VAREZ::DoesQvmContainQuotes(char* path, bool encrypted) {
   roz_iefstream stream;
-  if (QV_OpenFile(path, EQV_OpenFile_Read, stream, encrypted) !=
-      EQV_File_Success) {
+  if (QV_OpenFile(path, EQV_OpenFile_Read, stream, encrypted) != EQV_File_Success) {
     return EQV_RM_Failure;
   }
-  const EQV_RM_RetVal result =
-      varez::mapfile::CheckQuotesInText(stream.rdbuf()->view());
+  const EQV_RM_RetVal result = varez::mapfile::CheckQuotesInText(stream.rdbuf()->view());
   QV_CloseFile(stream);
   return result;
 }

@@ -39,8 +39,7 @@ class LibraryNameIndex {
  public:
   // Whether `list` holds a part equal to `part` (same name). `name` is that
   // part's name as the list compares it.
-  bool Contains(QV_MapLibList& list, QV_MapLibPart& part,
-                const std::string& name);
+  bool Contains(QV_MapLibList& list, QV_MapLibPart& part, const std::string& name);
   // To be called after each part added to `list` while the index is in use.
   void Added(QV_MapLibList& list, const std::string& name);
 
@@ -56,8 +55,7 @@ class LibraryNameIndex {
   std::unordered_map<const QV_MapLibList*, NameSet> names_;
 };
 
-bool LibraryNameIndex::Contains(QV_MapLibList& list, QV_MapLibPart& part,
-                                const std::string& name) {
+bool LibraryNameIndex::Contains(QV_MapLibList& list, QV_MapLibPart& part, const std::string& name) {
   if (names_.empty() && list.entries() < kIndexFrom) {
     return list.contains(&part) != 0;
   }
@@ -85,7 +83,6 @@ LibraryNameIndex::NameSet& LibraryNameIndex::BuildIndex(QV_MapLibList& list) {
   return names;
 }
 
-
 std::string Quoted(std::string_view tag) {
   std::string text;
   text.reserve(tag.size() + 2);
@@ -98,7 +95,6 @@ std::string Quoted(std::string_view tag) {
 bool HoldsOnlyBlanks(std::string_view text) {
   return text.find_first_not_of(format::kSeparator) == std::string_view::npos;
 }
-
 
 char kEmptyText[] = "";
 
@@ -141,12 +137,12 @@ class MappingReader {
   bool SplitOne(std::string_view tag, std::string_view rest);
   // Whether `value` fits a record field of `field_size` bytes (terminator
   // included).
-  bool Fits(std::string_view tag, const std::string& value,
-            unsigned field_size, const char* field) {
+  bool Fits(std::string_view tag, const std::string& value, unsigned field_size,
+            const char* field) {
     return value.size() < field_size || TooLong(tag, value, field_size, field);
   }
-  bool TooLong(std::string_view tag, const std::string& value,
-               unsigned field_size, const char* field);
+  bool TooLong(std::string_view tag, const std::string& value, unsigned field_size,
+               const char* field);
   bool Fail(std::string reason);
 
   VAREZ& document_;
@@ -173,7 +169,6 @@ class MappingReader {
   LibraryNameIndex library_names_;
   std::string reason_;
 };
-
 
 MappingReader::MappingReader(VAREZ& document)
     : document_(document),
@@ -243,8 +238,7 @@ bool MappingReader::OnFactoryPath(std::string_view rest) {
   }
   // An empty path, or one of blanks only, is taken as it stands.
   if (!HoldsOnlyBlanks(rest)) {
-    return Fail(Quoted(tag) + (split ? " needs exactly one value"
-                                     : " has an unclosed quote"));
+    return Fail(Quoted(tag) + (split ? " needs exactly one value" : " has an unclosed quote"));
   }
   rest_text_.assign(rest);
   if (!Fits(tag, rest_text_, QV_MAP_PATH_SIZE, "path")) return false;
@@ -267,8 +261,7 @@ bool MappingReader::OnSupportAlternate(std::string_view rest) {
   }
   // One character, white space skipped; none at all means false.
   const std::string_view value = SkipStreamSpace(rest);
-  current_factory_->SetSupportAlternate(!value.empty() &&
-                                        value[0] == format::kTrue);
+  current_factory_->SetSupportAlternate(!value.empty() && value[0] == format::kTrue);
   return true;
 }
 
@@ -279,14 +272,12 @@ bool MappingReader::OnLibraryPart(std::string_view rest) {
   if (pending_) {
     CreatePendingFactoryPart();
   } else if (!current_list_) {
-    return Fail(Quoted(tag) + " before any " +
-                Quoted(format::kFactoryNameTag) + " record");
+    return Fail(Quoted(tag) + " before any " + Quoted(format::kFactoryNameTag) + " record");
   }
   if (!Split(rest)) return Fail(Quoted(tag) + " has an unclosed quote");
   if (token_count_ == 0) return Fail(Quoted(tag) + " needs a library part name");
   if (!Fits(tag, tokens_[0], QV_MAP_NAME_SIZE, "name")) return false;
-  if (token_count_ >= 2 &&
-      !Fits(tag, tokens_[1], QV_MAP_NAME_SIZE, "subseries name")) {
+  if (token_count_ >= 2 && !Fits(tag, tokens_[1], QV_MAP_NAME_SIZE, "subseries name")) {
     return false;
   }
 
@@ -305,16 +296,13 @@ bool MappingReader::OnLibraryPart(std::string_view rest) {
   return true;
 }
 
-bool MappingReader::OnPartPath(std::string_view tag, std::string_view rest,
-                               bool generic) {
+bool MappingReader::OnPartPath(std::string_view tag, std::string_view rest, bool generic) {
   if (!SplitOne(tag, rest)) return false;
-  if (!Fits(tag, tokens_[0], QV_MAP_PATH_SIZE,
-            generic ? "generic path" : "path")) {
+  if (!Fits(tag, tokens_[0], QV_MAP_PATH_SIZE, generic ? "generic path" : "path")) {
     return false;
   }
   if (!current_part_) {
-    return Fail(Quoted(tag) + " before any " +
-                Quoted(format::kLibraryPartTag) + " record");
+    return Fail(Quoted(tag) + " before any " + Quoted(format::kLibraryPartTag) + " record");
   }
   pending_path_.swap(tokens_[0]);
   QV_FixPathDelimiters(pending_path_.data());
@@ -332,16 +320,14 @@ bool MappingReader::OnVendorCode(std::string_view rest) {
   if (!SplitOne(tag, rest)) return false;
   if (!Fits(tag, tokens_[0], QV_MAP_NAME_SIZE, "vendor code")) return false;
   if (!current_part_) {
-    return Fail(Quoted(tag) + " before any " +
-                Quoted(format::kLibraryPartTag) + " record");
+    return Fail(Quoted(tag) + " before any " + Quoted(format::kLibraryPartTag) + " record");
   }
   current_part_->SetVendorCode(tokens_[0].data());
   return true;
 }
 
 void MappingReader::CreatePendingFactoryPart() {
-  auto* factory = new QV_MapFPart(pending_name_.data(), pending_cell_.data(),
-                                  kEmptyText, false);
+  auto* factory = new QV_MapFPart(pending_name_.data(), pending_cell_.data(), kEmptyText, false);
   pending_cell_.clear();
   factory->SetPath(pending_path_.data());
 
@@ -361,8 +347,8 @@ void MappingReader::CreatePendingFactoryPart() {
 }
 
 QV_MapLibPart* MappingReader::AddLibraryPart(std::string& name) {
-  auto part = std::make_unique<QV_MapLibPart>(name.data(), kEmptyText, true,
-                                              kEmptyText, false, false);
+  auto part =
+      std::make_unique<QV_MapLibPart>(name.data(), kEmptyText, true, kEmptyText, false, false);
   if (library_names_.Contains(*current_list_, *part, name)) {
     // The part already in the list keeps its values; this one only absorbs
     // the records that belong to it.
@@ -397,18 +383,17 @@ bool MappingReader::SplitOne(std::string_view tag, std::string_view rest) {
   return true;
 }
 
-bool MappingReader::TooLong(std::string_view tag, const std::string& value,
-                            unsigned field_size, const char* field) {
+bool MappingReader::TooLong(std::string_view tag, const std::string& value, unsigned field_size,
+                            const char* field) {
   return Fail(Quoted(tag) + " value too long for the " + field + " field (" +
-              std::to_string(value.size()) + " bytes, at most " +
-              std::to_string(field_size - 1) + ")");
+              std::to_string(value.size()) + " bytes, at most " + std::to_string(field_size - 1) +
+              ")");
 }
 
 bool MappingReader::Fail(std::string reason) {
   reason_ = std::move(reason);
   return false;
 }
-
 
 // What a user is told when a mapping file does not open.
 std::string OpenFailureReason(EQV_File_RetVal result) {
@@ -422,8 +407,7 @@ std::string OpenFailureReason(EQV_File_RetVal result) {
     case EQV_File_Damaged:
       return "the encrypted file is damaged: it does not decrypt";
     default:
-      return "cannot open the file (error " +
-             std::to_string(static_cast<int>(result)) + ")";
+      return "cannot open the file (error " + std::to_string(static_cast<int>(result)) + ")";
   }
 }
 
@@ -432,19 +416,17 @@ std::string OpenFailureReason(EQV_File_RetVal result) {
 
 namespace varez {
 
-EQV_RM_RetVal ReadMappingText(VAREZ& document, const char* text,
-                              std::size_t size, ReadReport* report) {
+EQV_RM_RetVal ReadMappingText(VAREZ& document, const char* text, std::size_t size,
+                              ReadReport* report) {
   detail::DocumentAccess::FactoryList(document).clear();
   detail::DocumentAccess::Dictionary(document).clear();
   mapfile::MappingReader reader(document);
   return reader.Read(std::string_view(text, size), report);
 }
 
-EQV_RM_RetVal ReadMappingFile(VAREZ& document, char* path, bool encrypted,
-                              ReadReport* report) {
+EQV_RM_RetVal ReadMappingFile(VAREZ& document, char* path, bool encrypted, ReadReport* report) {
   roz_iefstream stream;
-  const EQV_File_RetVal opened =
-      QV_OpenFile(path, EQV_OpenFile_Read, stream, encrypted);
+  const EQV_File_RetVal opened = QV_OpenFile(path, EQV_OpenFile_Read, stream, encrypted);
   if (opened != EQV_File_Success) {
     if (report) {
       report->result = EQV_RM_Failure;
@@ -455,8 +437,7 @@ EQV_RM_RetVal ReadMappingFile(VAREZ& document, char* path, bool encrypted,
     return EQV_RM_Failure;
   }
   const std::string_view text = stream.rdbuf()->view();
-  const EQV_RM_RetVal result =
-      ReadMappingText(document, text.data(), text.size(), report);
+  const EQV_RM_RetVal result = ReadMappingText(document, text.data(), text.size(), report);
   QV_CloseFile(stream);
   return result;
 }

@@ -12,8 +12,7 @@ namespace varez::mapfile {
 // White space as the streams' word and number extraction skip it in the
 // classic locale. Independent of setlocale on purpose.
 constexpr bool IsStreamSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\r';
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 inline std::string_view SkipStreamSpace(std::string_view text) {
@@ -30,8 +29,7 @@ class LineCursor {
  public:
   explicit LineCursor(std::string_view text)
       : text_(text),
-        has_zero_bytes_(!text.empty() &&
-                        std::memchr(text.data(), '\0', text.size()) != nullptr) {}
+        has_zero_bytes_(!text.empty() && std::memchr(text.data(), '\0', text.size()) != nullptr) {}
 
   // The next line, and false at the end of the text.
   bool Next(std::string_view& line) {
@@ -40,8 +38,7 @@ class LineCursor {
     const std::size_t left = text_.size() - position_;
     const void* feed = std::memchr(start, '\n', left);
     const std::size_t length =
-        feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - start)
-             : left;
+        feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - start) : left;
     position_ += length + (feed ? 1 : 0);
     ++line_number_;
     line = std::string_view(start, length);

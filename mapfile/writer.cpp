@@ -111,8 +111,7 @@ bool FormatLibraryPart(TextFormatter& out, QV_MapLibPart& part) {
   return true;
 }
 
-bool FormatFactoryPart(TextFormatter& out, QV_MapFPart& factory,
-                       QV_MapLibList& parts) {
+bool FormatFactoryPart(TextFormatter& out, QV_MapFPart& factory, QV_MapLibList& parts) {
   char name[QV_MAP_NAME_SIZE];
   factory.GetName(name);
   if (!out.Field(format::kFactoryNameTag, name)) return false;
@@ -142,8 +141,7 @@ bool FormatFactoryPart(TextFormatter& out, QV_MapFPart& factory,
 
 }  // namespace
 
-bool FormatMappingText(VAREZ& document, unsigned int version,
-                       std::string& text) {
+bool FormatMappingText(VAREZ& document, unsigned int version, std::string& text) {
   TextFormatter out(text);
   out.Version(version);
 
@@ -190,8 +188,7 @@ bool VAREZ::Write(char* path, bool keepBackup, bool encrypted) {
   const bool backed_up = CopyMappingFile(path, backup_path.data());
 
   roz_oefstream stream;
-  if (QV_OpenFile(path, EQV_OpenFile_Write, stream, encrypted) !=
-      EQV_File_Success) {
+  if (QV_OpenFile(path, EQV_OpenFile_Write, stream, encrypted) != EQV_File_Success) {
     return false;  // a backup just made stays
   }
   ++m_version;

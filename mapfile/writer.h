@@ -15,8 +15,7 @@ namespace varez::mapfile {
 // carriage return: the text could not carry it (it would split its record),
 // and `text` is then incomplete. Moves the list iterator of every library
 // list written to its end; changes nothing else.
-bool FormatMappingText(VAREZ& document, unsigned int version,
-                       std::string& text);
+bool FormatMappingText(VAREZ& document, unsigned int version, std::string& text);
 
 }  // namespace varez::mapfile
 

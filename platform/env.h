@@ -162,8 +162,7 @@ class Env {
 
   // Gives the file `existing` the second name `link` (a hard link), which
   // must not exist yet. kNotSupported where the file system has no links.
-  virtual bool LinkFile(const std::string& existing, const std::string& link,
-                        FileError* error) = 0;
+  virtual bool LinkFile(const std::string& existing, const std::string& link, FileError* error) = 0;
 
   // Removes the file at `path`.
   virtual bool RemoveFile(const std::string& path, FileError* error) = 0;

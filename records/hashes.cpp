@@ -17,10 +17,8 @@ namespace {
 // 0xFFFFFF80..0xFFFFFFFF. Kept unsigned from here on so that the shifts are
 // defined on every compiler.
 std::uint32_t Widen(char byte) {
-  return static_cast<std::uint32_t>(
-      static_cast<std::int32_t>(static_cast<signed char>(byte)));
+  return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(byte)));
 }
-
 
 constexpr std::uint32_t kFnvOffset = 2166136261u;
 constexpr std::uint32_t kFnvPrime = 16777619u;

@@ -4,9 +4,7 @@
 
 namespace {
 
-QV_MapLibPart* AsPart(QVS_Obj* element) {
-  return static_cast<QV_MapLibPart*>(element);
-}
+QV_MapLibPart* AsPart(QVS_Obj* element) { return static_cast<QV_MapLibPart*>(element); }
 
 }  // namespace
 
@@ -26,8 +24,7 @@ QV_MapLibList::QV_MapLibList(QV_MapLibList& other)
   m_iter->reset();
   // A mark that is not met again (the source changed under its iterator)
   // ends the walk at the source's end instead of looping.
-  for (QV_MapLibPart* seen = other.Iter(); seen != mark && seen != nullptr;
-       seen = other.Iter()) {
+  for (QV_MapLibPart* seen = other.Iter(); seen != mark && seen != nullptr; seen = other.Iter()) {
     (*m_iter)();
   }
 }
@@ -73,8 +70,7 @@ void QV_MapLibList::operator=(QV_MapLibList& other) {
   }
   other.ResetIter();
   ResetIter();
-  for (QV_MapLibPart* seen = other.Iter(); seen != mark && seen != nullptr;
-       seen = other.Iter()) {
+  for (QV_MapLibPart* seen = other.Iter(); seen != mark && seen != nullptr; seen = other.Iter()) {
     Iter();
   }
 }

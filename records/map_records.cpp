@@ -32,9 +32,7 @@ unsigned QV_MapPart::hash() const { return QV_MapHash(m_name); }
 int QV_MapPart::isEqual(const QVS_Obj* other) const {
   if (other == nullptr) return 0;
   const QV_MapPart* part = static_cast<const QV_MapPart*>(other);
-  return QV_strcmp(const_cast<char*>(m_name), const_cast<char*>(part->m_name)) == 0
-             ? 1
-             : 0;
+  return QV_strcmp(const_cast<char*>(m_name), const_cast<char*>(part->m_name)) == 0 ? 1 : 0;
 }
 
 void QV_MapPart::GetName(char* buffer) const {
@@ -54,8 +52,7 @@ void QV_MapPart::operator=(QV_MapPart& other) {
 
 // --- QV_MapFPart -----------------------------------------------------------
 
-QV_MapFPart::QV_MapFPart(char* name, char* cellName, char* path,
-                         bool supportAlternate)
+QV_MapFPart::QV_MapFPart(char* name, char* cellName, char* path, bool supportAlternate)
     : QV_MapPart(name, path), m_supportAlternate(supportAlternate) {
   QV_memset(m_hint, 0, sizeof m_hint);
   QV_memset(m_cellName, 0, sizeof m_cellName);
@@ -75,19 +72,13 @@ QV_MapFPart::~QV_MapFPart() {}
 unsigned short QV_MapFPart::isA() const { return 211; }
 
 // The two halves are hashed on their own, so (abc, d) and (ab, cd) differ.
-unsigned QV_MapFPart::hash() const {
-  return QV_MapHash(m_name) ^ QV_MapHash(m_cellName);
-}
+unsigned QV_MapFPart::hash() const { return QV_MapHash(m_name) ^ QV_MapHash(m_cellName); }
 
 int QV_MapFPart::isEqual(const QVS_Obj* other) const {
   if (other == nullptr) return 0;
   const QV_MapFPart* part = static_cast<const QV_MapFPart*>(other);
-  if (QV_strcmp(const_cast<char*>(m_name), const_cast<char*>(part->m_name)) != 0)
-    return 0;
-  return QV_strcmp(const_cast<char*>(m_cellName),
-                   const_cast<char*>(part->m_cellName)) == 0
-             ? 1
-             : 0;
+  if (QV_strcmp(const_cast<char*>(m_name), const_cast<char*>(part->m_name)) != 0) return 0;
+  return QV_strcmp(const_cast<char*>(m_cellName), const_cast<char*>(part->m_cellName)) == 0 ? 1 : 0;
 }
 
 void QV_MapFPart::GetCellName(char* buffer) const {
@@ -126,8 +117,8 @@ bool QV_MapFPart::operator==(const QV_MapFPart& other) const {
 
 // --- QV_MapLibPart ---------------------------------------------------------
 
-QV_MapLibPart::QV_MapLibPart(char* name, char* path, bool select,
-                             char* subSeriesName, bool isUser, bool isObsolete)
+QV_MapLibPart::QV_MapLibPart(char* name, char* path, bool select, char* subSeriesName, bool isUser,
+                             bool isObsolete)
     : QV_MapPart(name, path),
       m_select(select),
       m_isUser(isUser),
@@ -166,8 +157,7 @@ unsigned short QV_MapLibPart::isA() const {
   }
   if (m_isUser) return m_select ? 218 : 217;
   char empty[1] = {'\0'};
-  bool hasGenericPath =
-      QV_strcmp(const_cast<char*>(m_genericPath), empty) != 0;
+  bool hasGenericPath = QV_strcmp(const_cast<char*>(m_genericPath), empty) != 0;
   if (m_select) return hasGenericPath ? 214 : 216;
   return hasGenericPath ? 212 : 215;
 }

@@ -45,9 +45,8 @@ bool EncryptCbcInSlices(const unsigned char* key, const unsigned char* iv, const
   return sealed;
 }
 
-bool DecryptCbc(const unsigned char* key, const unsigned char* iv,
-                const unsigned char* cipher_text, std::size_t size, char* out,
-                std::size_t* written) {
+bool DecryptCbc(const unsigned char* key, const unsigned char* iv, const unsigned char* cipher_text,
+                std::size_t size, char* out, std::size_t* written) {
   if (size == 0 || size % kBlockSize != 0) return false;
   std::unique_ptr<BlockCipher> cipher =
       BlockCipher::Create(BlockCipher::Direction::kDecrypt, key, iv);

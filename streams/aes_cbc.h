@@ -26,9 +26,8 @@ bool EncryptCbcInSlices(const unsigned char* key, const unsigned char* iv, const
 // Decrypts `size` bytes at `cipher` into `out`, which has room for `size`
 // bytes; *written receives the plain text's length. False when the cipher
 // text is not whole blocks, a cipher call fails or the padding is wrong.
-bool DecryptCbc(const unsigned char* key, const unsigned char* iv,
-                const unsigned char* cipher, std::size_t size, char* out,
-                std::size_t* written);
+bool DecryptCbc(const unsigned char* key, const unsigned char* iv, const unsigned char* cipher,
+                std::size_t size, char* out, std::size_t* written);
 
 }  // namespace varez::container
 

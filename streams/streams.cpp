@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/crypto.h"
 #include "streams/aes_cbc.h"
 #include "streams/buffer_access.h"
 #include "streams/container_format.h"
-#include "platform/crypto.h"
 
 struct roz_encryptbuf::state {
   std::unique_ptr<varez::detail::FileAttachment> attachment;
@@ -30,9 +30,7 @@ namespace container = varez::container;
 // A copy of key bytes that is wiped when it goes.
 struct KeyCopy {
   std::vector<unsigned char> bytes;
-  ~KeyCopy() {
-    varez::platform::SecureWipe(bytes.data(), bytes.size());
-  }
+  ~KeyCopy() { varez::platform::SecureWipe(bytes.data(), bytes.size()); }
 };
 
 void StoreLittleEndian(std::uint32_t value, unsigned char* out) {
@@ -56,8 +54,8 @@ constexpr std::size_t kWriteSlice = std::size_t{256} << 10;
 // then made and written slice by slice; should a cipher call fail part-way,
 // the file holds a partial container (a file opened by QV_OpenFile is then
 // thrown away, never put in place).
-bool WriteContainer(std::string_view text, const std::string& key_name,
-                    roz_keyprovider* provider, std::FILE* file) {
+bool WriteContainer(std::string_view text, const std::string& key_name, roz_keyprovider* provider,
+                    std::FILE* file) {
   if (provider == nullptr || key_name.empty()) return false;
   KeyCopy key;
   if (!provider->get_key(key_name, key.bytes) || key.bytes.size() != container::kKeySize) {
@@ -91,8 +89,7 @@ bool WriteContainer(std::string_view text, const std::string& key_name,
         cipher_size += written;
         return written == size && std::ferror(file) == 0;
       });
-  return encrypted && std::ferror(file) == 0 &&
-         cipher_size == container::CipherSize(text.size());
+  return encrypted && std::ferror(file) == 0 && cipher_size == container::CipherSize(text.size());
 }
 
 // What a failed write-out tells: the system's reason when the write itself
@@ -100,8 +97,8 @@ bool WriteContainer(std::string_view text, const std::string& key_name,
 void RecordWriteFailure(varez::platform::FileError& error, int code, bool encrypted) {
   error.step = varez::platform::Step::kWrite;
   error.code = code;
-  error.kind = code == ENOSPC ? varez::platform::ErrorKind::kNoSpace
-                              : varez::platform::ErrorKind::kIo;
+  error.kind =
+      code == ENOSPC ? varez::platform::ErrorKind::kNoSpace : varez::platform::ErrorKind::kIo;
   if (code != 0) {
     error.reason = std::strerror(code);
   } else {

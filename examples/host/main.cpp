@@ -7,11 +7,11 @@
 // directory); an existing file there is replaced.
 //
 // Written in C++11, as a host on an older compiler would be.
+#include <varez/varez.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include <varez/varez.h>
 
 namespace {
 
@@ -26,11 +26,11 @@ class Arg {
   std::vector<char> m_text;
 };
 
-void AddLibraryPart(QV_MapLibList* list, const char* name, const char* subseries,
-                    bool selected, bool user, bool obsolete,
-                    const char* genericPath, const char* path, const char* vendor) {
-  QV_MapLibPart* part = new QV_MapLibPart(Arg(name), Arg(path), selected,
-                                          Arg(subseries), user, obsolete);
+void AddLibraryPart(QV_MapLibList* list, const char* name, const char* subseries, bool selected,
+                    bool user, bool obsolete, const char* genericPath, const char* path,
+                    const char* vendor) {
+  QV_MapLibPart* part =
+      new QV_MapLibPart(Arg(name), Arg(path), selected, Arg(subseries), user, obsolete);
   part->SetGenericPath(Arg(genericPath));
   part->SetVendorCode(Arg(vendor));
   list->Insert(part);  // the list holds the part from now on
@@ -39,17 +39,17 @@ void AddLibraryPart(QV_MapLibList* list, const char* name, const char* subseries
 // Fills `doc` with two factory parts and their library parts. The document
 // takes over every record created here.
 void BuildExample(VAREZ& doc) {
-  QV_MapFPart* capacitor = new QV_MapFPart(Arg("CAP_100N"), Arg("SMD0603"),
-                                           Arg("C:\\lib\\fp\\cap.fp"), false);
+  QV_MapFPart* capacitor =
+      new QV_MapFPart(Arg("CAP_100N"), Arg("SMD0603"), Arg("C:\\lib\\fp\\cap.fp"), false);
   QV_MapLibList* capacitorParts = new QV_MapLibList();
-  AddLibraryPart(capacitorParts, "CAP_100N_A", "X7R", true, false, false,
-                 "C:\\lib\\gen\\cap100n", "", "K12");
-  AddLibraryPart(capacitorParts, "CAP_100N_B", "", false, true, false, "",
-                 "C:\\lib\\parts\\capb", "");
+  AddLibraryPart(capacitorParts, "CAP_100N_A", "X7R", true, false, false, "C:\\lib\\gen\\cap100n",
+                 "", "K12");
+  AddLibraryPart(capacitorParts, "CAP_100N_B", "", false, true, false, "", "C:\\lib\\parts\\capb",
+                 "");
   doc.Insert(capacitor, capacitorParts);
 
-  QV_MapFPart* diode = new QV_MapFPart(Arg("DIODE_1"), Arg(""),
-                                       Arg("C:\\lib\\fp\\diode.fp"), false);
+  QV_MapFPart* diode =
+      new QV_MapFPart(Arg("DIODE_1"), Arg(""), Arg("C:\\lib\\fp\\diode.fp"), false);
   QV_MapLibList* diodeParts = new QV_MapLibList();
   AddLibraryPart(diodeParts, "DIODE_1_STD", "", false, false, true, "", "", "");
   doc.Insert(diode, diodeParts);
@@ -57,8 +57,7 @@ void BuildExample(VAREZ& doc) {
 }
 
 void Print(VAREZ& doc) {
-  std::printf("version %u, %d factory parts\n", doc.GetVersion(),
-              doc.GetNumOfFactoryParts());
+  std::printf("version %u, %d factory parts\n", doc.GetVersion(), doc.GetNumOfFactoryParts());
   char name[QV_MAP_NAME_SIZE];
   char cell[QV_MAP_NAME_SIZE];
   char path[QV_MAP_PATH_SIZE];
@@ -73,8 +72,8 @@ void Print(VAREZ& doc) {
     parts->ResetIter();
     while (QV_MapLibPart* part = parts->Iter()) {
       part->GetName(name);
-      std::printf("  %c %s subseries '%s'%s%s\n", part->GetSelect() ? '*' : ' ',
-                  name, part->GetSubSeriesName(), part->GetIsUser() ? " user" : "",
+      std::printf("  %c %s subseries '%s'%s%s\n", part->GetSelect() ? '*' : ' ', name,
+                  part->GetSubSeriesName(), part->GetIsUser() ? " user" : "",
                   part->GetIsObsolite() ? " obsolete" : "");
     }
   }

@@ -37,15 +37,14 @@ struct ReadReport {
 
 // Same effect as document.Read(path, encrypted), plus the report. `report`
 // may be null. Returns what Read returns.
-VAREZ_EXPORT EQV_RM_RetVal ReadMappingFile(VAREZ& document, char* path,
-                                           bool encrypted, ReadReport* report);
+VAREZ_EXPORT EQV_RM_RetVal ReadMappingFile(VAREZ& document, char* path, bool encrypted,
+                                           ReadReport* report);
 
 // The same over `size` bytes of mapping text in memory (no file is opened;
 // the text need not be zero-terminated; whatever follows a zero byte on its
 // line is ignored).
 // The document is emptied first, as by Read. `report` may be null.
-VAREZ_EXPORT EQV_RM_RetVal ReadMappingText(VAREZ& document, const char* text,
-                                           std::size_t size,
+VAREZ_EXPORT EQV_RM_RetVal ReadMappingText(VAREZ& document, const char* text, std::size_t size,
                                            ReadReport* report);
 
 }  // namespace varez

@@ -83,8 +83,7 @@ class VAREZ_EXPORT VAREZ {
   // Selects every library part of that name in the factory part's list and
   // deselects every other one (all of them when none has that name). Does
   // nothing for an unknown factory part.
-  virtual void SelectLibPartForFactory(char* name, char* cellName,
-                                       char* libPartName);
+  virtual void SelectLibPartForFactory(char* name, char* cellName, char* libPartName);
   // A copy of the factory-part list: the same keys, in writing order.
   virtual QVS_List Get_List();
   // Replaces the factory-part list (the order, and which parts Write writes:

@@ -7,17 +7,17 @@
 #define VAREZ_EXPORT_H
 
 #if defined(VAREZ_STATIC)
-#  define VAREZ_EXPORT
+#define VAREZ_EXPORT
 #elif defined(_WIN32) || defined(__CYGWIN__)
-#  if defined(VAREZ_BUILDING)
-#    define VAREZ_EXPORT __declspec(dllexport)
-#  else
-#    define VAREZ_EXPORT __declspec(dllimport)
-#  endif
-#elif defined(__GNUC__) || defined(__clang__)
-#  define VAREZ_EXPORT __attribute__((visibility("default")))
+#if defined(VAREZ_BUILDING)
+#define VAREZ_EXPORT __declspec(dllexport)
 #else
-#  define VAREZ_EXPORT
+#define VAREZ_EXPORT __declspec(dllimport)
+#endif
+#elif defined(__GNUC__) || defined(__clang__)
+#define VAREZ_EXPORT __attribute__((visibility("default")))
+#else
+#define VAREZ_EXPORT
 #endif
 
 #endif  // VAREZ_EXPORT_H

@@ -14,8 +14,8 @@ class PKDB_LibLeaf;
 class VAREZ_EXPORT QV_MapLibPart : public QV_MapPart {
  public:
   // Generic path, vendor code and series name empty; series null.
-  QV_MapLibPart(char* name, char* path, bool select, char* subSeriesName,
-                bool isUser, bool isObsolete);
+  QV_MapLibPart(char* name, char* path, bool select, char* subSeriesName, bool isUser,
+                bool isObsolete);
   // Every field; the series pointer is shared, not copied.
   QV_MapLibPart(QV_MapLibPart& other);
   virtual ~QV_MapLibPart();

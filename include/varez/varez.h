@@ -4,18 +4,18 @@
 #ifndef VAREZ_VAREZ_H
 #define VAREZ_VAREZ_H
 
-#include "varez/export.h"
-#include "varez/outside/vorridezo.h"
-#include "varez/outside/rirarav.h"
-#include "varez/read_result.h"
-#include "varez/map_part.h"
-#include "varez/map_fpart.h"
-#include "varez/map_lib_part.h"
-#include "varez/map_lib_list.h"
-#include "varez/document.h"
-#include "varez/streams.h"
-#include "varez/keytable.h"
-#include "varez/keys.h"
 #include "varez/diagnostics.h"
+#include "varez/document.h"
+#include "varez/export.h"
+#include "varez/keys.h"
+#include "varez/keytable.h"
+#include "varez/map_fpart.h"
+#include "varez/map_lib_list.h"
+#include "varez/map_lib_part.h"
+#include "varez/map_part.h"
+#include "varez/outside/rirarav.h"
+#include "varez/outside/vorridezo.h"
+#include "varez/read_result.h"
+#include "varez/streams.h"
 
 #endif  // VAREZ_VAREZ_H

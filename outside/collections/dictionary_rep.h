@@ -56,8 +56,8 @@ struct QVS_Dictionary::Rep {
   std::vector<Group> groups;
   std::vector<std::uint32_t> slots;  // group index + 1; 0 is an empty slot
   std::uint32_t live = 0;
-  std::uint32_t first_live = 0;      // no live entry before this index
-  unsigned stamp = 0;                // changes whenever entries move
+  std::uint32_t first_live = 0;  // no live entry before this index
+  unsigned stamp = 0;            // changes whenever entries move
   QVS_KeyDigest digest_of = nullptr;
 
  private:

@@ -120,5 +120,5 @@ EQV_File_RetVal QV_DeleteFile(char* path) {
   if (!IsUsablePath(path)) return EQV_File_CannotOpen;
   FileError ignored;
   return varez::platform::CurrentEnv().RemoveFile(path, &ignored) ? EQV_File_Success
-                                                                   : EQV_File_CannotOpen;
+                                                                  : EQV_File_CannotOpen;
 }

@@ -69,7 +69,6 @@ bool for_each_token(std::string_view text, std::string& scratch, Emit&& emit) {
 
 }  // namespace
 
-
 std::string QV_addQuotes(const char* text) {
   std::string_view rest = text != nullptr ? text : "";
   std::string quoted;

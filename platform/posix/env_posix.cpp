@@ -145,8 +145,7 @@ class PosixEnv : public Env {
     return read;
   }
 
-  bool ResolveWriteTarget(const std::string& path, std::string* target,
-                          FileError* error) override {
+  bool ResolveWriteTarget(const std::string& path, std::string* target, FileError* error) override {
     std::string current = path;
     for (int links = 0;; ++links) {
       struct stat status {};
@@ -181,8 +180,8 @@ class PosixEnv : public Env {
     if (mode.copy_owner && (mode.owner != ::geteuid() || mode.group != ::getegid())) {
       // Only a privileged writer may hand a file to another owner; otherwise
       // the file keeps the writer's, as any newly written file would.
-      static_cast<void>(::fchown(fd, static_cast<uid_t>(mode.owner),
-                                 static_cast<gid_t>(mode.group)));
+      static_cast<void>(
+          ::fchown(fd, static_cast<uid_t>(mode.owner), static_cast<gid_t>(mode.group)));
     }
     if (mode.exact && ::fchmod(fd, static_cast<mode_t>(mode.bits & 07777)) != 0) {
       return Abandon(fd, path, error);
@@ -227,8 +226,7 @@ class PosixEnv : public Env {
     return true;
   }
 
-  bool LinkFile(const std::string& existing, const std::string& link,
-                FileError* error) override {
+  bool LinkFile(const std::string& existing, const std::string& link, FileError* error) override {
     if (::link(existing.c_str(), link.c_str()) != 0) return Fail(error, Step::kLink, link, errno);
     return true;
   }
@@ -251,8 +249,7 @@ class PosixEnv : public Env {
     struct stat status {};
     if (::fstat(fd, &status) != 0) return Fail(error, Step::kRead, path, errno);
     if (S_ISDIR(status.st_mode)) {
-      return Refuse(error, Step::kRead, path, ErrorKind::kNotRegular,
-                    "is a directory, not a file");
+      return Refuse(error, Step::kRead, path, ErrorKind::kNotRegular, "is a directory, not a file");
     }
     if (!S_ISREG(status.st_mode)) {
       return Refuse(error, Step::kRead, path, ErrorKind::kNotRegular,
@@ -276,8 +273,8 @@ class PosixEnv : public Env {
         if (filled == bytes->size()) {
           if (bytes->size() >= limit) break;
           const std::size_t room = bytes->size() < 4096 ? 4096 : bytes->size();
-          bytes->resize(bytes->size() + (limit - bytes->size() < room ? limit - bytes->size()
-                                                                      : room));
+          bytes->resize(bytes->size() +
+                        (limit - bytes->size() < room ? limit - bytes->size() : room));
         }
         const ssize_t got = ::read(fd, bytes->data() + filled, bytes->size() - filled);
         if (got < 0) {

@@ -93,8 +93,7 @@ bool ReadText(const std::string& path, std::string* text, std::string* error) {
 
 }  // namespace
 
-bool ParseKeyFile(std::string_view text, roz_keytable* table, unsigned* line,
-                  std::string* reason) {
+bool ParseKeyFile(std::string_view text, roz_keytable* table, unsigned* line, std::string* reason) {
   WipeTable(table);
   unsigned number = 0;
   std::size_t start = 0;

@@ -14,8 +14,7 @@ namespace varez::keys {
 // is '#' are skipped. False at the first malformed line, with its 1-based
 // number in *line and the reason in *reason (neither ever holds key bytes);
 // *table is then empty. A text without any key is no failure here.
-bool ParseKeyFile(std::string_view text, roz_keytable* table, unsigned* line,
-                  std::string* reason);
+bool ParseKeyFile(std::string_view text, roz_keytable* table, unsigned* line, std::string* reason);
 
 // Reads and parses the key file at `path`. False, with "path: reason" or
 // "path:line: reason" in *error and *table empty, when it cannot be read,

@@ -1,11 +1,10 @@
 // The public face of the key configuration.
 #include "varez/keys.h"
 
-
-#include "streams/keys/key_configuration.h"
 #include "platform/env.h"
-#include "streams/container_format.h"
 #include "streams/container.h"
+#include "streams/container_format.h"
+#include "streams/keys/key_configuration.h"
 #include "streams/keys/key_id.h"
 
 namespace varez {

@@ -29,7 +29,7 @@ struct Slot {
   const char* function;
   long itaniumIndex;  // -1 when the function is not virtual
   long thisAdjustment;
-  int expected;       // the interface's slot
+  int expected;  // the interface's slot
 };
 
 template <typename MemberPointer>
@@ -38,9 +38,7 @@ Slot At(const char* function, MemberPointer pointer, int expected) {
                 "an Itanium pointer to member function is two words");
   std::uintptr_t words[2];
   std::memcpy(words, &pointer, sizeof words);
-  long index = (words[0] & 1u) != 0
-                   ? static_cast<long>((words[0] - 1) / sizeof(void*))
-                   : -1;
+  long index = (words[0] & 1u) != 0 ? static_cast<long>((words[0] - 1) / sizeof(void*)) : -1;
   return {function, index, static_cast<long>(words[1]), expected};
 }
 
@@ -99,8 +97,10 @@ TEST(VirtualSlots, QV_MapPartAndQV_MapFPart) {
   ExpectSlots(MapPartSlots<QV_MapFPart>());
   // The factory part's own operations are not virtual.
   EXPECT_EQ(SLOT(&QV_MapFPart::GetCellName, 0).itaniumIndex, -1);
-  EXPECT_EQ(SLOT(static_cast<QV_MapFPart& (QV_MapFPart::*)(QV_MapFPart&)>(
-                     &QV_MapFPart::operator=), 0).itaniumIndex, -1);
+  EXPECT_EQ(
+      SLOT(static_cast<QV_MapFPart& (QV_MapFPart::*)(QV_MapFPart&)>(&QV_MapFPart::operator=), 0)
+          .itaniumIndex,
+      -1);
 }
 
 TEST(VirtualSlots, QV_MapLibPart) {

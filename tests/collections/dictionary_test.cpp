@@ -182,7 +182,8 @@ TEST(QvsDictionary, DigestKeepsCrowdedHashValuesApartAndIsCarriedByCopies) {
   Pool pool;
   QVS_Dictionary d;
   // Some keys go in before the digest is set: they must be found after it.
-  for (int i = 0; i < 100; ++i) d.insertKeyAndValue(make(pool, "k" + std::to_string(i), 9), nullptr);
+  for (int i = 0; i < 100; ++i)
+    d.insertKeyAndValue(make(pool, "k" + std::to_string(i), 9), nullptr);
   d.setKeyDigest(&text_digest);
   for (int i = 100; i < 3000; ++i) {
     ASSERT_NE(d.insertKeyAndValue(make(pool, "k" + std::to_string(i), 9), nullptr), nullptr);

@@ -93,8 +93,7 @@ TEST(QvsList, ApplyVisitsEveryElementInOrder) {
   list.insert(&a);
   list.insert(&b);
   std::string seen;
-  list.apply([](QVS_Obj* o, void* data) { *static_cast<std::string*>(data) += text_of(o); },
-             &seen);
+  list.apply([](QVS_Obj* o, void* data) { *static_cast<std::string*>(data) += text_of(o); }, &seen);
   EXPECT_EQ(seen, "ab");
 }
 

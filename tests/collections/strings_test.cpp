@@ -32,8 +32,7 @@ TEST_P(StrcpyTest, CopiesWithinTheBoundAndAlwaysTerminates) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StrcpyTest,
                          testing::Values(CopyCase{"abc", 4, "abc", 0},
-                                         CopyCase{"abcd", 4, "abc", 1},
-                                         CopyCase{"", 1, "", 0},
+                                         CopyCase{"abcd", 4, "abc", 1}, CopyCase{"", 1, "", 0},
                                          CopyCase{"a", 1, "", 1},
                                          CopyCase{"abcdefghij", 8, "abcdefg", 1}),
                          [](const auto& info) { return "case" + std::to_string(info.index); });

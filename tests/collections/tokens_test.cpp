@@ -31,19 +31,15 @@ TEST_P(TokensTest, SplitsAsTheQuotingRulesSay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TokensTest,
-    testing::Values(
-        TokenCase{"", true, {}},
-        TokenCase{"   \t ", true, {}},
-        TokenCase{" \"CAP_100N\" ", true, {"CAP_100N"}},
-        TokenCase{" \"a b\"  c\td", true, {"a b", "c", "d"}},
-        TokenCase{" \"\" \"\"", true, {"", ""}},
-        TokenCase{"\"a\"\"b\"", true, {"a\"b"}},
-        TokenCase{"\"\"\"\"", true, {"\""}},
-        TokenCase{"x\"a b\"y z", true, {"xa by", "z"}},
-        TokenCase{"\"X7R\" T F F", true, {"X7R", "T", "F", "F"}},
-        TokenCase{"\"open", false, {}},
-        TokenCase{"a \"b\"\" c", false, {}},
-        TokenCase{"\xE9t\xE9 \"\xC3\xA9\"", true, {"\xE9t\xE9", "\xC3\xA9"}}),
+    testing::Values(TokenCase{"", true, {}}, TokenCase{"   \t ", true, {}},
+                    TokenCase{" \"CAP_100N\" ", true, {"CAP_100N"}},
+                    TokenCase{" \"a b\"  c\td", true, {"a b", "c", "d"}},
+                    TokenCase{" \"\" \"\"", true, {"", ""}},
+                    TokenCase{"\"a\"\"b\"", true, {"a\"b"}}, TokenCase{"\"\"\"\"", true, {"\""}},
+                    TokenCase{"x\"a b\"y z", true, {"xa by", "z"}},
+                    TokenCase{"\"X7R\" T F F", true, {"X7R", "T", "F", "F"}},
+                    TokenCase{"\"open", false, {}}, TokenCase{"a \"b\"\" c", false, {}},
+                    TokenCase{"\xE9t\xE9 \"\xC3\xA9\"", true, {"\xE9t\xE9", "\xC3\xA9"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(AddQuotes, EnclosesAndDoublesQuotes) {
@@ -54,8 +50,8 @@ TEST(AddQuotes, EnclosesAndDoublesQuotes) {
 }
 
 TEST(AddQuotes, EveryQuotedValueSplitsBackIntoItself) {
-  const char* values[] = {"", " ", "\"", "\"\"", "a\"", "\"a", "a b\tc", "  lead", "x\"\"y",
-                          "\xff\x80", "T"};
+  const char* values[] = {"",       " ",      "\"",     "\"\"",     "a\"", "\"a",
+                          "a b\tc", "  lead", "x\"\"y", "\xff\x80", "T"};
   for (const char* value : values) {
     std::string line = " " + QV_addQuotes(value) + " " + QV_addQuotes(value);
     Tokens tokens;

@@ -26,10 +26,9 @@ struct Destructions {
 
 class CountedFactoryPart : public QV_MapFPart {
  public:
-  CountedFactoryPart(Destructions& log, const std::string& name,
-                     const std::string& cell, const std::string& path = "")
-      : QV_MapFPart(Copy(name).data(), Copy(cell).data(), Copy(path).data(), false),
-        log_(log) {}
+  CountedFactoryPart(Destructions& log, const std::string& name, const std::string& cell,
+                     const std::string& path = "")
+      : QV_MapFPart(Copy(name).data(), Copy(cell).data(), Copy(path).data(), false), log_(log) {}
   ~CountedFactoryPart() override { ++log_.count[this]; }
 
  private:
@@ -49,8 +48,7 @@ class CountedLibList : public QV_MapLibList {
 class CountedLibPart : public QV_MapLibPart {
  public:
   CountedLibPart(Destructions& log, const std::string& name)
-      : QV_MapLibPart(Copy(name).data(), nullptr, false, nullptr, false, false),
-        log_(log) {}
+      : QV_MapLibPart(Copy(name).data(), nullptr, false, nullptr, false, false), log_(log) {}
   ~CountedLibPart() override { ++log_.count[this]; }
 
  private:

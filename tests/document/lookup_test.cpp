@@ -26,8 +26,7 @@ class Document : public ::testing::Test {
  protected:
   ~Document() override { doc_.Clear(); }
 
-  QV_MapFPart* Add(const std::string& name, const std::string& cell,
-                   QV_MapLibList** list = nullptr,
+  QV_MapFPart* Add(const std::string& name, const std::string& cell, QV_MapLibList** list = nullptr,
                    const std::string& path = "") {
     QV_MapFPart* key = NewFactoryPart(name, cell, path);
     QV_MapLibList* value = new QV_MapLibList;
@@ -38,8 +37,7 @@ class Document : public ::testing::Test {
 
   std::vector<QVS_Obj*> WalkOrder() {
     std::vector<QVS_Obj*> order;
-    for (QV_MapFPart* p = doc_.GetFirstFactoryPart(); p != nullptr;
-         p = doc_.GetNextFactoryPart()) {
+    for (QV_MapFPart* p = doc_.GetFirstFactoryPart(); p != nullptr; p = doc_.GetNextFactoryPart()) {
       order.push_back(p);
     }
     return order;
@@ -84,8 +82,7 @@ void PrintTo(const MissCase& c, std::ostream* os) {
   *os << "'" << c.name << "'/'" << c.cell << "'";
 }
 
-class DocumentMiss : public Document,
-                     public ::testing::WithParamInterface<MissCase> {};
+class DocumentMiss : public Document, public ::testing::WithParamInterface<MissCase> {};
 
 // Names are compared byte for byte, and both halves of the identity count.
 TEST_P(DocumentMiss, FindsNothing) {
@@ -97,14 +94,13 @@ TEST_P(DocumentMiss, FindsNothing) {
   EXPECT_FALSE(doc_.IsFactoryPartExists(Text(name), Text(cell)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Probes, DocumentMiss,
-    ::testing::Values(MissCase{"R1", ""}, MissCase{"r1", "SMD0603"},
-                      MissCase{"R1", "smd0603"}, MissCase{"", "SMD0603"},
-                      MissCase{"R1 ", "SMD0603"}, MissCase{"R1", "SMD0603 "},
-                      MissCase{"R1SMD0603", ""},
-                      // Same hash value as (ab, cd), different identity.
-                      MissCase{"cd", "ab"}));
+INSTANTIATE_TEST_SUITE_P(Probes, DocumentMiss,
+                         ::testing::Values(MissCase{"R1", ""}, MissCase{"r1", "SMD0603"},
+                                           MissCase{"R1", "smd0603"}, MissCase{"", "SMD0603"},
+                                           MissCase{"R1 ", "SMD0603"}, MissCase{"R1", "SMD0603 "},
+                                           MissCase{"R1SMD0603", ""},
+                                           // Same hash value as (ab, cd), different identity.
+                                           MissCase{"cd", "ab"}));
 
 TEST_F(Document, LongNamesAreComparedAsTheFieldsHoldThem) {
   std::string longName(150, 'n'), longCell(150, 'c');
@@ -131,25 +127,22 @@ TEST_F(Document, WalkFollowsInsertionOrderAcrossGrowth) {
   }
   EXPECT_EQ(doc_.GetNumOfFactoryParts(), 300);
   EXPECT_EQ(WalkOrder(), inserted);
-  EXPECT_EQ(doc_.GetNextFactoryPart(), nullptr);  // stays at the end
+  EXPECT_EQ(doc_.GetNextFactoryPart(), nullptr);            // stays at the end
   EXPECT_EQ(doc_.GetFirstFactoryPart(), inserted.front());  // restarts
 }
 
 TEST_F(Document, GetListHoldsTheKeysInInsertionOrder) {
-  std::vector<QVS_Obj*> keys = {Add("R1", "SMD0603"), Add("R2", "SMD0603"),
-                                Add("R3", "SMD0805")};
+  std::vector<QVS_Obj*> keys = {Add("R1", "SMD0603"), Add("R2", "SMD0603"), Add("R3", "SMD0805")};
   QVS_List list = doc_.Get_List();
   EXPECT_EQ(Elements(list), keys);
 }
 
 TEST_F(Document, SetListChangesOnlyTheWritingOrder) {
-  std::vector<QVS_Obj*> keys = {Add("R1", "SMD0603"), Add("R2", "SMD0603"),
-                                Add("R3", "SMD0805")};
+  std::vector<QVS_Obj*> keys = {Add("R1", "SMD0603"), Add("R2", "SMD0603"), Add("R3", "SMD0805")};
   QVS_List reversed;
   for (auto it = keys.rbegin(); it != keys.rend(); ++it) reversed.insert(*it);
   doc_.Set_List(reversed);
-  EXPECT_EQ(Elements(doc_.Get_List()),
-            (std::vector<QVS_Obj*>{keys[2], keys[1], keys[0]}));
+  EXPECT_EQ(Elements(doc_.Get_List()), (std::vector<QVS_Obj*>{keys[2], keys[1], keys[0]}));
   // The dictionary is untouched: same count, same lookups, same walk.
   EXPECT_EQ(doc_.GetNumOfFactoryParts(), 3);
   std::string name = "R2", cell = "SMD0603";

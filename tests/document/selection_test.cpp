@@ -21,8 +21,8 @@ class Selection : public ::testing::Test {
     doc_.Insert(new QV_MapFPart(Text(name), Text(cell), nullptr, false), list_);
     for (const char* partName : {"A", "B", "A", "C"}) {
       std::string text = partName;
-      parts_.push_back(std::make_unique<QV_MapLibPart>(Text(text), nullptr, false,
-                                                       nullptr, false, false));
+      parts_.push_back(
+          std::make_unique<QV_MapLibPart>(Text(text), nullptr, false, nullptr, false, false));
       list_->Insert(parts_.back().get());
     }
   }

@@ -36,8 +36,7 @@ std::string BackupPathOf(VAREZ& document, const std::string& path) {
 std::string OpenedText(const std::string& path) {
   roz_iefstream stream;
   std::vector<char> chars = Chars(path);
-  EXPECT_EQ(QV_OpenFile(chars.data(), EQV_OpenFile_Read, stream, true), EQV_File_Success)
-      << path;
+  EXPECT_EQ(QV_OpenFile(chars.data(), EQV_OpenFile_Read, stream, true), EQV_File_Success) << path;
   std::string text(stream.rdbuf()->view());
   QV_CloseFile(stream);
   return text;

@@ -15,15 +15,21 @@
 namespace mapfile_test {
 namespace {
 
-std::string WithoutFirstLine(const std::string& text) {
-  return text.substr(text.find('\n'));
-}
+std::string WithoutFirstLine(const std::string& text) { return text.substr(text.find('\n')); }
 
 void AddSample(OwnedDocument& document) {
-  document.Add({"CAP \"100N\"", "SMD0603", "C:\\lib\\fp\\cap.fp", "", false,
+  document.Add({"CAP \"100N\"",
+                "SMD0603",
+                "C:\\lib\\fp\\cap.fp",
+                "",
+                false,
                 {{"CAP_A", "X7R", true, false, false, "C:\\gen\\\xe9", "", "K12"},
                  {"CAP_B", "", false, true, false, "", "C:\\parts\\capb", ""}}});
-  document.Add({"DIODE\t1", "", std::string(511, 'd'), "", false,
+  document.Add({"DIODE\t1",
+                "",
+                std::string(511, 'd'),
+                "",
+                false,
                 {{"D", "", false, false, true, "", "", ""}}});
 }
 

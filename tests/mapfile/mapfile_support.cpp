@@ -55,29 +55,26 @@ std::string Printable(const std::string& text) {
 }  // namespace
 
 bool LibPartValues::operator==(const LibPartValues& o) const {
-  return name == o.name && subseries == o.subseries && select == o.select &&
-         user == o.user && obsolete == o.obsolete &&
-         generic_path == o.generic_path && path == o.path &&
+  return name == o.name && subseries == o.subseries && select == o.select && user == o.user &&
+         obsolete == o.obsolete && generic_path == o.generic_path && path == o.path &&
          vendor_code == o.vendor_code;
 }
 
 bool FactoryValues::operator==(const FactoryValues& o) const {
-  return name == o.name && cell_name == o.cell_name && path == o.path &&
-         hint == o.hint && support_alternate == o.support_alternate &&
-         parts == o.parts;
+  return name == o.name && cell_name == o.cell_name && path == o.path && hint == o.hint &&
+         support_alternate == o.support_alternate && parts == o.parts;
 }
 
 void PrintTo(const LibPartValues& p, std::ostream* out) {
-  *out << "{part " << Printable(p.name) << " sub " << Printable(p.subseries)
-       << " flags " << p.select << p.user << p.obsolete << " generic "
-       << Printable(p.generic_path) << " path " << Printable(p.path)
-       << " vendor " << Printable(p.vendor_code) << "}";
+  *out << "{part " << Printable(p.name) << " sub " << Printable(p.subseries) << " flags "
+       << p.select << p.user << p.obsolete << " generic " << Printable(p.generic_path) << " path "
+       << Printable(p.path) << " vendor " << Printable(p.vendor_code) << "}";
 }
 
 void PrintTo(const FactoryValues& f, std::ostream* out) {
-  *out << "{factory " << Printable(f.name) << " cell "
-       << Printable(f.cell_name) << " path " << Printable(f.path) << " hint "
-       << Printable(f.hint) << " alt " << f.support_alternate << " parts [";
+  *out << "{factory " << Printable(f.name) << " cell " << Printable(f.cell_name) << " path "
+       << Printable(f.path) << " hint " << Printable(f.hint) << " alt " << f.support_alternate
+       << " parts [";
   for (const LibPartValues& p : f.parts) {
     *out << "\n    ";
     PrintTo(p, out);
@@ -88,18 +85,17 @@ void PrintTo(const FactoryValues& f, std::ostream* out) {
 OwnedDocument::~OwnedDocument() { DestroyContents(document_); }
 
 QV_MapFPart* OwnedDocument::Add(const FactoryValues& f) {
-  std::vector<char> name = Chars(f.name), cell = Chars(f.cell_name),
-                    path = Chars(f.path), hint = Chars(f.hint);
-  auto* factory =
-      new QV_MapFPart(name.data(), cell.data(), path.data(), f.support_alternate);
+  std::vector<char> name = Chars(f.name), cell = Chars(f.cell_name), path = Chars(f.path),
+                    hint = Chars(f.hint);
+  auto* factory = new QV_MapFPart(name.data(), cell.data(), path.data(), f.support_alternate);
   factory->SetHint(hint.data());
   auto* list = new QV_MapLibList;
   for (const LibPartValues& p : f.parts) {
     std::vector<char> part_name = Chars(p.name), part_path = Chars(p.path),
                       sub = Chars(p.subseries), generic = Chars(p.generic_path),
                       vendor = Chars(p.vendor_code);
-    auto* part = new QV_MapLibPart(part_name.data(), part_path.data(), p.select,
-                                   sub.data(), p.user, p.obsolete);
+    auto* part = new QV_MapLibPart(part_name.data(), part_path.data(), p.select, sub.data(), p.user,
+                                   p.obsolete);
     part->SetGenericPath(generic.data());
     part->SetVendorCode(vendor.data());
     list->Insert(part);

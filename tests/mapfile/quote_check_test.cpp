@@ -1,10 +1,11 @@
 // Whether a mapping file's values are in quotes.
+#include "mapfile/quote_check.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "mapfile/quote_check.h"
 #include "mapfile_support.h"
 
 namespace mapfile_test {

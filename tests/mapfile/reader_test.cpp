@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "mapfile_support.h"
 #include "mapfile/document_access.h"
+#include "mapfile_support.h"
 #include "varez/diagnostics.h"
 #include "varez/outside/rirarav.h"
 
@@ -27,8 +27,7 @@ Outcome ReadText(OwnedDocument& document, const std::string& text) {
   Outcome outcome;
   outcome.report.line = 12345;
   outcome.report.reason = "left over";
-  outcome.result =
-      varez::ReadMappingText(*document, text.data(), text.size(), &outcome.report);
+  outcome.result = varez::ReadMappingText(*document, text.data(), text.size(), &outcome.report);
   outcome.factories = Snapshot(*document);
   return outcome;
 }
@@ -51,9 +50,8 @@ LibPartValues Part(const std::string& name, const std::string& subseries = "NoSe
   return part;
 }
 
-FactoryValues Factory(const std::string& name, const std::string& cell,
-                      const std::string& path, std::vector<LibPartValues> parts,
-                      bool support_alternate = false) {
+FactoryValues Factory(const std::string& name, const std::string& cell, const std::string& path,
+                      std::vector<LibPartValues> parts, bool support_alternate = false) {
   FactoryValues factory;
   factory.name = name;
   factory.cell_name = cell;
@@ -88,8 +86,7 @@ LibPartValues WithVendor(LibPartValues part, const std::string& vendor) {
   part.vendor_code = vendor;
   return part;
 }
-LibPartValues WithPaths(LibPartValues part, const std::string& generic,
-                        const std::string& path) {
+LibPartValues WithPaths(LibPartValues part, const std::string& generic, const std::string& path) {
   part.generic_path = FixedPath(generic);
   part.path = FixedPath(path);
   return part;
@@ -98,12 +95,13 @@ LibPartValues WithPaths(LibPartValues part, const std::string& generic,
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordsRead,
     testing::Values(
-        ReadCase{"empty text", "", {}},
-        ReadCase{"only a version", "Version: 12\n", {}},
+        ReadCase{"empty text", "", {}}, ReadCase{"only a version", "Version: 12\n", {}},
         ReadCase{"block without library parts adds nothing",
-                 "FPT: \"A\" \nFPH: \"p\"\nALT_CELL: \"c\"\n\n", {}},
+                 "FPT: \"A\" \nFPH: \"p\"\nALT_CELL: \"c\"\n\n",
+                 {}},
         ReadCase{"name only: NoSeries and every flag true",
-                 "FPT: \"A\"\nQVP: \"p\"\n", {Factory("A", "", "", {Part("p")})}},
+                 "FPT: \"A\"\nQVP: \"p\"\n",
+                 {Factory("A", "", "", {Part("p")})}},
         ReadCase{"flag tokens by their first character",
                  "FPT: \"A\"\nQVP: \"p\" \"s\" TRUE x \"\" T\n",
                  {Factory("A", "", "", {Part("p", "s", "TFF")})}},
@@ -120,17 +118,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "FPT: \"A\"\nfpt: \"B\"\nFPT:\"C\"\nVersionx: 3\nQVP: \"p\"\n",
                  {Factory("A", "", "", {Part("p")})}},
         ReadCase{"the last line needs no line feed",
-                 "FPT: \"A\"\nQVP: \"p\"", {Factory("A", "", "", {Part("p")})}},
+                 "FPT: \"A\"\nQVP: \"p\"",
+                 {Factory("A", "", "", {Part("p")})}},
         ReadCase{"empty and blank lines anywhere",
                  "\n\nFPT: \"A\"\n   \n\t\nQVP: \"p\"\n\n\n",
                  {Factory("A", "", "", {Part("p")})}},
         ReadCase{"FPH: alone is an empty path, blanks stay blanks",
                  "FPT: \"A\"\nFPH:\nQVP: \"p\"\nFPT: \"B\"\nFPH:   \nQVP: \"q\"\n",
                  {Factory("A", "", "", {Part("p")}), Factory("B", "", "   ", {Part("q")})}},
-        ReadCase{"paths of library parts, vendor code unchanged",
-                 "FPT: \"A\"\nQVP: \"p\"\nQVP1: \"g\\x\"\nQVP2: \"d\\y\"\nVND: \"v\\z\"\n",
-                 {Factory("A", "", "",
-                          {WithVendor(WithPaths(Part("p"), "g\\x", "d\\y"), "v\\z")})}},
+        ReadCase{
+            "paths of library parts, vendor code unchanged",
+            "FPT: \"A\"\nQVP: \"p\"\nQVP1: \"g\\x\"\nQVP2: \"d\\y\"\nVND: \"v\\z\"\n",
+            {Factory("A", "", "", {WithVendor(WithPaths(Part("p"), "g\\x", "d\\y"), "v\\z")})}},
         ReadCase{"a block without FPH: takes the last path read",
                  "FPT: \"A\"\nFPH: \"fa\"\nQVP: \"p\"\nQVP2: \"lib\\q\"\n"
                  "FPT: \"B\"\nQVP: \"q\"\n",
@@ -139,14 +138,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ALT: applies to the factory part created last",
                  "FPT: \"A\"\nQVP: \"p\"\nALT: T\nFPT: \"B\"\nQVP: \"q\"\n"
                  "FPT: \"C\"\nALT: T\nQVP: \"r\"\n",
-                 {Factory("A", "", "", {Part("p")}, true),
-                  Factory("B", "", "", {Part("q")}, true),
+                 {Factory("A", "", "", {Part("p")}, true), Factory("B", "", "", {Part("q")}, true),
                   Factory("C", "", "", {Part("r")})}},
         ReadCase{"ALT: takes one character; none at all is false",
                  "FPT: \"A\"\nQVP: \"p\"\nALT:Tx\nALT:  Tq\nFPT: \"B\"\nQVP: \"q\"\n"
                  "ALT: T\nALT:\nFPT: \"C\"\nQVP: \"r\"\nALT: F\n",
-                 {Factory("A", "", "", {Part("p")}, true),
-                  Factory("B", "", "", {Part("q")}, false),
+                 {Factory("A", "", "", {Part("p")}, true), Factory("B", "", "", {Part("q")}, false),
                   Factory("C", "", "", {Part("r")}, false)}},
         ReadCase{"ALT_CELL: counts only between its FPT: and first QVP:",
                  "FPT: \"A\"\nQVP: \"p\"\nALT_CELL: \"c\"\nFPT: \"B\"\nQVP: \"q\"\n"
@@ -258,8 +255,10 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"FPT: \"A\"\nFPH: \"a", 2, "\"FPH:\" has an unclosed quote", {}},
         MalformedCase{"FPT: \"A\"\nALT_CELL: a b", 2, "\"ALT_CELL:\" needs exactly one value", {}},
         // The factory part is made before its first part's record is judged.
-        MalformedCase{kBlockX + "FPT: \"A\"\nQVP:", 8, "\"QVP:\" needs a library part name", {"X", "A"}},
-        MalformedCase{kBlockX + "FPT: \"A\"\nQVP: \"p", 8, "\"QVP:\" has an unclosed quote", {"X", "A"}},
+        MalformedCase{
+            kBlockX + "FPT: \"A\"\nQVP:", 8, "\"QVP:\" needs a library part name", {"X", "A"}},
+        MalformedCase{
+            kBlockX + "FPT: \"A\"\nQVP: \"p", 8, "\"QVP:\" has an unclosed quote", {"X", "A"}},
         MalformedCase{kBlockX + "QVP1: \"a\" \"b\"", 7, "\"QVP1:\" needs exactly one value", {"X"}},
         MalformedCase{kBlockX + "QVP2:", 7, "\"QVP2:\" needs exactly one value", {"X"}},
         MalformedCase{kBlockX + "VND: a b", 7, "\"VND:\" needs exactly one value", {"X"}},
@@ -270,32 +269,53 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"VND: \"v\"", 1, "\"VND:\" before any \"QVP:\" record", {}},
         MalformedCase{"FPT: \"A\"\nALT: T", 2, "\"ALT:\" before any \"QVP:\" record", {}},
         // Values too long for the record field they go to.
-        MalformedCase{kBlockX + "FPT: \"" + Repeat('n', 100) + "\"", 7,
-                      "\"FPT:\" value too long for the name field (100 bytes, at most 99)", {"X"}},
-        MalformedCase{"FPT: A\nALT_CELL: " + Repeat('c', 100), 2,
-                      "\"ALT_CELL:\" value too long for the cell name field (100 bytes, at most 99)", {}},
-        MalformedCase{"FPT: A\nFPH: \"" + Repeat('p', 600) + "\"", 2,
-                      "\"FPH:\" value too long for the path field (600 bytes, at most 511)", {}},
-        MalformedCase{"FPT: A\nFPH:" + Repeat(' ', 512), 2,
-                      "\"FPH:\" value too long for the path field (512 bytes, at most 511)", {}},
-        MalformedCase{"FPT: A\nQVP: " + Repeat('q', 100), 2,
-                      "\"QVP:\" value too long for the name field (100 bytes, at most 99)", {"A"}},
-        MalformedCase{"FPT: A\nQVP: q " + Repeat('s', 100), 2,
-                      "\"QVP:\" value too long for the subseries name field (100 bytes, at most 99)", {"A"}},
-        MalformedCase{"FPT: A\nQVP: q\nQVP1: " + Repeat('g', 512), 3,
-                      "\"QVP1:\" value too long for the generic path field (512 bytes, at most 511)", {"A"}},
-        MalformedCase{"FPT: A\nQVP: q\nQVP2: " + Repeat('g', 512), 3,
-                      "\"QVP2:\" value too long for the path field (512 bytes, at most 511)", {"A"}},
-        MalformedCase{"FPT: A\nQVP: q\nVND: " + Repeat('v', 100), 3,
-                      "\"VND:\" value too long for the vendor code field (100 bytes, at most 99)", {"A"}}));
+        MalformedCase{kBlockX + "FPT: \"" + Repeat('n', 100) + "\"",
+                      7,
+                      "\"FPT:\" value too long for the name field (100 bytes, at most 99)",
+                      {"X"}},
+        MalformedCase{
+            "FPT: A\nALT_CELL: " + Repeat('c', 100),
+            2,
+            "\"ALT_CELL:\" value too long for the cell name field (100 bytes, at most 99)",
+            {}},
+        MalformedCase{"FPT: A\nFPH: \"" + Repeat('p', 600) + "\"",
+                      2,
+                      "\"FPH:\" value too long for the path field (600 bytes, at most 511)",
+                      {}},
+        MalformedCase{"FPT: A\nFPH:" + Repeat(' ', 512),
+                      2,
+                      "\"FPH:\" value too long for the path field (512 bytes, at most 511)",
+                      {}},
+        MalformedCase{"FPT: A\nQVP: " + Repeat('q', 100),
+                      2,
+                      "\"QVP:\" value too long for the name field (100 bytes, at most 99)",
+                      {"A"}},
+        MalformedCase{
+            "FPT: A\nQVP: q " + Repeat('s', 100),
+            2,
+            "\"QVP:\" value too long for the subseries name field (100 bytes, at most 99)",
+            {"A"}},
+        MalformedCase{
+            "FPT: A\nQVP: q\nQVP1: " + Repeat('g', 512),
+            3,
+            "\"QVP1:\" value too long for the generic path field (512 bytes, at most 511)",
+            {"A"}},
+        MalformedCase{"FPT: A\nQVP: q\nQVP2: " + Repeat('g', 512),
+                      3,
+                      "\"QVP2:\" value too long for the path field (512 bytes, at most 511)",
+                      {"A"}},
+        MalformedCase{"FPT: A\nQVP: q\nVND: " + Repeat('v', 100),
+                      3,
+                      "\"VND:\" value too long for the vendor code field (100 bytes, at most 99)",
+                      {"A"}}));
 
 TEST(Reader, ValuesThatJustFitTheirFieldsAreKeptWhole) {
   const std::string name(99, 'n'), path(511, 'p'), cell(99, 'c');
   OwnedDocument document;
-  const Outcome outcome = ReadText(
-      document, "FPT: \"" + name + "\"\nFPH: \"" + path + "\"\nALT_CELL: " + cell +
-                    "\nQVP: " + name + " " + name + "\nQVP1: " + path + "\nQVP2: " + path +
-                    "\nVND: " + name + "\n");
+  const Outcome outcome =
+      ReadText(document, "FPT: \"" + name + "\"\nFPH: \"" + path + "\"\nALT_CELL: " + cell +
+                             "\nQVP: " + name + " " + name + "\nQVP1: " + path + "\nQVP2: " + path +
+                             "\nVND: " + name + "\n");
   ASSERT_EQ(outcome.result, EQV_RM_Success) << outcome.report.reason;
   LibPartValues part = Part(name, name);
   part.generic_path = part.path = path;
@@ -311,14 +331,12 @@ TEST(Reader, LongLinesDoNotEndTheReading) {
   // other.
   const std::string path(511, 'p');
   OwnedDocument document;
-  const Outcome outcome =
-      ReadText(document, "FPT: \"A\"\nFPH: \"" + path + "\"\nQVP: \"a\"\n" +
-                             "REMARK: " + std::string(600, 'r') + "\n" +
-                             "FPT: \"B\"\nFPH: \"b\"\nQVP: \"q\"\n");
+  const Outcome outcome = ReadText(document, "FPT: \"A\"\nFPH: \"" + path + "\"\nQVP: \"a\"\n" +
+                                                 "REMARK: " + std::string(600, 'r') + "\n" +
+                                                 "FPT: \"B\"\nFPH: \"b\"\nQVP: \"q\"\n");
   EXPECT_EQ(outcome.result, EQV_RM_Success) << outcome.report.reason;
-  EXPECT_EQ(outcome.factories,
-            (std::vector<FactoryValues>{Factory("A", "", path, {Part("a")}),
-                                        Factory("B", "", "b", {Part("q")})}));
+  EXPECT_EQ(outcome.factories, (std::vector<FactoryValues>{Factory("A", "", path, {Part("a")}),
+                                                           Factory("B", "", "b", {Part("q")})}));
 }
 
 // --- Pending cell name ---------------------------------------------------------
@@ -346,10 +364,9 @@ TEST(Reader, ASecondBlockOfTheSameFactoryPartJoinsTheFirstOnesList) {
                                    "QVP: \"p\" s2 T T T\nVND: \"lost\"\nQVP: \"q\" s3 F F F\n");
   ASSERT_EQ(outcome.result, EQV_RM_Success);
   const std::vector<LibPartValues> joined = {Part("p", "s1", "FFF"), Part("q", "s3", "FFF")};
-  EXPECT_EQ(outcome.factories,
-            (std::vector<FactoryValues>{Factory("A", "c", "", joined),
-                                        Factory("B", "", "", {Part("b")}),
-                                        Factory("A", "c", "second", joined)}));
+  EXPECT_EQ(outcome.factories, (std::vector<FactoryValues>{Factory("A", "c", "", joined),
+                                                           Factory("B", "", "", {Part("b")}),
+                                                           Factory("A", "c", "second", joined)}));
   EXPECT_EQ(document->GetNumOfFactoryParts(), 2);
 }
 
@@ -359,9 +376,9 @@ TEST(Reader, ARepeatedLibraryPartKeepsTheFirstOnesValues) {
                                    "FPT: \"A\"\nQVP: \"p\" s1 F F F\nQVP: \"p\" s2 T T T\n"
                                    "QVP1: \"g\"\nQVP2: \"d\"\nVND: \"v\"\nQVP: \"q\"\n");
   ASSERT_EQ(outcome.result, EQV_RM_Success);
-  EXPECT_EQ(outcome.factories,
-            (std::vector<FactoryValues>{
-                Factory("A", "", "", {Part("p", "s1", "FFF"), Part("q")})}));
+  EXPECT_EQ(
+      outcome.factories,
+      (std::vector<FactoryValues>{Factory("A", "", "", {Part("p", "s1", "FFF"), Part("q")})}));
 }
 
 TEST(Reader, RepeatsAreFoundInLongListsToo) {

@@ -52,9 +52,7 @@ class RandomDocuments {
   unsigned Version() { return static_cast<unsigned>(random_()); }
 
  private:
-  int Between(int low, int high) {
-    return std::uniform_int_distribution<int>(low, high)(random_);
-  }
+  int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
   bool Chance(int one_in) { return Between(1, one_in) == 1; }
 
   // Empty, short, or at the field's full length; bytes of every kind but
@@ -63,18 +61,32 @@ class RandomDocuments {
     static const std::string kSpecial = " \t\"\\/.:_-";
     std::size_t length = 0;
     switch (Between(0, 5)) {
-      case 0: length = 0; break;
-      case 1: length = longest; break;
-      default: length = static_cast<std::size_t>(Between(1, 12)); break;
+      case 0:
+        length = 0;
+        break;
+      case 1:
+        length = longest;
+        break;
+      default:
+        length = static_cast<std::size_t>(Between(1, 12));
+        break;
     }
     std::string text;
     for (std::size_t i = 0; i < length; ++i) {
       char c;
       switch (Between(0, 3)) {
-        case 0: c = kSpecial[Between(0, kSpecial.size() - 1)]; break;
-        case 1: c = static_cast<char>(Between(0x80, 0xff)); break;
-        case 2: c = static_cast<char>(Between(1, 0x7f)); break;
-        default: c = static_cast<char>(Between('a', 'z')); break;
+        case 0:
+          c = kSpecial[Between(0, kSpecial.size() - 1)];
+          break;
+        case 1:
+          c = static_cast<char>(Between(0x80, 0xff));
+          break;
+        case 2:
+          c = static_cast<char>(Between(1, 0x7f));
+          break;
+        default:
+          c = static_cast<char>(Between('a', 'z'));
+          break;
       }
       if (c == '\n' || c == '\r') c = 'n';
       text += c;

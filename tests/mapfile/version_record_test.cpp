@@ -29,8 +29,7 @@ unsigned ReadVersion(const std::string& line) {
   OwnedDocument document;
   document->SetVersion(kBefore);
   const std::string text = line + "\n";
-  EXPECT_EQ(varez::ReadMappingText(*document, text.data(), text.size(), nullptr),
-            EQV_RM_Success)
+  EXPECT_EQ(varez::ReadMappingText(*document, text.data(), text.size(), nullptr), EQV_RM_Success)
       << "a version record is never malformed: " << line;
   return document->GetVersion();
 }

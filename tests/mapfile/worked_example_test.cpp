@@ -10,15 +10,22 @@
 namespace mapfile_test {
 namespace {
 
-const std::string kFixture =
-    std::string(VAREZ_TEST_DATA_DIR) + "/data/worked_example.map";
+const std::string kFixture = std::string(VAREZ_TEST_DATA_DIR) + "/data/worked_example.map";
 
 std::vector<FactoryValues> WorkedExample() {
   return {
-      {"CAP_100N", "SMD0603", "C:\\lib\\fp\\cap.fp", "", false,
+      {"CAP_100N",
+       "SMD0603",
+       "C:\\lib\\fp\\cap.fp",
+       "",
+       false,
        {{"CAP_100N_A", "X7R", true, false, false, "C:\\lib\\gen\\cap100n", "", "K12"},
         {"CAP_100N_B", "", false, true, false, "", "C:\\lib\\parts\\capb", ""}}},
-      {"DIODE_1", "", "C:\\lib\\fp\\diode.fp", "", false,
+      {"DIODE_1",
+       "",
+       "C:\\lib\\fp\\diode.fp",
+       "",
+       false,
        {{"DIODE_1_STD", "", false, false, true, "", "", ""}}},
   };
 }

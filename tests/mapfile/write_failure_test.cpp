@@ -42,7 +42,8 @@ constexpr rlim_t kFileSizeLimit = 64 * 1024;
 TEST(WriteFailure, FalseThePreviousTextStaysAndSoDoesTheBackup) {
   TempDir dir;
   const std::string file = dir.File("board.map");
-  const std::string previous = "Version: 10\n\nFPT: \"OLD\" \nFPH: \"\"\nQVP: \"o\" \"NoSeries\" F F F\n\n";
+  const std::string previous =
+      "Version: 10\n\nFPT: \"OLD\" \nFPH: \"\"\nQVP: \"o\" \"NoSeries\" F F F\n\n";
   WriteBytes(file, previous);
 
   const pid_t child = fork();

@@ -37,8 +37,7 @@ class Writer : public testing::Test {
     return ReadBytes(file_);
   }
   std::string Block(const std::string& name) {
-    return "FPT: \"" + name + "\" \nFPH: \"\"\nQVP: \"" + name +
-           "p\" \"NoSeries\" F F F\n\n";
+    return "FPT: \"" + name + "\" \nFPH: \"\"\nQVP: \"" + name + "p\" \"NoSeries\" F F F\n\n";
   }
 
   TempDir dir_;

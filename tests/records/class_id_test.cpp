@@ -19,8 +19,8 @@ struct ClassIdCase {
 };
 
 void PrintTo(const ClassIdCase& c, std::ostream* os) {
-  *os << "obsolete=" << c.obsolete << " user=" << c.user
-      << " select=" << c.select << " generic='" << c.genericPath << "'";
+  *os << "obsolete=" << c.obsolete << " user=" << c.user << " select=" << c.select << " generic='"
+      << c.genericPath << "'";
 }
 
 class LibPartClassId : public ::testing::TestWithParam<ClassIdCase> {};
@@ -28,8 +28,7 @@ class LibPartClassId : public ::testing::TestWithParam<ClassIdCase> {};
 TEST_P(LibPartClassId, FollowsFlagsAndGenericPath) {
   const ClassIdCase& c = GetParam();
   std::string name = "R1", generic = c.genericPath;
-  QV_MapLibPart part(name.data(), nullptr, c.select, nullptr, c.user,
-                     c.obsolete);
+  QV_MapLibPart part(name.data(), nullptr, c.select, nullptr, c.user, c.obsolete);
   part.SetGenericPath(generic.data());
   EXPECT_EQ(part.isA(), c.expected);
 }
@@ -38,22 +37,15 @@ TEST_P(LibPartClassId, FollowsFlagsAndGenericPath) {
 // that are neither obsolete nor the user's.
 INSTANTIATE_TEST_SUITE_P(
     Table, LibPartClassId,
-    ::testing::Values(ClassIdCase{true, true, false, "", 221},
-                      ClassIdCase{true, true, false, "g", 221},
-                      ClassIdCase{true, true, true, "", 222},
-                      ClassIdCase{true, true, true, "g", 222},
-                      ClassIdCase{true, false, false, "", 219},
-                      ClassIdCase{true, false, false, "g", 219},
-                      ClassIdCase{true, false, true, "", 220},
-                      ClassIdCase{true, false, true, "g", 220},
-                      ClassIdCase{false, true, false, "", 217},
-                      ClassIdCase{false, true, false, "g", 217},
-                      ClassIdCase{false, true, true, "", 218},
-                      ClassIdCase{false, true, true, "g", 218},
-                      ClassIdCase{false, false, false, "g", 212},
-                      ClassIdCase{false, false, false, "", 215},
-                      ClassIdCase{false, false, true, "g", 214},
-                      ClassIdCase{false, false, true, "", 216}));
+    ::testing::Values(
+        ClassIdCase{true, true, false, "", 221}, ClassIdCase{true, true, false, "g", 221},
+        ClassIdCase{true, true, true, "", 222}, ClassIdCase{true, true, true, "g", 222},
+        ClassIdCase{true, false, false, "", 219}, ClassIdCase{true, false, false, "g", 219},
+        ClassIdCase{true, false, true, "", 220}, ClassIdCase{true, false, true, "g", 220},
+        ClassIdCase{false, true, false, "", 217}, ClassIdCase{false, true, false, "g", 217},
+        ClassIdCase{false, true, true, "", 218}, ClassIdCase{false, true, true, "g", 218},
+        ClassIdCase{false, false, false, "g", 212}, ClassIdCase{false, false, false, "", 215},
+        ClassIdCase{false, false, true, "g", 214}, ClassIdCase{false, false, true, "", 216}));
 
 TEST(LibPartClassId, ChangesWithTheSetters) {
   std::string name = "R1", generic = "/generic/r";

@@ -31,15 +31,14 @@ TEST_P(StringHash, MatchesTheInterfaceValue) {
   EXPECT_EQ(QV_MapHash(GetParam().text), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, StringHash,
-    ::testing::Values(StringHashCase{"", 0u}, StringHashCase{"abc", 610u},
-                      StringHashCase{"ab", 0x6162u},
-                      StringHashCase{"d", 0x6400u},
-                      // A high second byte sign-extends over the first.
-                      StringHashCase{"\x61\xE9", 0xFFFFFFE9u},
-                      StringHashCase{"\xE9", 0xFFFFE900u},
-                      StringHashCase{"\xE9\x61", 0xFFFFE961u}));
+INSTANTIATE_TEST_SUITE_P(Values, StringHash,
+                         ::testing::Values(StringHashCase{"", 0u}, StringHashCase{"abc", 610u},
+                                           StringHashCase{"ab", 0x6162u},
+                                           StringHashCase{"d", 0x6400u},
+                                           // A high second byte sign-extends over the first.
+                                           StringHashCase{"\x61\xE9", 0xFFFFFFE9u},
+                                           StringHashCase{"\xE9", 0xFFFFE900u},
+                                           StringHashCase{"\xE9\x61", 0xFFFFE961u}));
 
 TEST(StringHash, NullIsEmpty) { EXPECT_EQ(QV_MapHash(nullptr), 0u); }
 

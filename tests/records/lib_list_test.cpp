@@ -21,8 +21,8 @@ class Parts {
  public:
   QV_MapLibPart* Make(const std::string& name, bool select = false) {
     std::string text = name;
-    parts_.push_back(std::make_unique<QV_MapLibPart>(text.data(), nullptr, select,
-                                                     nullptr, false, false));
+    parts_.push_back(
+        std::make_unique<QV_MapLibPart>(text.data(), nullptr, select, nullptr, false, false));
     return parts_.back().get();
   }
 

@@ -38,14 +38,13 @@ struct FactoryFields {
   std::string name, cell, path, hint;
   bool alternate;
   bool operator==(const FactoryFields& o) const {
-    return name == o.name && cell == o.cell && path == o.path &&
-           hint == o.hint && alternate == o.alternate;
+    return name == o.name && cell == o.cell && path == o.path && hint == o.hint &&
+           alternate == o.alternate;
   }
 };
 
 FactoryFields Fields(QV_MapFPart& part) {
-  return {NameOf(part), CellOf(part), PathOf(part), part.GetHint(),
-          part.IsSupportAlternate()};
+  return {NameOf(part), CellOf(part), PathOf(part), part.GetHint(), part.IsSupportAlternate()};
 }
 
 struct LibFields {
@@ -53,24 +52,23 @@ struct LibFields {
   bool select, user, obsolete;
   PKDB_LibLeaf* series;
   bool operator==(const LibFields& o) const {
-    return name == o.name && path == o.path && generic == o.generic &&
-           subSeries == o.subSeries && vendor == o.vendor &&
-           seriesName == o.seriesName && select == o.select &&
+    return name == o.name && path == o.path && generic == o.generic && subSeries == o.subSeries &&
+           vendor == o.vendor && seriesName == o.seriesName && select == o.select &&
            user == o.user && obsolete == o.obsolete && series == o.series;
   }
 };
 
 LibFields Fields(QV_MapLibPart& part) {
-  return {NameOf(part),          PathOf(part),          part.GetGenericPath(),
-          part.GetSubSeriesName(), part.GetVendorCode(), part.GetSeriesName(),
-          part.GetSelect(),      part.GetIsUser(),      part.GetIsObsolite(),
-          part.GetSeries()};
+  return {
+      NameOf(part),         PathOf(part),         part.GetGenericPath(), part.GetSubSeriesName(),
+      part.GetVendorCode(), part.GetSeriesName(), part.GetSelect(),      part.GetIsUser(),
+      part.GetIsObsolite(), part.GetSeries()};
 }
 
 // A library part with every field set to something distinct.
 struct FilledLibPart {
-  std::string name = "R0603_10K", path = "/lib/res", sub = "thick film",
-              generic = "/generic/res", vendor = "YAG", seriesName = "RC0603";
+  std::string name = "R0603_10K", path = "/lib/res", sub = "thick film", generic = "/generic/res",
+              vendor = "YAG", seriesName = "RC0603";
   int anchor = 0;
   QV_MapLibPart part{Text(name), Text(path), true, Text(sub), true, false};
   FilledLibPart() {
@@ -145,21 +143,18 @@ TEST_P(LibPartBounds, LongTextIsCutAndLeavesOtherFieldsIntact) {
 
 INSTANTIATE_TEST_SUITE_P(
     Setters, LibPartBounds,
-    ::testing::Values(
-        BoundCase{"SeriesName",
-                  [](QV_MapLibPart& p, char* s) { p.SetSeriesName(s); },
-                  &LibFields::seriesName, QV_MAP_NAME_SIZE},
-        BoundCase{"VendorCode",
-                  [](QV_MapLibPart& p, char* s) { p.SetVendorCode(s); },
-                  &LibFields::vendor, QV_MAP_NAME_SIZE},
-        BoundCase{"SubSeriesName",
-                  [](QV_MapLibPart& p, char* s) { p.SetSubSeriesName(s); },
-                  &LibFields::subSeries, QV_MAP_NAME_SIZE},
-        BoundCase{"GenericPath",
-                  [](QV_MapLibPart& p, char* s) { p.SetGenericPath(s); },
-                  &LibFields::generic, QV_MAP_PATH_SIZE},
-        BoundCase{"Path", [](QV_MapLibPart& p, char* s) { p.SetPath(s); },
-                  &LibFields::path, QV_MAP_PATH_SIZE}));
+    ::testing::Values(BoundCase{"SeriesName", [](QV_MapLibPart& p, char* s) { p.SetSeriesName(s); },
+                                &LibFields::seriesName, QV_MAP_NAME_SIZE},
+                      BoundCase{"VendorCode", [](QV_MapLibPart& p, char* s) { p.SetVendorCode(s); },
+                                &LibFields::vendor, QV_MAP_NAME_SIZE},
+                      BoundCase{"SubSeriesName",
+                                [](QV_MapLibPart& p, char* s) { p.SetSubSeriesName(s); },
+                                &LibFields::subSeries, QV_MAP_NAME_SIZE},
+                      BoundCase{"GenericPath",
+                                [](QV_MapLibPart& p, char* s) { p.SetGenericPath(s); },
+                                &LibFields::generic, QV_MAP_PATH_SIZE},
+                      BoundCase{"Path", [](QV_MapLibPart& p, char* s) { p.SetPath(s); },
+                                &LibFields::path, QV_MAP_PATH_SIZE}));
 
 TEST(LibPartBounds, SeriesNameOf150CharactersKeepsTheSeriesPointer) {
   FilledLibPart filled;
@@ -174,9 +169,8 @@ TEST(FactoryPartBounds, LongTextIsCutFieldByField) {
   std::string name(150, 'n'), cell(150, 'c'), path(600, 'p'), hint(150, 'h');
   QV_MapFPart part(Text(name), Text(cell), Text(path), true);
   part.SetHint(Text(hint));
-  EXPECT_EQ(Fields(part),
-            (FactoryFields{std::string(99, 'n'), std::string(99, 'c'),
-                           std::string(511, 'p'), std::string(99, 'h'), true}));
+  EXPECT_EQ(Fields(part), (FactoryFields{std::string(99, 'n'), std::string(99, 'c'),
+                                         std::string(511, 'p'), std::string(99, 'h'), true}));
 }
 
 TEST(FactoryPartBounds, TextThatFitsExactlyIsKeptWhole) {

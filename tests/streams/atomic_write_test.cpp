@@ -67,8 +67,8 @@ TEST_F(AtomicWriteTest, StepsComeInTheOrderThatKeepsOldOrNewText) {
   ASSERT_EQ(Write(dir_.File("f"), "new text\n", false), EQV_File_Success);
   // The text is on the disk before the rename, and the rename is made
   // durable after it.
-  const std::vector<Step> expected = {Step::kResolve, Step::kInspect, Step::kCreate,
-                                      Step::kWrite,   Step::kFlush,   Step::kClose,
+  const std::vector<Step> expected = {Step::kResolve, Step::kInspect,      Step::kCreate,
+                                      Step::kWrite,   Step::kFlush,        Step::kClose,
                                       Step::kReplace, Step::kSyncDirectory};
   EXPECT_EQ(recording.steps(), expected);
   EXPECT_EQ(recording.calls()[6].path, dir_.File("f"));
@@ -79,12 +79,12 @@ TEST_F(AtomicWriteTest, TemporaryNameThatExistsIsNotReusedButRetried) {
   WriteBytes(dir_.File("f"), "previous text\n");
   FaultEnv faulty;
   int creates = 0;
-  faulty.SetFault([&creates](const varez_test::FileCall& call, std::size_t,
-                             varez::platform::FileError* e) {
-    if (call.step != Step::kCreate || creates++ > 0) return false;
-    *e = varez_test::SystemError(call.step, ErrorKind::kExists, EEXIST, call.path);
-    return true;
-  });
+  faulty.SetFault(
+      [&creates](const varez_test::FileCall& call, std::size_t, varez::platform::FileError* e) {
+        if (call.step != Step::kCreate || creates++ > 0) return false;
+        *e = varez_test::SystemError(call.step, ErrorKind::kExists, EEXIST, call.path);
+        return true;
+      });
   ASSERT_EQ(Write(dir_.File("f"), "new text\n", false), EQV_File_Success);
   std::vector<std::string> created;
   for (const varez_test::FileCall& call : faulty.calls()) {

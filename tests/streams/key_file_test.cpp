@@ -1,5 +1,7 @@
 // Where keys come from: the key file's format, VAREZ_KEY_FILE, the host's own
 // table, and what a tool can learn about keys and files.
+#include "streams/keys/key_file.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "streams/keys/key_file.h"
 #include "stream_support.h"
 #include "varez/keys.h"
 #include "varez/outside/rirarav.h"
@@ -66,7 +67,8 @@ TEST_F(KeyFileTest, GoodLinesMakeTheTableInFileOrder) {
   ASSERT_TRUE(table.find_key("Second.Key_2", key));
   EXPECT_EQ(ToHex(std::string(key.begin(), key.end())), "f0e1d2c3b4a5968778695a4b3c2d1e0f");
   ASSERT_TRUE(table.find_key("first", key));
-  EXPECT_EQ(ToHex(std::string(key.begin(), key.end())), kKeyHex) << "the first entry of a name wins";
+  EXPECT_EQ(ToHex(std::string(key.begin(), key.end())), kKeyHex)
+      << "the first entry of a name wins";
 }
 
 TEST_F(KeyFileTest, MalformedLineGivesNoKeysAndNamesTheLineWithoutKeyBytes) {
@@ -133,8 +135,9 @@ TEST_F(KeyFileTest, UnusableKeyFilesGiveNoKeys) {
 
 TEST_F(KeyFileTest, EnvironmentVariableIsReadAgainWhenItChanges) {
   const std::string a = KeyFile("a", "alpha 000102030405060708090a0b0c0d0e0f\n");
-  const std::string b = KeyFile("b", "beta f0e1d2c3b4a5968778695a4b3c2d1e0f\n"
-                                     "alpha 000102030405060708090a0b0c0d0e0f\n");
+  const std::string b = KeyFile("b",
+                                "beta f0e1d2c3b4a5968778695a4b3c2d1e0f\n"
+                                "alpha 000102030405060708090a0b0c0d0e0f\n");
   const std::string bad = KeyFile("bad", "broken\n");
 
   EXPECT_FALSE(varez::HasWriteKey());
@@ -149,8 +152,9 @@ TEST_F(KeyFileTest, EnvironmentVariableIsReadAgainWhenItChanges) {
   EXPECT_FALSE(varez::HasWriteKey());
   std::string error;
   ASSERT_TRUE(varez::KeyConfigurationError(&error));
-  EXPECT_EQ(error, "VAREZ_KEY_FILE: " + bad + ":1: a key name must be followed by its 32 "
-                                              "hexadecimal digits");
+  EXPECT_EQ(error, "VAREZ_KEY_FILE: " + bad +
+                       ":1: a key name must be followed by its 32 "
+                       "hexadecimal digits");
   std::string text;
   roz_iefstream stream;
   std::vector<char> path = Chars(dir_.File("mapping"));
@@ -169,8 +173,8 @@ TEST_F(KeyFileTest, HostChoicesOverrideTheEnvironmentUntilCleared) {
   ASSERT_TRUE(varez::UseKeyFile(host_file.c_str(), nullptr));
   EXPECT_EQ(WriteAndInspect(), "from-host");
   std::string error;
-  ASSERT_TRUE(varez::InstallKeyTable(Table({{"from-table", kKeyHex}, {"second", kOtherHex}}),
-                                     &error))
+  ASSERT_TRUE(
+      varez::InstallKeyTable(Table({{"from-table", kKeyHex}, {"second", kOtherHex}}), &error))
       << error;
   EXPECT_EQ(WriteAndInspect(), "from-table");
   varez::ClearKeys();

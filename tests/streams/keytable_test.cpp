@@ -1,4 +1,6 @@
 // The key table's lookup and the key identifier.
+#include "varez/keytable.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 
 #include "stream_support.h"
 #include "varez/keys.h"
-#include "varez/keytable.h"
 
 namespace streams_test {
 namespace {
@@ -41,10 +42,9 @@ TEST(KeyTableTest, FindKeyMatchesExactNamesInUsableTablesOnly) {
       {"other case", Table({{"ABC", kKeyHex}}), "abc", false, {}},
       {"trailing blank", Table({{"abc ", kKeyHex}}), "abc", false, {}},
       {"prefix only", Table({{"ab", kKeyHex}}), "abc", false, {}},
-      {"later entry", Table({{"x", kOtherHex}, {"abc", kKeyHex}}), "abc", true,
+      {"later entry", Table({{"x", kOtherHex}, {"abc", kKeyHex}}), "abc", true, KeyBytes(kKeyHex)},
+      {"repeated name: lowest position", Table({{"abc", kKeyHex}, {"abc", kOtherHex}}), "abc", true,
        KeyBytes(kKeyHex)},
-      {"repeated name: lowest position",
-       Table({{"abc", kKeyHex}, {"abc", kOtherHex}}), "abc", true, KeyBytes(kKeyHex)},
       {"empty name leaves output", Table({{"abc", kKeyHex}}), "", false, kSentinel},
   };
   for (const LookupCase& c : cases) {

@@ -80,12 +80,8 @@ TEST_F(OpenFileTest, CarriageReturnOnlyBeforeLineFeedIsDropped) {
     std::string read;
   };
   const std::vector<Case> cases = {
-      {"a\r\nb\r\n", "a\nb\n"},
-      {"a\rb\n", "a\rb\n"},
-      {"\r\r\n", "\r\n"},
-      {"end\r", "end\r"},
-      {"\n\r", "\n\r"},
-      {"no line end", "no line end"},
+      {"a\r\nb\r\n", "a\nb\n"}, {"a\rb\n", "a\rb\n"}, {"\r\r\n", "\r\n"},
+      {"end\r", "end\r"},       {"\n\r", "\n\r"},     {"no line end", "no line end"},
   };
   for (const Case& c : cases) {
     for (const bool encrypted : {false, true}) {
@@ -271,9 +267,9 @@ TEST_F(OpenFileTest, WritePathsThatCannotBeWritten) {
   ASSERT_EQ(symlink("sub", dir_.File("to-sub").c_str()), 0);
   ASSERT_EQ(symlink("loop", dir_.File("loop").c_str()), 0);
   WriteBytes(dir_.File("file"), "x");
-  for (const std::string& path : {dir_.File("sub"), dir_.File("sub/"), dir_.File("to-sub"),
-                                 dir_.File("no-such-dir/f"), dir_.File("file/f"),
-                                 dir_.File("loop"), std::string()}) {
+  for (const std::string& path :
+       {dir_.File("sub"), dir_.File("sub/"), dir_.File("to-sub"), dir_.File("no-such-dir/f"),
+        dir_.File("file/f"), dir_.File("loop"), std::string()}) {
     EXPECT_EQ(Write(path, "text", false), EQV_File_CannotOpen) << path;
   }
   EXPECT_EQ(Write("/dev/null", "text", false), EQV_File_CannotOpen)

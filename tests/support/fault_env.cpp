@@ -28,8 +28,7 @@ FaultEnv::~FaultEnv() { varez::platform::SetEnvForTesting(nullptr); }
 
 void FaultEnv::FailStep(Step step, ErrorKind kind, int code, std::size_t nth) {
   auto seen = std::make_shared<std::size_t>(0);
-  fault_ = [step, kind, code, nth, seen](const FileCall& call, std::size_t,
-                                         FileError* error) {
+  fault_ = [step, kind, code, nth, seen](const FileCall& call, std::size_t, FileError* error) {
     if (call.step != step || (*seen)++ < nth) return false;
     *error = SystemError(call.step, kind, code, call.path);
     return true;
@@ -59,8 +58,7 @@ bool FaultEnv::Injected(Step step, const std::string& path, const std::string& f
   return true;
 }
 
-bool FaultEnv::GetInfo(const std::string& path, varez::platform::FileInfo* info,
-                       FileError* error) {
+bool FaultEnv::GetInfo(const std::string& path, varez::platform::FileInfo* info, FileError* error) {
   if (Injected(Step::kInspect, path, "", error)) return false;
   return base_.GetInfo(path, info, error);
 }
@@ -74,15 +72,13 @@ bool FaultEnv::ReadFile(const std::string& path, std::size_t limit, std::string*
   return base_.ReadFile(path, limit, bytes, error);
 }
 
-bool FaultEnv::ResolveWriteTarget(const std::string& path, std::string* target,
-                                  FileError* error) {
+bool FaultEnv::ResolveWriteTarget(const std::string& path, std::string* target, FileError* error) {
   if (Injected(Step::kResolve, path, "", error)) return false;
   return base_.ResolveWriteTarget(path, target, error);
 }
 
 std::FILE* FaultEnv::CreateExclusive(const std::string& path,
-                                     const varez::platform::NewFileMode& mode,
-                                     FileError* error) {
+                                     const varez::platform::NewFileMode& mode, FileError* error) {
   if (Injected(Step::kCreate, path, "", error)) return nullptr;
   return base_.CreateExclusive(path, mode, error);
 }
@@ -115,8 +111,7 @@ bool FaultEnv::SyncDirectoryOf(const std::string& path, FileError* error) {
   return base_.SyncDirectoryOf(path, error);
 }
 
-bool FaultEnv::LinkFile(const std::string& existing, const std::string& link,
-                        FileError* error) {
+bool FaultEnv::LinkFile(const std::string& existing, const std::string& link, FileError* error) {
   if (Injected(Step::kLink, link, existing, error)) return false;
   return base_.LinkFile(existing, link, error);
 }

@@ -79,9 +79,8 @@ class FaultEnv : public varez::platform::Env {
 };
 
 // A FileError as a failing system would give it.
-varez::platform::FileError SystemError(varez::platform::Step step,
-                                       varez::platform::ErrorKind kind, int code,
-                                       const std::string& path);
+varez::platform::FileError SystemError(varez::platform::Step step, varez::platform::ErrorKind kind,
+                                       int code, const std::string& path);
 
 }  // namespace varez_test
 

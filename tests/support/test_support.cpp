@@ -27,8 +27,8 @@ std::string OpensslCipher(const char* direction, const std::string& input,
   TempDir dir;
   WriteBytes(dir.File("in"), input);
   std::string output;
-  const int status = Run("openssl enc " + std::string(direction) + " -aes-128-cbc -K " +
-                             key_hex + " -iv " + iv_hex + " -in " + dir.File("in") + " 2>/dev/null",
+  const int status = Run("openssl enc " + std::string(direction) + " -aes-128-cbc -K " + key_hex +
+                             " -iv " + iv_hex + " -in " + dir.File("in") + " 2>/dev/null",
                          &output);
   if (status != 0) throw std::runtime_error("openssl enc failed");
   return output;
@@ -38,8 +38,8 @@ std::string OpensslCipher(const char* direction, const std::string& input,
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") +
-                        "/varez-test-XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr && *base ? base : "/tmp") + "/varez-test-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("mkdtemp failed for " + pattern);
   }
@@ -134,9 +134,9 @@ std::string OpensslKeyId(const std::string& name) {
   TempDir dir;
   WriteBytes(dir.File("message"), FromHex(kPrefixHex) + name + std::string(1, '\0'));
   std::string output;
-  const int status = Run("openssl dgst -sha256 -binary " + dir.File("message") +
-                             " | openssl dgst -sha256 -binary",
-                         &output);
+  const int status =
+      Run("openssl dgst -sha256 -binary " + dir.File("message") + " | openssl dgst -sha256 -binary",
+          &output);
   if (status != 0) throw std::runtime_error("openssl dgst failed");
   return output;
 }

@@ -56,8 +56,8 @@ TEST_F(ArgumentsTest, EveryCommandHasHelp) {
   }
   const ProcessResult top = Varez({"--help"});
   EXPECT_EQ(top.status, 0);
-  for (const char* command : {"show", "check", "select", "import", "encrypt", "decrypt",
-                              "rekey", "keyid"}) {
+  for (const char* command :
+       {"show", "check", "select", "import", "encrypt", "decrypt", "rekey", "keyid"}) {
     EXPECT_NE(top.out.find(command), std::string::npos) << top.out;
   }
 }

@@ -55,8 +55,8 @@ TEST_F(DamagedInputTest, EveryReadingCommandFailsCleanly) {
   const std::string alphaId = VarezOk({"keyid", "alpha"}).out;
   const std::string betaOnly = KeyFile("beta.keys", {std::string("beta ") + kBetaHex});
   const std::vector<std::vector<std::string>> commands = {
-      {"show"}, {"show", "--json"}, {"check"}, {"select", "A", "L"}, {"decrypt"}, {"rekey"},
-      {"encrypt"}};
+      {"show"},    {"show", "--json"}, {"check"},  {"select", "A", "L"},
+      {"decrypt"}, {"rekey"},          {"encrypt"}};
 
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.title);
@@ -65,16 +65,14 @@ TEST_F(DamagedInputTest, EveryReadingCommandFailsCleanly) {
     const std::string path = Make(damage.title);
     const std::set<std::string> files = Files();
     const std::string before = ReadFile(std::filesystem::path(path).filename());
-    const std::string keys =
-        std::string(damage.title) == "unknown key" ? betaOnly : AlphaKeys();
+    const std::string keys = std::string(damage.title) == "unknown key" ? betaOnly : AlphaKeys();
 
     for (std::vector<std::string> args : commands) {
       const bool encrypt = args[0] == "encrypt";
       const bool decrypt = args[0] == "decrypt" || args[0] == "rekey";
       // encrypt takes any plain text as it stands.
       if (encrypt && damage.plainText) continue;
-      const bool refusedForItsForm =
-          (encrypt && damage.encrypted) || (decrypt && damage.plainText);
+      const bool refusedForItsForm = (encrypt && damage.encrypted) || (decrypt && damage.plainText);
       SCOPED_TRACE(args[0]);
       args.insert(args.begin() + 1, path);
       const ProcessResult result = Varez(args, keys);

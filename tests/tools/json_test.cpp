@@ -2,9 +2,10 @@
 // field, and show --json | import | show --json gives the same JSON.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "tool_fixture.h"
 
@@ -45,16 +46,30 @@ std::string AwkwardMapping() {
          "FPT: \"name with blanks\tand a tab\"\n"
          "FPH: \"\"\n"
          "ALT_CELL: \"c\"\"q\"\n"
-         "QVP: \"\xb5" "F \xff\" \"S\xe9rie\" F T T\n"
-         "QVP1: \"" + fullPath + "\"\n"
+         "QVP: \"\xb5"
+         "F \xff\" \"S\xe9rie\" F T T\n"
+         "QVP1: \"" +
+         fullPath +
+         "\"\n"
          "VND: \"v \"\"1\"\"\"\n"
          "QVP: \"\" \"NoSeries\" T F F\n\n"
-         "FPT: \"" + fullName + "\"\n"
-         "FPH: \"" + fullPath + "\"\n"
-         "ALT_CELL: \"" + fullName + "\"\n"
-         "QVP: \"" + fullName + "\" \"" + fullName + "\" T T T\n"
-         "QVP2: \"" + fullPath + "\"\n"
-         "VND: \"" + fullName + "\"\n\n";
+         "FPT: \"" +
+         fullName +
+         "\"\n"
+         "FPH: \"" +
+         fullPath +
+         "\"\n"
+         "ALT_CELL: \"" +
+         fullName +
+         "\"\n"
+         "QVP: \"" +
+         fullName + "\" \"" + fullName +
+         "\" T T T\n"
+         "QVP2: \"" +
+         fullPath +
+         "\"\n"
+         "VND: \"" +
+         fullName + "\"\n\n";
 }
 
 TEST_F(JsonTest, ShowJsonImportShowJsonGivesTheSameJson) {
@@ -76,7 +91,8 @@ TEST_F(JsonTest, ShowJsonImportShowJsonGivesTheSameJson) {
 }
 
 TEST_F(JsonTest, BytesThatAreNotUtf8TravelAsHexadecimal) {
-  const json shown = json::parse(VarezOk({"show", WriteFile("a.map", AwkwardMapping()), "--json"}).out);
+  const json shown =
+      json::parse(VarezOk({"show", WriteFile("a.map", AwkwardMapping()), "--json"}).out);
   const json& part = shown["factory_parts"][0]["library_parts"][0];
   EXPECT_EQ(part["name_hex"], "b54620ff");
   EXPECT_FALSE(part.contains("name"));
@@ -143,14 +159,13 @@ TEST_F(JsonTest, ImportRefusesWhatAMappingFileCannotCarryAndWritesNothing) {
       {"line break", With("/factory_parts/0/cell", "a\nb"), "line break"},
       {"carriage return", With("/factory_parts/0/library_parts/0/vendor_code", "a\rb"),
        "line break"},
-      {"zero byte", With("/factory_parts/0/library_parts/0/vendor_code_hex", "4100"),
-       "zero byte"},
+      {"zero byte", With("/factory_parts/0/library_parts/0/vendor_code_hex", "4100"), "zero byte"},
       {"bad hexadecimal", With("/factory_parts/0/library_parts/0/generic_path_hex", "4"),
        "generic_path_hex"},
       {"name and name_hex", twoNames.dump(), "give either"},
-      {"factory part twice", twice.dump(), "factory_parts[1]: factory part \"F\" cell \"C\" appears twice"},
-      {"library part twice",
-       With("/factory_parts/0/library_parts/1", json{{"name", "L"}}),
+      {"factory part twice", twice.dump(),
+       "factory_parts[1]: factory part \"F\" cell \"C\" appears twice"},
+      {"library part twice", With("/factory_parts/0/library_parts/1", json{{"name", "L"}}),
        "factory_parts[0].library_parts[1]: library part \"L\" appears twice"},
   };
   const std::string previous = WriteFile("out.map", "Version: 1\n\n");

@@ -99,8 +99,11 @@ TEST_F(KeyCommandsTest, RefusedConversionsChangeNothing) {
       {"decrypt a plain file", false, {"decrypt", "MAP"}, true, "is not encrypted"},
       {"rekey a plain file", false, {"rekey", "MAP"}, true, "is not encrypted"},
       {"rekey without the file's key", true, {"rekey", "MAP"}, false, "no configured key"},
-      {"output in a missing directory", false, {"encrypt", "MAP", "-o", "/nonexistent/x.map"},
-       true, "cannot be written"},
+      {"output in a missing directory",
+       false,
+       {"encrypt", "MAP", "-o", "/nonexistent/x.map"},
+       true,
+       "cannot be written"},
   };
   for (const RefusedConversion& c : cases) {
     SCOPED_TRACE(c.title);
@@ -155,9 +158,11 @@ TEST_F(KeyCommandsTest, NoCommandPrintsAKey) {
   const std::string keys = BetaThenAlphaKeys();
   const std::string map = CopyExample();
   const std::vector<std::vector<std::string>> commands = {
-      {"encrypt", map}, {"check", map}, {"show", map}, {"show", map, "--json"},
-      {"rekey", map}, {"select", map, "DIODE_1", "DIODE_1_STD"}, {"decrypt", map},
-      {"decrypt", map}, {"keyid", "alpha"}, {"--help"}};
+      {"encrypt", map},   {"check", map},
+      {"show", map},      {"show", map, "--json"},
+      {"rekey", map},     {"select", map, "DIODE_1", "DIODE_1_STD"},
+      {"decrypt", map},   {"decrypt", map},
+      {"keyid", "alpha"}, {"--help"}};
   for (const auto& args : commands) {
     const ProcessResult result = Varez(args, keys);
     for (const char* key : {kAlphaHex, kBetaHex}) {

@@ -55,10 +55,10 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
   const std::string& stdoutPath = options.stdoutPath.empty() ? outPath : options.stdoutPath;
-  posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
 
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -67,8 +67,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   std::vector<char*> envPointers = Pointers(env);
 
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr,
-                                  argvPointers.data(), envPointers.data());
+  const int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argvPointers.data(),
+                                   envPointers.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     throw std::runtime_error("cannot run " + program + ": " + std::strerror(spawned));

@@ -34,10 +34,8 @@ TEST_F(SelectTest, AnEncryptedFileStaysEncryptedUnderItsKey) {
   VarezOk({"select", map, "DIODE_1", "DIODE_1_STD"}, keys);
 
   EXPECT_TRUE(LooksEncrypted(ReadFile("board.map")));
-  EXPECT_NE(VarezOk({"check", map}, keys).out.find("encrypted with key alpha"),
-            std::string::npos);
-  EXPECT_NE(VarezOk({"show", map}, keys).out.find("\n  * \"DIODE_1_STD\""),
-            std::string::npos);
+  EXPECT_NE(VarezOk({"check", map}, keys).out.find("encrypted with key alpha"), std::string::npos);
+  EXPECT_NE(VarezOk({"show", map}, keys).out.find("\n  * \"DIODE_1_STD\""), std::string::npos);
 }
 
 TEST_F(SelectTest, KeepBackupLeavesTheTimeStampedPreviousText) {
@@ -65,7 +63,8 @@ TEST_F(SelectTest, ASelectionThatNamesNoPartChangesNothing) {
       {"the cell left out", {"CAP_100N", "CAP_100N_A"}, "give --cell"},
       {"wrong cell", {"DIODE_1", "DIODE_1_STD", "--cell", "SMD0603"}, "no factory part"},
       {"unknown library part", {"DIODE_1", "CAP_100N_A"}, "has no library part"},
-      {"library part of another factory part", {"CAP_100N", "DIODE_1_STD", "--cell", "SMD0603"},
+      {"library part of another factory part",
+       {"CAP_100N", "DIODE_1_STD", "--cell", "SMD0603"},
        "has no library part"},
       // A record would cut these names to 99 bytes, which would match.
       {"factory name one byte too long", {longName + "X", "P"}, "no factory part"},

@@ -15,13 +15,15 @@ TEST_F(ShowCheckTest, ShowListsFactoryPartsInFileOrderAndMarksTheSelectedParts) 
   const ProcessResult result = VarezOk({"show", map});
   // The reader turns library paths to this platform's delimiters; the factory
   // part's own path is kept as written.
-  EXPECT_EQ(result.out,
-            map + ": version 7, 2 factory parts, 3 library parts\n"
-            "\"CAP_100N\" cell \"SMD0603\" path \"C:\\lib\\fp\\cap.fp\"\n"
-            "  * \"CAP_100N_A\" subseries \"X7R\" generic \"C:/lib/gen/cap100n\" vendor \"K12\"\n"
-            "    \"CAP_100N_B\" subseries \"NoSeries\" user path \"C:/lib/parts/capb\"\n"
-            "\"DIODE_1\" path \"C:\\lib\\fp\\diode.fp\" (nothing selected)\n"
-            "    \"DIODE_1_STD\" subseries \"NoSeries\" obsolete\n");
+  EXPECT_EQ(
+      result.out,
+      map +
+          ": version 7, 2 factory parts, 3 library parts\n"
+          "\"CAP_100N\" cell \"SMD0603\" path \"C:\\lib\\fp\\cap.fp\"\n"
+          "  * \"CAP_100N_A\" subseries \"X7R\" generic \"C:/lib/gen/cap100n\" vendor \"K12\"\n"
+          "    \"CAP_100N_B\" subseries \"NoSeries\" user path \"C:/lib/parts/capb\"\n"
+          "\"DIODE_1\" path \"C:\\lib\\fp\\diode.fp\" (nothing selected)\n"
+          "    \"DIODE_1_STD\" subseries \"NoSeries\" obsolete\n");
   EXPECT_EQ(result.err, "");
 }
 
@@ -30,8 +32,7 @@ TEST_F(ShowCheckTest, ShowEscapesControlCharactersAndQuotesAsTheFileDoes) {
       "odd.map", "Version: 1\n\nFPT: \"ESC\x1b[2J\"\nQVP: \"tab\there\" \"say \"\"hi\"\"\" T\n");
   const ProcessResult result = VarezOk({"show", map});
   EXPECT_NE(result.out.find("\"ESC\\x1B[2J\""), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("\"tab\\x09here\" subseries \"say \"\"hi\"\"\""),
-            std::string::npos)
+  EXPECT_NE(result.out.find("\"tab\\x09here\" subseries \"say \"\"hi\"\"\""), std::string::npos)
       << result.out;
   EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
 }
@@ -74,8 +75,8 @@ TEST_F(ShowCheckTest, CheckNamesTheKeyOfAnEncryptedFile) {
   VarezOk({"encrypt", map}, keys);
   const std::string id = VarezOk({"keyid", "alpha"}).out;
   const ProcessResult result = VarezOk({"check", map}, keys);
-  EXPECT_NE(result.out.find("  form: encrypted with key alpha (id " +
-                            id.substr(0, id.size() - 1) + ")\n"),
+  EXPECT_NE(result.out.find("  form: encrypted with key alpha (id " + id.substr(0, id.size() - 1) +
+                            ")\n"),
             std::string::npos)
       << result.out;
   EXPECT_NE(result.out.find("  factory parts: 2\n"), std::string::npos);
@@ -87,8 +88,7 @@ TEST_F(ShowCheckTest, AResultThatCannotBeDeliveredIsAFailure) {
   options.stdoutPath = "/dev/full";
   const ProcessResult result = RunProcess(VAREZ_TOOL, {"show", CopyExample()}, options);
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("cannot write to standard output"), std::string::npos)
-      << result.err;
+  EXPECT_NE(result.err.find("cannot write to standard output"), std::string::npos) << result.err;
 }
 
 }  // namespace

@@ -61,8 +61,8 @@ std::string ToolTest::BetaThenAlphaKeys() const {
                  {std::string("beta ") + kBetaHex, std::string("alpha ") + kAlphaHex});
 }
 
-ProcessResult ToolTest::Varez(const std::vector<std::string>& args,
-                              const std::string& keyFile, const std::string& input) const {
+ProcessResult ToolTest::Varez(const std::vector<std::string>& args, const std::string& keyFile,
+                              const std::string& input) const {
   ProcessOptions options;
   options.env["VAREZ_KEY_FILE"] = keyFile;
   options.input = input;

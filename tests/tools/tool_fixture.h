@@ -37,7 +37,7 @@ class ToolTest : public ::testing::Test {
 
   // A key file outside work() holding the lines given, e.g. "alpha <hex>".
   std::string KeyFile(const std::string& name, const std::vector<std::string>& lines) const;
-  std::string AlphaKeys() const;        // alpha only
+  std::string AlphaKeys() const;          // alpha only
   std::string BetaThenAlphaKeys() const;  // beta writes, both read
 
   // varez ARGS with VAREZ_KEY_FILE set to `keyFile` (empty: no keys).

@@ -48,8 +48,8 @@ void Check(const CheckOptions& options) {
 
   std::ostream& out = std::cout;
   out << Printable(options.map) << ": read without errors\n";
-  out << "  form: "
-      << (info.encrypted ? "encrypted with " + DescribeKey(info) : "plain text") << '\n';
+  out << "  form: " << (info.encrypted ? "encrypted with " + DescribeKey(info) : "plain text")
+      << '\n';
   out << "  version: " << document.GetVersion() << '\n';
   out << "  factory parts: " << factoryParts.size() << '\n';
   out << "  library parts: " << libraryParts << '\n';

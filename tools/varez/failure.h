@@ -17,9 +17,7 @@ class Failure : public std::runtime_error {
 };
 
 // "varez: reason", for failures that concern no one file.
-inline Failure ToolFailure(const std::string& reason) {
-  return Failure("varez: " + reason);
-}
+inline Failure ToolFailure(const std::string& reason) { return Failure("varez: " + reason); }
 
 // "PATH: reason", the form compilers use, so that editors can jump to it.
 inline Failure FileFailure(const std::string& path, const std::string& reason) {

@@ -25,9 +25,7 @@ std::string DescribeMissingOrDirectory(const std::string& path) {
 
 }  // namespace
 
-std::string DescribeUnreadable(const std::string& path) {
-  return DescribeMissingOrDirectory(path);
-}
+std::string DescribeUnreadable(const std::string& path) { return DescribeMissingOrDirectory(path); }
 
 varez::FileInfo InspectOrFail(const std::string& path) {
   varez::FileInfo info{};
@@ -55,8 +53,8 @@ std::string DescribeReadFailure(const std::string& path, EQV_File_RetVal result,
     case EQV_File_CannotOpen:
       return DescribeMissingOrDirectory(path);
     case EQV_File_NoKey:
-      return "encrypted with " + DescribeKey(info) +
-             ", which no configured key matches; " + kKeyHint;
+      return "encrypted with " + DescribeKey(info) + ", which no configured key matches; " +
+             kKeyHint;
     case EQV_File_Damaged:
       return "the encrypted container is damaged (it does not decrypt)";
     default:
@@ -67,8 +65,7 @@ std::string DescribeReadFailure(const std::string& path, EQV_File_RetVal result,
 std::string ReadText(const std::string& path, const varez::FileInfo& info) {
   roz_iefstream in;
   std::string target = path;
-  const EQV_File_RetVal opened =
-      QV_OpenFile(target.data(), EQV_OpenFile_Read, in, info.encrypted);
+  const EQV_File_RetVal opened = QV_OpenFile(target.data(), EQV_OpenFile_Read, in, info.encrypted);
   if (opened != EQV_File_Success) {
     throw FileFailure(path, DescribeReadFailure(path, opened, info));
   }
@@ -83,19 +80,20 @@ void WriteText(const std::string& path, const std::string& text, bool encrypted)
   }
   roz_oefstream out;
   std::string target = path;
-  const EQV_File_RetVal opened =
-      QV_OpenFile(target.data(), EQV_OpenFile_Write, out, encrypted);
+  const EQV_File_RetVal opened = QV_OpenFile(target.data(), EQV_OpenFile_Write, out, encrypted);
   if (opened == EQV_File_NoKey) {
     throw FileFailure(path, std::string("no key for writing is configured; ") + kKeyHint);
   }
   if (opened != EQV_File_Success) {
-    throw FileFailure(path, "cannot be written (no such directory, a directory, or "
-                            "not writable)");
+    throw FileFailure(path,
+                      "cannot be written (no such directory, a directory, or "
+                      "not writable)");
   }
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (QV_CloseFile(out) != EQV_File_Success) {
-    throw FileFailure(path, "the new text did not reach the disk; the file keeps its "
-                            "previous content");
+    throw FileFailure(path,
+                      "the new text did not reach the disk; the file keeps its "
+                      "previous content");
   }
 }
 

@@ -31,8 +31,7 @@ struct ImportOptions {
 
 std::string ReadInput(const std::string& path) {
   if (path == "-") {
-    return std::string{std::istreambuf_iterator<char>(std::cin),
-                       std::istreambuf_iterator<char>()};
+    return std::string{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
   }
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
@@ -61,8 +60,9 @@ void Import(const ImportOptions& options) {
   const std::string source = options.json == "-" ? "standard input" : options.json;
   const MappingData data = FromJson(Parse(ReadInput(options.json), source), source);
   if (options.encrypt && !varez::HasWriteKey()) {
-    throw FileFailure(options.map, "no key for writing is configured; configure one "
-                                   "with VAREZ_KEY_FILE or --key-file");
+    throw FileFailure(options.map,
+                      "no key for writing is configured; configure one "
+                      "with VAREZ_KEY_FILE or --key-file");
   }
   OwnedDocument owned;
   VAREZ& document = owned.get();
@@ -88,12 +88,13 @@ void AddImportCommand(CLI::App& app, Command& chosen) {
   auto options = std::make_shared<ImportOptions>();
   CLI::App* import = app.add_subcommand(
       "import", "Write a mapping file from JSON in the form that show --json prints");
-  import->add_option("JSON", options->json, "The JSON file, or - for standard input")
-      ->required();
-  import->add_option("-o,--output", options->map, "The mapping file to write")
-      ->required();
+  import->add_option("JSON", options->json, "The JSON file, or - for standard input")->required();
+  import->add_option("-o,--output", options->map, "The mapping file to write")->required();
   import->add_flag("--encrypt", options->encrypt, "Write it encrypted with the write key");
-  import->callback([options, &chosen] { chosen = [options] { Import(*options); }; });
+  import->callback([options, &chosen] { chosen = [options] { Import(*options);
+};
+}  // namespace varez_tool
+);
 }
 
 }  // namespace varez_tool

@@ -26,8 +26,8 @@ struct KeyIdOptions {
 };
 
 void ReportKey(const std::string& path, const char* done) {
-  std::cout << Printable(path) << ": " << done << " with "
-            << DescribeKey(InspectOrFail(path)) << '\n';
+  std::cout << Printable(path) << ": " << done << " with " << DescribeKey(InspectOrFail(path))
+            << '\n';
 }
 
 void Encrypt(const FileOptions& options) {
@@ -71,28 +71,27 @@ CLI::App* AddFileCommand(CLI::App& app, const char* name, const char* descriptio
 
 void AddKeyCommands(CLI::App& app, Command& chosen) {
   auto encrypt = std::make_shared<FileOptions>();
-  CLI::App* encryptCommand = AddFileCommand(
-      app, "encrypt", "Encrypt a plain mapping file with the write key", *encrypt);
+  CLI::App* encryptCommand =
+      AddFileCommand(app, "encrypt", "Encrypt a plain mapping file with the write key", *encrypt);
   encryptCommand->add_option("-o,--output", encrypt->output,
                              "Write the encrypted file here (default: in place)");
   encryptCommand->callback([encrypt, &chosen] { chosen = [encrypt] { Encrypt(*encrypt); }; });
 
   auto decrypt = std::make_shared<FileOptions>();
-  CLI::App* decryptCommand = AddFileCommand(
-      app, "decrypt", "Turn an encrypted mapping file into plain text", *decrypt);
+  CLI::App* decryptCommand =
+      AddFileCommand(app, "decrypt", "Turn an encrypted mapping file into plain text", *decrypt);
   decryptCommand->add_option("-o,--output", decrypt->output,
                              "Write the plain file here (default: in place)");
   decryptCommand->callback([decrypt, &chosen] { chosen = [decrypt] { Decrypt(*decrypt); }; });
 
   auto rekey = std::make_shared<FileOptions>();
   CLI::App* rekeyCommand = AddFileCommand(
-      app, "rekey", "Re-encrypt an encrypted mapping file with the current write key",
-      *rekey);
+      app, "rekey", "Re-encrypt an encrypted mapping file with the current write key", *rekey);
   rekeyCommand->callback([rekey, &chosen] { chosen = [rekey] { Rekey(*rekey); }; });
 
   auto keyId = std::make_shared<KeyIdOptions>();
-  CLI::App* keyIdCommand = app.add_subcommand(
-      "keyid", "Print the key identifier (64 hexadecimal digits) of a key name");
+  CLI::App* keyIdCommand =
+      app.add_subcommand("keyid", "Print the key identifier (64 hexadecimal digits) of a key name");
   keyIdCommand->add_option("NAME", keyId->name, "The key's name")
       ->required()
       ->check(CLI::Validator(

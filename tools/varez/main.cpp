@@ -29,8 +29,7 @@ int Run(int argc, char** argv) {
 
   // Accepted before the command and among its own options alike.
   std::string keyFile;
-  const char* keyFileHelp =
-      "Key file to use (overrides the VAREZ_KEY_FILE environment variable)";
+  const char* keyFileHelp = "Key file to use (overrides the VAREZ_KEY_FILE environment variable)";
   app.add_option("--key-file", keyFile, keyFileHelp);
   for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
     command->add_option("--key-file", keyFile, keyFileHelp);

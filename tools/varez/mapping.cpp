@@ -65,8 +65,7 @@ varez::FileInfo LoadMapping(const std::string& path, VAREZ& document) {
   const varez::FileInfo info = InspectOrFail(path);
   std::string target = path;
   varez::ReadReport report{};
-  if (varez::ReadMappingFile(document, target.data(), info.encrypted, &report) ==
-      EQV_RM_Success) {
+  if (varez::ReadMappingFile(document, target.data(), info.encrypted, &report) == EQV_RM_Success) {
     return info;
   }
   if (report.open_result != EQV_File_Success) {
@@ -78,8 +77,7 @@ varez::FileInfo LoadMapping(const std::string& path, VAREZ& document) {
   throw FileFailure(path, report.reason.empty() ? "cannot be read" : report.reason);
 }
 
-FactoryEntry FindFactoryPart(VAREZ& document, const std::string& name,
-                             const std::string& cell) {
+FactoryEntry FindFactoryPart(VAREZ& document, const std::string& name, const std::string& cell) {
   if (name.size() >= QV_MAP_NAME_SIZE || cell.size() >= QV_MAP_NAME_SIZE) {
     return FactoryEntry{nullptr, nullptr};
   }

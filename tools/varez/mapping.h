@@ -49,8 +49,7 @@ varez::FileInfo LoadMapping(const std::string& path, VAREZ& document);
 
 // The stored factory part and its list, or nulls; names too long for a record
 // match nothing (a record would cut them and could match another part).
-FactoryEntry FindFactoryPart(VAREZ& document, const std::string& name,
-                             const std::string& cell);
+FactoryEntry FindFactoryPart(VAREZ& document, const std::string& name, const std::string& cell);
 
 }  // namespace varez_tool
 

@@ -24,8 +24,8 @@ QV_MapLibPart* NewPart(const LibraryPartData& data) {
   std::string subseries = data.subseries;
   std::string genericPath = data.genericPath;
   std::string vendorCode = data.vendorCode;
-  auto* part = new QV_MapLibPart(name.data(), path.data(), data.selected,
-                                 subseries.data(), data.user, data.obsolete);
+  auto* part = new QV_MapLibPart(name.data(), path.data(), data.selected, subseries.data(),
+                                 data.user, data.obsolete);
   part->SetGenericPath(genericPath.data());
   part->SetVendorCode(vendorCode.data());
   return part;

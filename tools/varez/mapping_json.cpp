@@ -55,8 +55,8 @@ class Reader {
     }
     MappingData data;
     data.version = Version(top);
-    Expect(top.contains("factory_parts") && top["factory_parts"].is_array(),
-           "factory_parts", "must be an array");
+    Expect(top.contains("factory_parts") && top["factory_parts"].is_array(), "factory_parts",
+           "must be an array");
     std::set<std::pair<std::string, std::string>> seen;
     const json& parts = top["factory_parts"];
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -64,8 +64,7 @@ class Reader {
       data.factoryParts.push_back(FactoryPart(parts[i], where));
       const FactoryPartData& added = data.factoryParts.back();
       Expect(seen.insert({added.name, added.cell}).second, where,
-             "factory part " + FactoryLabel(added.name, added.cell) +
-                 " appears twice");
+             "factory part " + FactoryLabel(added.name, added.cell) + " appears twice");
     }
     return data;
   }
@@ -92,9 +91,8 @@ class Reader {
   unsigned Version(const json& top) const {
     Expect(top.contains("version"), "version", "is missing");
     const json& version = top["version"];
-    Expect(version.is_number_unsigned() &&
-               version.get<std::uint64_t>() <= 0xFFFFFFFFu,
-           "version", "must be a whole number from 0 to 4294967295");
+    Expect(version.is_number_unsigned() && version.get<std::uint64_t>() <= 0xFFFFFFFFu, "version",
+           "must be a whole number from 0 to 4294967295");
     return static_cast<unsigned>(version.get<std::uint64_t>());
   }
 
@@ -117,12 +115,10 @@ class Reader {
       Expect(object[key].is_string(), at, "must be a string");
       bytes = object[key].get<std::string>();
     } else {
-      Expect(object[hexKey].is_string() &&
-                 FromHex(object[hexKey].get<std::string>(), &bytes),
+      Expect(object[hexKey].is_string() && FromHex(object[hexKey].get<std::string>(), &bytes),
              where + "." + hexKey, "must be a string of hexadecimal digit pairs");
     }
-    Expect(bytes.size() < size, at,
-           "is longer than " + std::to_string(size - 1) + " bytes");
+    Expect(bytes.size() < size, at, "is longer than " + std::to_string(size - 1) + " bytes");
     Expect(bytes.find_first_of(std::string("\n\r\0", 3)) == std::string::npos, at,
            "holds a line break or a zero byte, which a mapping file cannot carry");
     return bytes;
@@ -136,8 +132,8 @@ class Reader {
 
   FactoryPartData FactoryPart(const json& object, const std::string& where) const {
     Expect(object.is_object(), where, "must be an object");
-    Keys(object, where, {"name", "name_hex", "cell", "cell_hex", "path", "path_hex",
-                         "library_parts"});
+    Keys(object, where,
+         {"name", "name_hex", "cell", "cell_hex", "path", "path_hex", "library_parts"});
     FactoryPartData factory;
     factory.name = Text(object, where, "name", QV_MAP_NAME_SIZE, true);
     factory.cell = Text(object, where, "cell", QV_MAP_NAME_SIZE, false);
@@ -161,9 +157,10 @@ class Reader {
 
   LibraryPartData LibraryPart(const json& object, const std::string& where) const {
     Expect(object.is_object(), where, "must be an object");
-    Keys(object, where, {"name", "name_hex", "subseries", "subseries_hex", "selected",
-                         "user", "obsolete", "generic_path", "generic_path_hex", "path",
-                         "path_hex", "vendor_code", "vendor_code_hex"});
+    Keys(
+        object, where,
+        {"name", "name_hex", "subseries", "subseries_hex", "selected", "user", "obsolete",
+         "generic_path", "generic_path_hex", "path", "path_hex", "vendor_code", "vendor_code_hex"});
     LibraryPartData part;
     part.name = Text(object, where, "name", QV_MAP_NAME_SIZE, true);
     part.subseries = Text(object, where, "subseries", QV_MAP_NAME_SIZE, false);

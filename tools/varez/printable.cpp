@@ -22,9 +22,7 @@ std::string Printable(const std::string& text) {
   return shown;
 }
 
-std::string Quoted(const std::string& text) {
-  return Printable(QV_addQuotes(text.c_str()));
-}
+std::string Quoted(const std::string& text) { return Printable(QV_addQuotes(text.c_str())); }
 
 std::string FactoryLabel(const std::string& name, const std::string& cell) {
   if (cell.empty()) return Quoted(name);

@@ -41,13 +41,12 @@ void Select(const SelectOptions& options) {
   const FactoryEntry entry = FindFactoryPart(document, options.factory, options.cell);
   const std::string label = FactoryLabel(options.factory, options.cell);
   if (entry.part == nullptr) {
-    throw FileFailure(options.map, "no factory part " + label +
-                                       CellHint(document, options.factory) +
-                                       "; nothing was changed");
+    throw FileFailure(
+        options.map,
+        "no factory part " + label + CellHint(document, options.factory) + "; nothing was changed");
   }
   std::string libraryPart = options.libraryPart;
-  if (libraryPart.size() >= QV_MAP_NAME_SIZE ||
-      entry.parts->Find(libraryPart.data()) == nullptr) {
+  if (libraryPart.size() >= QV_MAP_NAME_SIZE || entry.parts->Find(libraryPart.data()) == nullptr) {
     throw FileFailure(options.map, "factory part " + label + " has no library part " +
                                        Quoted(libraryPart) + "; nothing was changed");
   }
@@ -57,11 +56,10 @@ void Select(const SelectOptions& options) {
   document.SelectLibPartForFactory(factory.data(), cell.data(), libraryPart.data());
   std::string target = options.map;
   if (!document.Write(target.data(), options.keepBackup, info.encrypted)) {
-    throw FileFailure(options.map,
-                      "could not be written; it keeps its previous content");
+    throw FileFailure(options.map, "could not be written; it keeps its previous content");
   }
-  std::cout << Printable(options.map) << ": selected " << Quoted(libraryPart) << " for "
-            << label << " (version " << document.GetVersion() << ")\n";
+  std::cout << Printable(options.map) << ": selected " << Quoted(libraryPart) << " for " << label
+            << " (version " << document.GetVersion() << ")\n";
 }
 
 }  // namespace
@@ -70,13 +68,10 @@ void AddSelectCommand(CLI::App& app, Command& chosen) {
   auto options = std::make_shared<SelectOptions>();
   CLI::App* select = app.add_subcommand(
       "select", "Select a library part for a factory part and write the file back");
-  select->add_option("MAP", options->map, "The mapping file (plain or encrypted)")
-      ->required();
+  select->add_option("MAP", options->map, "The mapping file (plain or encrypted)")->required();
   select->add_option("FACTORY", options->factory, "The factory part's name")->required();
-  select->add_option("LIBPART", options->libraryPart, "The library part to select")
-      ->required();
-  select->add_option("--cell", options->cell,
-                     "The factory part's cell name (default: none)");
+  select->add_option("LIBPART", options->libraryPart, "The library part to select")->required();
+  select->add_option("--cell", options->cell, "The factory part's cell name (default: none)");
   select->add_flag("--keep-backup", options->keepBackup,
                    "Keep the time-stamped copy of the previous file");
   select->callback([options, &chosen] { chosen = [options] { Select(*options); }; });

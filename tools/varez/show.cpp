@@ -19,8 +19,8 @@ struct ShowOptions {
 };
 
 void PrintLibraryPart(const LibraryPartData& part, std::ostream& out) {
-  out << "  " << (part.selected ? '*' : ' ') << ' ' << Quoted(part.name)
-      << " subseries " << Quoted(part.subseries);
+  out << "  " << (part.selected ? '*' : ' ') << ' ' << Quoted(part.name) << " subseries "
+      << Quoted(part.subseries);
   if (part.user) out << " user";
   if (part.obsolete) out << " obsolete";
   if (!part.genericPath.empty()) out << " generic " << Quoted(part.genericPath);
@@ -44,9 +44,8 @@ void PrintMapping(const std::string& path, const MappingData& data, std::ostream
   for (const FactoryPartData& factory : data.factoryParts) {
     libraryParts += factory.libraryParts.size();
   }
-  out << Printable(path) << ": version " << data.version << ", "
-      << data.factoryParts.size() << " factory parts, " << libraryParts
-      << " library parts\n";
+  out << Printable(path) << ": version " << data.version << ", " << data.factoryParts.size()
+      << " factory parts, " << libraryParts << " library parts\n";
   for (const FactoryPartData& factory : data.factoryParts) PrintFactoryPart(factory, out);
 }
 

@@ -58,8 +58,7 @@ VAREZ_EXPORT std::string QV_addQuotes(const char* text);
 
 // Replaces the content of `tokens` with the tokens of `text` (which is left
 // unchanged). Returns false when the text cannot be split.
-VAREZ_EXPORT bool QV_getTokensUnderQuotes(std::string& text,
-                                          std::vector<std::string>& tokens);
+VAREZ_EXPORT bool QV_getTokensUnderQuotes(std::string& text, std::vector<std::string>& tokens);
 
 // Turns the other platform's path delimiter into this platform's, in place:
 // on Windows '/' becomes '\', elsewhere '\' becomes '/'. Never lengthens.
@@ -82,8 +81,8 @@ VAREZ_EXPORT unsigned QV_strftime(char* buf, unsigned size, const char* format,
 // --- Files -------------------------------------------------------------------
 
 enum EQV_OpenFile_Options {
-  EQV_OpenFile_Read = 0,   // with an roz_iefstream
-  EQV_OpenFile_Write = 1   // with an roz_oefstream
+  EQV_OpenFile_Read = 0,  // with an roz_iefstream
+  EQV_OpenFile_Write = 1  // with an roz_oefstream
 };
 
 // EQV_File_Success is the only success; every other value is a failure.

@@ -226,7 +226,7 @@ class VAREZ_EXPORT QVS_Dictionary_Iterator : public QVS_Set_Iterator {
   unsigned next_;     // entry index the next advance starts looking at
   unsigned current_;  // entry index of the current entry
   bool has_current_;
-  unsigned stamp_;    // the dictionary's layout stamp when current_ was taken
+  unsigned stamp_;  // the dictionary's layout stamp when current_ was taken
 };
 
 #endif  // VAREZ_OUTSIDE_VORRIDEZO_H
