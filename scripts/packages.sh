@@ -48,6 +48,6 @@ VAREZ_BUILD_PACKAGES=(cmake make g++ pkg-config libssl-dev libcli11-dev nlohmann
 # What the whole test suite needs on top: the test frameworks, the benchmark
 # library (the benchmarks are compiled, not run), the openssl command line that
 # checks encrypted files independently, and the 32-bit build's libraries.
-VAREZ_TEST_PACKAGES=("${VAREZ_BUILD_PACKAGES[@]}" openssl
+VAREZ_TEST_PACKAGES=("${VAREZ_BUILD_PACKAGES[@]}" openssl python3 clang-format
                      libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
                      g++-multilib libssl-dev:i386 libgtest-dev:i386 libgmock-dev:i386)

@@ -51,7 +51,17 @@ run_build() {
   summary+=("$name: $(grep -E 'tests passed|tests failed|No tests were found' "$log" | tail -n 1)")
 }
 
+# check NAME COMMAND...: a check of the tree itself, before any build.
+check() {
+  local name=$1
+  shift
+  echo "=== $name"
+  if "$@"; then summary+=("$name: passed"); else failed+=("$name"); fi
+}
+
 mkdir -p build
+check layout python3 scripts/check_layout.py
+check format bash scripts/check_format.sh
 run_build ci --preset ci -DVAREZ_BUILD_BENCH=ON
 run_build sanitize --preset sanitize
 run_build m32 --preset m32

@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""Fails when a source includes a folder its own folder may not include.
+
+The rules are those of docs/architecture.md: data flows one way, from the
+platform through the file layer and the streams to the mapping file code,
+the records and the document; the tool and the examples see only the public
+headers. Usage: scripts/check_layout.py (from anywhere in the repository).
+"""
+import pathlib
+import re
+import subprocess
+import sys
+
+# Folder -> the folders its sources may include (besides their own and the
+# standard library). "varez" is the public headers under include/varez/.
+ALLOWED = {
+    "include/varez": {"varez"},
+    "platform": {"platform"},
+    "outside/collections": {"varez", "outside/collections"},
+    "outside/rirarav": {"varez", "outside/rirarav", "files", "streams", "platform"},
+    "records": {"varez", "records"},
+    "document": {"varez", "document", "records"},
+    "streams": {"varez", "streams", "platform"},
+    "files": {"varez", "files", "streams", "platform"},
+    "mapfile": {"varez", "mapfile", "files", "streams", "platform"},
+    "tools": {"varez"},
+    "examples": {"varez"},
+}
+# Folders whose sources are no part of the product and may reach anything.
+UNCHECKED = ("tests/", "bench/", "fuzz/")
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def folder_of(path):
+    for folder in sorted(ALLOWED, key=len, reverse=True):
+        if path == folder or path.startswith(folder + "/"):
+            return folder
+    return None
+
+
+def target_of(included):
+    """The folder an include names, in the terms of ALLOWED."""
+    if included.startswith("varez/"):
+        return "varez"
+    for folder in sorted(ALLOWED, key=len, reverse=True):
+        if included.startswith(folder + "/"):
+            return folder
+    return None  # a header beside the source (same folder)
+
+
+def main():
+    root = pathlib.Path(
+        subprocess.check_output(["git", "rev-parse", "--show-toplevel"], text=True).strip())
+    files = subprocess.check_output(["git", "ls-files", "*.cpp", "*.h", "*.hpp"], cwd=root,
+                                    text=True).split()
+    problems = []
+    checked = 0
+    for name in files:
+        if name.startswith(UNCHECKED):
+            continue
+        folder = folder_of(name)
+        if folder is None:
+            problems.append(f"{name}: lies in no folder of docs/architecture.md")
+            continue
+        checked += 1
+        own = "varez" if folder == "include/varez" else folder
+        for number, line in enumerate((root / name).read_text().splitlines(), 1):
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            target = target_of(match.group(1))
+            if target is None or target == own or target in ALLOWED[folder]:
+                continue
+            problems.append(f"{name}:{number}: {folder}/ may not include {match.group(1)}")
+    for problem in problems:
+        print(problem, file=sys.stderr)
+    if problems:
+        print("varez: the layout of docs/architecture.md is broken", file=sys.stderr)
+        return 1
+    print(f"layout: {checked} sources include only what their folders may")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
