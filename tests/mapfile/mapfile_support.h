@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "documents.h"
 #include "test_support.h"
 #include "varez/document.h"
 
@@ -20,61 +21,11 @@ using varez_test::TempDir;
 using varez_test::ToHex;
 using varez_test::WriteBytes;
 
-// Every field of a library part that a test compares.
-struct LibPartValues {
-  std::string name;
-  std::string subseries;
-  bool select = false;
-  bool user = false;
-  bool obsolete = false;
-  std::string generic_path;
-  std::string path;
-  std::string vendor_code;
-
-  bool operator==(const LibPartValues& other) const;
-};
-
-struct FactoryValues {
-  std::string name;
-  std::string cell_name;
-  std::string path;
-  std::string hint;
-  bool support_alternate = false;
-  std::vector<LibPartValues> parts;
-
-  bool operator==(const FactoryValues& other) const;
-};
-
-void PrintTo(const LibPartValues& part, std::ostream* out);
-void PrintTo(const FactoryValues& factory, std::ostream* out);
-
-// A document that owns everything in it: its destructor destroys the
-// library parts of every list, the factory parts that are only in the
-// factory-part list, and then clears the document.
-class OwnedDocument {
- public:
-  OwnedDocument() = default;
-  OwnedDocument(const OwnedDocument&) = delete;
-  OwnedDocument& operator=(const OwnedDocument&) = delete;
-  ~OwnedDocument();
-
-  VAREZ& operator*() { return document_; }
-  VAREZ* operator->() { return &document_; }
-
-  // Inserts a factory part with its library parts; returns the record.
-  QV_MapFPart* Add(const FactoryValues& factory);
-
- private:
-  VAREZ document_;
-};
-
-// Frees what OwnedDocument's destructor frees, leaving an empty document.
-void DestroyContents(VAREZ& document);
-
-// The factory parts of the document's factory-part list, in its order, each
-// with the library parts of its list in the dictionary (none when there is
-// no list).
-std::vector<FactoryValues> Snapshot(VAREZ& document);
+using varez_test::DestroyContents;
+using varez_test::FactoryValues;
+using varez_test::LibPartValues;
+using varez_test::OwnedDocument;
+using varez_test::Snapshot;
 
 // The test key: a key file in `dir` that names the shared kKeyHex
 // "mapfile-test", configured for the process with varez::UseKeyFile; the

@@ -92,6 +92,29 @@ LibPartValues WithPaths(LibPartValues part, const std::string& generic, const st
   return part;
 }
 
+// Values that just fit their record fields.
+ReadCase ValuesThatJustFit() {
+  const std::string name(99, 'n'), path(511, 'p'), cell(99, 'c');
+  LibPartValues part = Part(name, name);
+  part.generic_path = part.path = path;
+  part.vendor_code = name;
+  return ReadCase{"values that just fit their fields are kept whole",
+                  "FPT: \"" + name + "\"\nFPH: \"" + path + "\"\nALT_CELL: " + cell +
+                      "\nQVP: " + name + " " + name + "\nQVP1: " + path + "\nQVP2: " + path +
+                      "\nVND: " + name + "\n",
+                  {Factory(name, cell, path, {part})}};
+}
+
+// A path of 511 bytes makes a line of 518 characters, as the writer writes
+// it; an unknown record of 600 characters is skipped like any other.
+ReadCase LongLines() {
+  const std::string path(511, 'p');
+  return ReadCase{"long lines do not end the reading",
+                  "FPT: \"A\"\nFPH: \"" + path + "\"\nQVP: \"a\"\nREMARK: " +
+                      std::string(600, 'r') + "\nFPT: \"B\"\nFPH: \"b\"\nQVP: \"q\"\n",
+                  {Factory("A", "", path, {Part("a")}), Factory("B", "", "b", {Part("q")})}};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordsRead,
     testing::Values(
@@ -155,7 +178,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {Factory("A", "", "", {Part("p")})}},
         ReadCase{"quotes inside values are doubled",
                  "FPT: \"say \"\"hi\"\"\"\nQVP: \"a\"\"b\" \"\"\"\"\n",
-                 {Factory("say \"hi\"", "", "", {Part("a\"b", "\"")})}}),
+                 {Factory("say \"hi\"", "", "", {Part("a\"b", "\"")})}},
+        ValuesThatJustFit(), LongLines(),
+        // A block without library parts leaves its cell name behind; the
+        // next block must not take it as its own.
+        ReadCase{"every block starts without a cell name",
+                 "FPT: \"A\" \nFPH: \"\"\nALT_CELL: \"C1\"\n\n"
+                 "FPT: \"B\" \nFPH: \"\"\nQVP: \"p\" \"NoSeries\" F F F\n\n",
+                 {Factory("B", "", "", {Part("p", "NoSeries", "FFF")})}},
+        ReadCase{"a repeated library part keeps the first one's values",
+                 "FPT: \"A\"\nQVP: \"p\" s1 F F F\nQVP: \"p\" s2 T T T\n"
+                 "QVP1: \"g\"\nQVP2: \"d\"\nVND: \"v\"\nQVP: \"q\"\n",
+                 {Factory("A", "", "", {Part("p", "s1", "FFF"), Part("q")})}}),
     [](const testing::TestParamInfo<ReadCase>& info) {
       std::string name;
       for (const char* c = info.param.title; *c; ++c) {
@@ -309,50 +343,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "\"VND:\" value too long for the vendor code field (100 bytes, at most 99)",
                       {"A"}}));
 
-TEST(Reader, ValuesThatJustFitTheirFieldsAreKeptWhole) {
-  const std::string name(99, 'n'), path(511, 'p'), cell(99, 'c');
-  OwnedDocument document;
-  const Outcome outcome =
-      ReadText(document, "FPT: \"" + name + "\"\nFPH: \"" + path + "\"\nALT_CELL: " + cell +
-                             "\nQVP: " + name + " " + name + "\nQVP1: " + path + "\nQVP2: " + path +
-                             "\nVND: " + name + "\n");
-  ASSERT_EQ(outcome.result, EQV_RM_Success) << outcome.report.reason;
-  LibPartValues part = Part(name, name);
-  part.generic_path = part.path = path;
-  part.vendor_code = name;
-  EXPECT_EQ(outcome.factories, (std::vector<FactoryValues>{Factory(name, cell, path, {part})}));
-}
-
-// --- Lines of any length --------------------------------------------------------
-
-TEST(Reader, LongLinesDoNotEndTheReading) {
-  // A path of 511 bytes makes a line of 518 characters, as the writer
-  // writes it; an unknown record of 600 characters is skipped like any
-  // other.
-  const std::string path(511, 'p');
-  OwnedDocument document;
-  const Outcome outcome = ReadText(document, "FPT: \"A\"\nFPH: \"" + path + "\"\nQVP: \"a\"\n" +
-                                                 "REMARK: " + std::string(600, 'r') + "\n" +
-                                                 "FPT: \"B\"\nFPH: \"b\"\nQVP: \"q\"\n");
-  EXPECT_EQ(outcome.result, EQV_RM_Success) << outcome.report.reason;
-  EXPECT_EQ(outcome.factories, (std::vector<FactoryValues>{Factory("A", "", path, {Part("a")}),
-                                                           Factory("B", "", "b", {Part("q")})}));
-}
-
-// --- Pending cell name ---------------------------------------------------------
-
-TEST(Reader, EveryBlockStartsWithoutACellName) {
-  // A block without library parts leaves its cell name behind; the next
-  // block must not take it as its own.
-  OwnedDocument document;
-  const Outcome outcome = ReadText(document,
-                                   "FPT: \"A\" \nFPH: \"\"\nALT_CELL: \"C1\"\n\n"
-                                   "FPT: \"B\" \nFPH: \"\"\nQVP: \"p\" \"NoSeries\" F F F\n\n");
-  EXPECT_EQ(outcome.result, EQV_RM_Success);
-  EXPECT_EQ(outcome.factories,
-            (std::vector<FactoryValues>{Factory("B", "", "", {Part("p", "NoSeries", "FFF")})}));
-}
-
 // --- Duplicates ---------------------------------------------------------------
 
 TEST(Reader, ASecondBlockOfTheSameFactoryPartJoinsTheFirstOnesList) {
@@ -368,17 +358,6 @@ TEST(Reader, ASecondBlockOfTheSameFactoryPartJoinsTheFirstOnesList) {
                                                            Factory("B", "", "", {Part("b")}),
                                                            Factory("A", "c", "second", joined)}));
   EXPECT_EQ(document->GetNumOfFactoryParts(), 2);
-}
-
-TEST(Reader, ARepeatedLibraryPartKeepsTheFirstOnesValues) {
-  OwnedDocument document;
-  const Outcome outcome = ReadText(document,
-                                   "FPT: \"A\"\nQVP: \"p\" s1 F F F\nQVP: \"p\" s2 T T T\n"
-                                   "QVP1: \"g\"\nQVP2: \"d\"\nVND: \"v\"\nQVP: \"q\"\n");
-  ASSERT_EQ(outcome.result, EQV_RM_Success);
-  EXPECT_EQ(
-      outcome.factories,
-      (std::vector<FactoryValues>{Factory("A", "", "", {Part("p", "s1", "FFF"), Part("q")})}));
 }
 
 TEST(Reader, RepeatsAreFoundInLongListsToo) {

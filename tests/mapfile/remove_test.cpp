@@ -57,57 +57,49 @@ TEST(Remove, TakesThePartOutWithOrWithoutDestroyingIt) {
   }
 }
 
-TEST(Remove, TakesTheVeryRecordOutOfTheListWhenAnEqualOneStandsBeforeIt) {
-  int destroyed = 0;
-  OwnedDocument document;
-  auto* found = new NotedFactoryPart("A", destroyed);
-  auto* list = new QV_MapLibList;
-  document->Insert(found, list);
-  auto* twin = new NotedFactoryPart("A", destroyed);  // equal, not in the dictionary
-  QVS_List order;
-  order.insert(twin);
-  order.insert(found);
-  document->Set_List(order);
+// What Remove with `destroy` does when the writing order holds the found
+// record, an equal twin of it, both or neither: the very record leaves the
+// list when it is there (so a destroyed record never stays behind), an
+// equal one is taken out in its place, and a record that is in no list is
+// taken out of the dictionary only, never destroyed.
+TEST(Remove, DestroysOnlyWhatLeavesBothCollections) {
+  struct Case {
+    const char* label;
+    bool twin_in_list;
+    bool found_in_list;
+    int destroyed;
+    std::size_t left;
+  };
+  const Case cases[] = {
+      {"the very record leaves the list, behind an equal twin", true, true, 1, 1},
+      {"an equal twin in the list is taken out in its place", true, false, 1, 0},
+      {"a part only in the dictionary is never destroyed", false, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int destroyed = 0;
+    OwnedDocument document;
+    auto* found = new NotedFactoryPart("A", destroyed);
+    auto* list = new QV_MapLibList;
+    document->Insert(found, list);
+    auto* twin = new NotedFactoryPart("A", destroyed);  // equal, not in the dictionary
+    QVS_List order;
+    if (c.twin_in_list) order.insert(twin);
+    if (c.found_in_list) order.insert(found);
+    document->Set_List(order);
 
-  ASSERT_EQ(document->Remove(A.data(), kNoCell.data(), true), EQV_RM_Success);
-  EXPECT_EQ(destroyed, 1);
-  QVS_List left = document->Get_List();
-  ASSERT_EQ(left.entries(), 1u);
-  EXPECT_EQ(left.at(0), twin) << "the destroyed record must not stay in the list";
-  delete list;
-}
+    ASSERT_EQ(document->Remove(A.data(), kNoCell.data(), true), EQV_RM_Success) << c.label;
+    EXPECT_EQ(destroyed, c.destroyed) << c.label;
+    EXPECT_EQ(document->GetNumOfFactoryParts(), 0) << c.label;
+    QVS_List left = document->Get_List();
+    ASSERT_EQ(left.entries(), c.left) << c.label;
+    if (c.left == 1) {
+      EXPECT_EQ(left.at(0), twin) << c.label;
+    }
 
-TEST(Remove, AnEqualRecordInTheListIsTakenOutInItsPlace) {
-  int destroyed = 0;
-  OwnedDocument document;
-  auto* found = new NotedFactoryPart("A", destroyed);
-  auto* list = new QV_MapLibList;
-  document->Insert(found, list);
-  auto* twin = new NotedFactoryPart("A", destroyed);
-  QVS_List order;
-  order.insert(twin);
-  document->Set_List(order);
-
-  ASSERT_EQ(document->Remove(A.data(), kNoCell.data(), true), EQV_RM_Success);
-  EXPECT_EQ(destroyed, 1) << "the found record, which is in no collection now";
-  EXPECT_EQ(document->Get_List().entries(), 0u);
-  delete twin;
-  delete list;
-}
-
-TEST(Remove, APartOnlyInTheDictionaryIsNeverDestroyed) {
-  int destroyed = 0;
-  OwnedDocument document;
-  auto* found = new NotedFactoryPart("A", destroyed);
-  auto* list = new QV_MapLibList;
-  document->Insert(found, list);
-  document->Set_List(QVS_List());
-
-  ASSERT_EQ(document->Remove(A.data(), kNoCell.data(), true), EQV_RM_Success);
-  EXPECT_EQ(destroyed, 0);
-  EXPECT_EQ(document->GetNumOfFactoryParts(), 0);
-  delete found;
-  delete list;
+    if (c.left == 0) delete twin;
+    if (c.destroyed == 0) delete found;
+    delete list;
+  }
 }
 
 }  // namespace

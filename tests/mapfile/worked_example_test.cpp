@@ -1,6 +1,7 @@
 // The two-factory-part document of the format description, written and read.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,34 @@
 namespace mapfile_test {
 namespace {
 
-const std::string kFixture = std::string(VAREZ_TEST_DATA_DIR) + "/data/worked_example.map";
+// The one stored copy of the example, which the README and the demo show.
+const std::string kFixture = std::string(VAREZ_SOURCE_DIR) + "/examples/board.map";
+const std::string kFormatDocs = std::string(VAREZ_SOURCE_DIR) + "/docs/mapping-file-format.md";
+
+// The example as the format description shows it: the indented block that
+// begins with its version record, without the indentation.
+std::string ExampleInTheDocs() {
+  std::istringstream docs(ReadBytes(kFormatDocs));
+  std::vector<std::string> lines;
+  std::vector<bool> indented;
+  bool inside = false;
+  for (std::string line; std::getline(docs, line);) {
+    if (!inside && line != "    Version: 7") continue;
+    inside = true;
+    const bool is_indented = line.compare(0, 4, "    ") == 0;
+    if (!is_indented && !line.empty()) break;
+    lines.push_back(is_indented ? line.substr(4) : line);
+    indented.push_back(is_indented);
+  }
+  // Blank lines of the page itself after the block are no part of it.
+  while (!lines.empty() && !indented.back()) {
+    lines.pop_back();
+    indented.pop_back();
+  }
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
 
 std::vector<FactoryValues> WorkedExample() {
   return {
@@ -46,6 +74,12 @@ TEST(WorkedExample, WriteGivesExactlyTheFifteenLines) {
   ASSERT_TRUE(document->Write(path.data(), false, false));
   EXPECT_EQ(ReadBytes(path.data()), ReadBytes(kFixture));
   EXPECT_EQ(document->GetVersion(), 7u);
+}
+
+TEST(WorkedExample, TheFormatDescriptionShowsWhatTheLibraryWrites) {
+  const std::string shown = ExampleInTheDocs();
+  ASSERT_FALSE(shown.empty()) << kFormatDocs << " no longer shows the example";
+  EXPECT_EQ(shown, ReadBytes(kFixture));
 }
 
 TEST(WorkedExample, ReadGivesTheDescribedDocument) {

@@ -144,6 +144,8 @@ TEST(LibList, DestroyingAListLeavesItsPartsAlive) {
 class LibListCopy : public ::testing::Test {
  protected:
   void SetUpSource(int advanced) {
+    source_.clear();
+    originals_.clear();
     for (const char* name : {"R1", "R2", "R3"}) {
       QV_MapLibPart* part = parts_.Make(name, name[1] == '2');
       std::string vendor = std::string("V") + name, series = std::string("S") + name;
@@ -178,29 +180,24 @@ class LibListCopy : public ::testing::Test {
   std::vector<QV_MapLibPart*> originals_;
 };
 
+// The copy's walk stands where the source's stood; the source's has moved on
+// by one part.
 TEST_F(LibListCopy, CopyContinuesTheWalkWhereTheSourceStood) {
-  SetUpSource(1);  // the source's iterator has returned R1
-  QV_MapLibList copy(source_);
-  ExpectFieldCopies(copy, 0);
-  EXPECT_EQ(copy.Iter(), Elements(copy)[1]);
-  EXPECT_EQ(source_.Iter(), originals_[2]);
-  DestroyCopies(copy);
-}
-
-TEST_F(LibListCopy, CopyOfAJustResetListStartsAtTheFirstPart) {
-  SetUpSource(0);
-  QV_MapLibList copy(source_);
-  EXPECT_EQ(copy.Iter(), Elements(copy)[0]);
-  EXPECT_EQ(source_.Iter(), originals_[1]);
-  DestroyCopies(copy);
-}
-
-TEST_F(LibListCopy, CopyOfAnExhaustedWalkIsExhaustedToo) {
-  SetUpSource(3);
-  QV_MapLibList copy(source_);
-  ExpectFieldCopies(copy, 0);
-  EXPECT_EQ(copy.Iter(), nullptr);
-  DestroyCopies(copy);
+  struct Case {
+    int returned;     // parts the source's walk returned before the copy
+    int copy_next;    // the part the copy's walk returns next; -1: none
+    int source_next;  // the part the source's walk returns next; -1: none
+  };
+  for (const Case c : {Case{1, 1, 2}, Case{0, 0, 1}, Case{3, -1, -1}}) {
+    SetUpSource(c.returned);
+    QV_MapLibList copy(source_);
+    ExpectFieldCopies(copy, 0);
+    const std::vector<QV_MapLibPart*> copies = Elements(copy);
+    EXPECT_EQ(copy.Iter(), c.copy_next < 0 ? nullptr : copies[c.copy_next]) << c.returned;
+    EXPECT_EQ(source_.Iter(), c.source_next < 0 ? nullptr : originals_[c.source_next])
+        << c.returned;
+    DestroyCopies(copy);
+  }
 }
 
 TEST_F(LibListCopy, AssignmentAppendsCopiesBehindTheTargetsOwnParts) {

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "documents.h"
 #include "varez/map_fpart.h"
 #include "varez/map_lib_part.h"
 #include "varez/map_part.h"
@@ -28,41 +29,21 @@ std::string PathOf(QV_MapPart& part) {
   return buffer;
 }
 
-std::string CellOf(const QV_MapFPart& part) {
-  char buffer[QV_MAP_NAME_SIZE];
-  part.GetCellName(buffer);
-  return buffer;
-}
+using varez_test::FactoryValues;
+using varez_test::LibPartValues;
 
-struct FactoryFields {
-  std::string name, cell, path, hint;
-  bool alternate;
-  bool operator==(const FactoryFields& o) const {
-    return name == o.name && cell == o.cell && path == o.path && hint == o.hint &&
-           alternate == o.alternate;
-  }
-};
+FactoryValues Fields(QV_MapFPart& part) { return varez_test::ValuesOf(part); }
+LibPartValues Fields(QV_MapLibPart& part) { return varez_test::ValuesOf(part); }
 
-FactoryFields Fields(QV_MapFPart& part) {
-  return {NameOf(part), CellOf(part), PathOf(part), part.GetHint(), part.IsSupportAlternate()};
-}
-
-struct LibFields {
-  std::string name, path, generic, subSeries, vendor, seriesName;
-  bool select, user, obsolete;
-  PKDB_LibLeaf* series;
-  bool operator==(const LibFields& o) const {
-    return name == o.name && path == o.path && generic == o.generic && subSeries == o.subSeries &&
-           vendor == o.vendor && seriesName == o.seriesName && select == o.select &&
-           user == o.user && obsolete == o.obsolete && series == o.series;
-  }
-};
-
-LibFields Fields(QV_MapLibPart& part) {
-  return {
-      NameOf(part),         PathOf(part),         part.GetGenericPath(), part.GetSubSeriesName(),
-      part.GetVendorCode(), part.GetSeriesName(), part.GetSelect(),      part.GetIsUser(),
-      part.GetIsObsolite(), part.GetSeries()};
+FactoryValues Factory(std::string name, std::string cell, std::string path, std::string hint,
+                      bool alternate) {
+  FactoryValues values;
+  values.name = std::move(name);
+  values.cell_name = std::move(cell);
+  values.path = std::move(path);
+  values.hint = std::move(hint);
+  values.support_alternate = alternate;
+  return values;
 }
 
 // A library part with every field set to something distinct.
@@ -94,28 +75,30 @@ TEST(MapPart, ConstructorsCopyTheirText) {
 TEST(MapFPart, NewFactoryPartHasEmptyHintAndTheGivenFields) {
   std::string name = "R0603_10K", cell = "SMD0603", path = "/fp/r";
   QV_MapFPart part(Text(name), Text(cell), Text(path), true);
-  EXPECT_EQ(Fields(part), (FactoryFields{"R0603_10K", "SMD0603", "/fp/r", "", true}));
+  EXPECT_EQ(Fields(part), Factory("R0603_10K", "SMD0603", "/fp/r", "", true));
 }
 
 TEST(MapLibPart, NewLibraryPartHasEmptyExtrasAndNoSeries) {
   std::string name = "R1", path = "/lib/r1", sub = "sub";
   QV_MapLibPart part(Text(name), Text(path), true, Text(sub), false, true);
-  EXPECT_EQ(Fields(part),
-            (LibFields{"R1", "/lib/r1", "", "sub", "", "", true, false, true, nullptr}));
+  EXPECT_EQ(
+      Fields(part),
+      (LibPartValues{
+          .name = "R1", .subseries = "sub", .select = true, .obsolete = true, .path = "/lib/r1"}));
 }
 
 TEST(Records, NullTextCountsAsEmpty) {
   QV_MapFPart factory(nullptr, nullptr, nullptr, false);
   factory.SetHint(nullptr);
   factory.SetPath(nullptr);
-  EXPECT_EQ(Fields(factory), (FactoryFields{"", "", "", "", false}));
+  EXPECT_EQ(Fields(factory), Factory("", "", "", "", false));
 
   QV_MapLibPart lib(nullptr, nullptr, false, nullptr, false, false);
   lib.SetGenericPath(nullptr);
   lib.SetVendorCode(nullptr);
   lib.SetSeriesName(nullptr);
   lib.SetSubSeriesName(nullptr);
-  EXPECT_EQ(Fields(lib), (LibFields{"", "", "", "", "", "", false, false, false, nullptr}));
+  EXPECT_EQ(Fields(lib), LibPartValues{});
 }
 
 // A text longer than its field is cut to size - 1 bytes and disturbs no
@@ -123,7 +106,7 @@ TEST(Records, NullTextCountsAsEmpty) {
 struct BoundCase {
   const char* what;
   std::function<void(QV_MapLibPart&, char*)> set;
-  std::string LibFields::*field;
+  std::string LibPartValues::*field;
   std::size_t fieldSize;
 };
 
@@ -134,7 +117,7 @@ class LibPartBounds : public ::testing::TestWithParam<BoundCase> {};
 TEST_P(LibPartBounds, LongTextIsCutAndLeavesOtherFieldsIntact) {
   const BoundCase& c = GetParam();
   FilledLibPart filled;
-  LibFields expected = Fields(filled.part);
+  LibPartValues expected = Fields(filled.part);
   std::string tooLong(c.fieldSize + 50, 'z');
   c.set(filled.part, Text(tooLong));
   expected.*c.field = std::string(c.fieldSize - 1, 'z');
@@ -144,17 +127,17 @@ TEST_P(LibPartBounds, LongTextIsCutAndLeavesOtherFieldsIntact) {
 INSTANTIATE_TEST_SUITE_P(
     Setters, LibPartBounds,
     ::testing::Values(BoundCase{"SeriesName", [](QV_MapLibPart& p, char* s) { p.SetSeriesName(s); },
-                                &LibFields::seriesName, QV_MAP_NAME_SIZE},
+                                &LibPartValues::series_name, QV_MAP_NAME_SIZE},
                       BoundCase{"VendorCode", [](QV_MapLibPart& p, char* s) { p.SetVendorCode(s); },
-                                &LibFields::vendor, QV_MAP_NAME_SIZE},
+                                &LibPartValues::vendor_code, QV_MAP_NAME_SIZE},
                       BoundCase{"SubSeriesName",
                                 [](QV_MapLibPart& p, char* s) { p.SetSubSeriesName(s); },
-                                &LibFields::subSeries, QV_MAP_NAME_SIZE},
+                                &LibPartValues::subseries, QV_MAP_NAME_SIZE},
                       BoundCase{"GenericPath",
                                 [](QV_MapLibPart& p, char* s) { p.SetGenericPath(s); },
-                                &LibFields::generic, QV_MAP_PATH_SIZE},
+                                &LibPartValues::generic_path, QV_MAP_PATH_SIZE},
                       BoundCase{"Path", [](QV_MapLibPart& p, char* s) { p.SetPath(s); },
-                                &LibFields::path, QV_MAP_PATH_SIZE}));
+                                &LibPartValues::path, QV_MAP_PATH_SIZE}));
 
 TEST(LibPartBounds, SeriesNameOf150CharactersKeepsTheSeriesPointer) {
   FilledLibPart filled;
@@ -169,8 +152,8 @@ TEST(FactoryPartBounds, LongTextIsCutFieldByField) {
   std::string name(150, 'n'), cell(150, 'c'), path(600, 'p'), hint(150, 'h');
   QV_MapFPart part(Text(name), Text(cell), Text(path), true);
   part.SetHint(Text(hint));
-  EXPECT_EQ(Fields(part), (FactoryFields{std::string(99, 'n'), std::string(99, 'c'),
-                                         std::string(511, 'p'), std::string(99, 'h'), true}));
+  EXPECT_EQ(Fields(part), Factory(std::string(99, 'n'), std::string(99, 'c'), std::string(511, 'p'),
+                                  std::string(99, 'h'), true));
 }
 
 TEST(FactoryPartBounds, TextThatFitsExactlyIsKeptWhole) {
@@ -207,7 +190,7 @@ TEST(MapFPart, AssignmentThroughTheBaseCopiesOnlyNameAndPath) {
   target.SetHint(Text(oldHint));
   QV_MapPart& base = target;
   base = source;
-  EXPECT_EQ(Fields(target), (FactoryFields{"C0402", "OLDCELL", "/fp/c", "old hint", false}));
+  EXPECT_EQ(Fields(target), Factory("C0402", "OLDCELL", "/fp/c", "old hint", false));
 }
 
 TEST(MapLibPart, CopyConstructorAndAssignmentCopyEveryField) {
@@ -222,7 +205,7 @@ TEST(MapLibPart, CopyConstructorAndAssignmentCopyEveryField) {
 
 TEST(Records, SelfAssignmentKeepsEveryField) {
   FilledLibPart filled;
-  LibFields before = Fields(filled.part);
+  LibPartValues before = Fields(filled.part);
   QV_MapLibPart& lib = filled.part;
   filled.part = lib;
   EXPECT_EQ(Fields(filled.part), before);
@@ -230,7 +213,7 @@ TEST(Records, SelfAssignmentKeepsEveryField) {
   std::string name = "C1", cell = "SOT23", path = "/p", hint = "h";
   QV_MapFPart factory(Text(name), Text(cell), Text(path), true);
   factory.SetHint(Text(hint));
-  FactoryFields factoryBefore = Fields(factory);
+  FactoryValues factoryBefore = Fields(factory);
   QV_MapFPart& same = factory;
   factory = same;
   QV_MapPart& base = factory;
