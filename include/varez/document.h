@@ -12,6 +12,12 @@
 // Names are passed as zero-terminated byte strings and compared byte for
 // byte; the document keeps none of the caller's pointers.
 //
+// Identity: factory parts are equal when name and cell name are equal byte
+// for byte. The factory-part dictionary files keys by a digest of those
+// bytes beside their hash, so a host subclass of QV_MapFPart whose isEqual
+// is looser than byte equality (case folding, say) gets one entry per
+// spelling: such a host looks parts up in the spelling it stored.
+//
 // Threads: one thread at a time, even for queries (they move iterator state
 // kept in the document and in each list).
 //
@@ -56,10 +62,21 @@ class VAREZ_EXPORT VAREZ {
   // EQV_RM_Success (quoted), EQV_RM_NoQuotes, or EQV_RM_Failure (not opened,
   // or no record found). Reads the file only.
   virtual EQV_RM_RetVal DoesQvmContainQuotes(char* path, bool encrypted);
-  // Writes the document to `path`, after copying the file there to a
+  // Writes the document to `path` (encrypted under the write key of
+  // varez/keys.h when `encrypted`), after copying the file there to a
   // time-stamped backup, which is deleted afterwards unless `keepBackup`.
-  // The version is counted up once the file is open. True only when the new
-  // text reached the disk; on false the file keeps its previous content.
+  // True only when the new text reached the disk in place of the old file.
+  // False when:
+  // - a value that would be written holds a carriage return or a line feed
+  //   (it would split its record): nothing is touched, no backup is made;
+  // - the file cannot be opened for writing (a missing directory, a
+  //   read-only or non-regular file, no write key): the version is
+  //   unchanged, and a backup just made stays;
+  // - the write-out fails (a full disk, a failing device): the file keeps
+  //   its previous content, whole, and the backup made by this call stays
+  //   even without `keepBackup`, so nothing is lost.
+  // The version is counted up once the file is open, whatever follows.
+  // The write report of varez/diagnostics.h says which step failed and why.
   virtual bool Write(char* path, bool keepBackup, bool encrypted);
   // Takes the factory part out of the document (and, with `destroy`, destroys
   // its record). Its library list is not destroyed. EQV_RM_Failure when the
@@ -67,6 +84,9 @@ class VAREZ_EXPORT VAREZ {
   virtual EQV_RM_RetVal Remove(char* name, char* cellName, bool destroy);
   // True when at least one factory part has a non-empty path.
   virtual bool IsMappingExist();
+  // Stores the mapping-exists flag, which Read also sets when it reads a
+  // library part and copies carry. Nothing in the library reads the flag
+  // back: IsMappingExist answers from the factory parts' paths instead.
   virtual void SetMappingExist(bool exists);
   // The stored factory part with that name and cell name, or null. It
   // belongs to the document.

@@ -47,13 +47,13 @@ class VAREZ_EXPORT roz_keytable {
   bool make_key_id(const std::string& name, std::vector<unsigned char>& id) const;
 };
 
+// An aggregate, so that a host sets it up as `roz_keyprovider p = {&table};`
+// (a provider declared without an initialiser holds an indeterminate
+// pointer, like any aggregate).
 class VAREZ_EXPORT roz_keyprovider {
  public:
   // The table answered from; may be null; not owned.
   const roz_keytable* table;
-
-  roz_keyprovider();
-  explicit roz_keyprovider(const roz_keytable* source);
 
   // As table->find_key; false when there is no table or the name is empty
   // (then `key` is left untouched).

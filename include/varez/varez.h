@@ -17,5 +17,6 @@
 #include "varez/outside/vorridezo.h"
 #include "varez/read_result.h"
 #include "varez/streams.h"
+#include "varez/version.h"
 
 #endif  // VAREZ_VAREZ_H

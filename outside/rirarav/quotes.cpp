@@ -7,7 +7,7 @@
 // The tokenizer, over a string_view and without allocating per token.
 namespace {
 
-bool is_token_blank(char c) { return c == ' ' || c == '\t'; }
+bool IsTokenBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Calls `emit(std::string_view token)` for each token of `text`, in order.
 // A token view points into `text` when the token is a plain stretch of it, or
@@ -15,11 +15,11 @@ bool is_token_blank(char c) { return c == ' ' || c == '\t'; }
 // call of `emit`. Returns false, after emitting the tokens before it, when a
 // quoted stretch is not closed.
 template <class Emit>
-bool for_each_token(std::string_view text, std::string& scratch, Emit&& emit) {
+bool ForEachToken(std::string_view text, std::string& scratch, Emit&& emit) {
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (true) {
-    while (i < n && is_token_blank(text[i])) ++i;
+    while (i < n && IsTokenBlank(text[i])) ++i;
     if (i == n) return true;
     // Fast path: a bare word, or a word that is exactly one quoted stretch
     // without doubled quotes; its view points into `text`.
@@ -27,14 +27,14 @@ bool for_each_token(std::string_view text, std::string& scratch, Emit&& emit) {
     if (text[i] == '"') {
       std::size_t close = text.find('"', i + 1);
       if (close == std::string_view::npos) return false;
-      if (close + 1 == n || is_token_blank(text[close + 1])) {
+      if (close + 1 == n || IsTokenBlank(text[close + 1])) {
         emit(text.substr(i + 1, close - i - 1));
         i = close + 1;
         continue;
       }
     } else {
-      while (i < n && !is_token_blank(text[i]) && text[i] != '"') ++i;
-      if (i == n || is_token_blank(text[i])) {
+      while (i < n && !IsTokenBlank(text[i]) && text[i] != '"') ++i;
+      if (i == n || IsTokenBlank(text[i])) {
         emit(text.substr(start, i - start));
         continue;
       }
@@ -56,7 +56,7 @@ bool for_each_token(std::string_view text, std::string& scratch, Emit&& emit) {
         }
       } else if (c == '"') {
         quoted = true;
-      } else if (is_token_blank(c)) {
+      } else if (IsTokenBlank(c)) {
         break;
       } else {
         scratch.push_back(c);
@@ -89,7 +89,7 @@ std::string QV_addQuotes(const char* text) {
 bool QV_getTokensUnderQuotes(std::string& text, std::vector<std::string>& tokens) {
   std::size_t count = 0;
   std::string scratch;  // only for tokens whose quotes must be taken out
-  const bool whole = for_each_token(text, scratch, [&tokens, &count](std::string_view token) {
+  const bool whole = ForEachToken(text, scratch, [&tokens, &count](std::string_view token) {
     if (count == tokens.size()) {
       tokens.emplace_back(token);
     } else {

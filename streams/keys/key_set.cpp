@@ -44,7 +44,7 @@ std::shared_ptr<KeySet> KeySet::Make(roz_keytable table, std::string* error) {
   return keys;
 }
 
-KeySet::KeySet(roz_keytable table) : table_(std::move(table)), provider_(&table_) {}
+KeySet::KeySet(roz_keytable table) : table_(std::move(table)), provider_{&table_} {}
 
 KeySet::~KeySet() {
   for (std::vector<unsigned char>& key : table_.keys) platform::SecureWipe(key.data(), key.size());

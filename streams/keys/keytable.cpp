@@ -25,10 +25,6 @@ bool roz_keytable::make_key_id(const std::string& name, std::vector<unsigned cha
   return true;
 }
 
-roz_keyprovider::roz_keyprovider() : table(nullptr) {}
-
-roz_keyprovider::roz_keyprovider(const roz_keytable* source) : table(source) {}
-
 bool roz_keyprovider::get_key(const std::string& name, std::vector<unsigned char>& key) const {
   if (table == nullptr || name.empty()) return false;
   key.clear();

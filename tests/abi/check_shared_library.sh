@@ -15,7 +15,8 @@ soname=$(readelf -d "$shared" | sed -n 's/.*Library soname: \[\(.*\)\].*/\1/p')
 
 exported=$(nm -D --defined-only "$shared" | awk '{print $NF}')
 for symbol in _ZTV5VAREZ _ZTV10QV_MapPart _ZTV11QV_MapFPart _ZTV13QV_MapLibPart \
-              _ZTV13QV_MapLibList _ZTI5VAREZ _ZN5VAREZC1Ev _Z10QV_MapHashPKc; do
+              _ZTV13QV_MapLibList _ZTI5VAREZ _ZN5VAREZC1Ev _Z10QV_MapHashPKc \
+              _ZN5varez13VersionStringEv; do
   echo "$exported" | grep -qx "$symbol" || fail "$symbol is not exported"
 done
 

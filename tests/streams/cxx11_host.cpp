@@ -1,6 +1,6 @@
-// A host built as C++11 against the shared library: it installs its own key
-// table, writes an encrypted file through the streams and reads it back.
-// Exit status 0 when the text came back unchanged.
+// A host built as C++11 against the shared library: it sets up a key
+// provider over its own table, installs the table, writes an encrypted file through the streams and
+// reads it back. Exit status 0 when the text came back unchanged.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -28,6 +28,12 @@ int main(int argc, char** argv) {
   std::vector<unsigned char> key;
   for (unsigned char i = 0; i < 16; ++i) key.push_back(static_cast<unsigned char>(i * 7));
   table.keys.push_back(key);
+  // A provider made as a host written against the key table's contract
+  // makes it: an aggregate over the table.
+  roz_keyprovider provider = {&table};
+  std::vector<unsigned char> found;
+  if (!provider.get_key("host-key", found) || found != key) return Fail("provider over the table");
+
   std::string error;
   if (!varez::InstallKeyTable(table, &error)) return Fail("InstallKeyTable: " + error);
 

@@ -133,7 +133,7 @@ TEST_F(EncryptBufTest, TwoWriteOutsShareHeaderAndIdentifierButNotIvOrCipherText)
 TEST_F(EncryptBufTest, MissingKeyWritesNothingButStillClosesTheHandle) {
   roz_keytable short_key = Table({{kKeyName, kKeyHex}});
   short_key.keys[0].pop_back();
-  roz_keyprovider short_provider(&short_key);
+  roz_keyprovider short_provider = {&short_key};
   struct Case {
     const char* label;
     std::string name;

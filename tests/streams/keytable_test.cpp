@@ -56,8 +56,8 @@ TEST(KeyTableTest, FindKeyMatchesExactNamesInUsableTablesOnly) {
 
 TEST(KeyTableTest, ProviderRefusesMissingTableAndEmptyName) {
   const roz_keytable table = Table({{"abc", kKeyHex}});
-  roz_keyprovider none;
-  roz_keyprovider provider(&table);
+  roz_keyprovider none = {nullptr};
+  roz_keyprovider provider = {&table};
   Bytes key = kSentinel;
   Bytes id = kSentinel;
   EXPECT_FALSE(none.get_key("abc", key));

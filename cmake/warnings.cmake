@@ -1,0 +1,24 @@
+# varez_set_warnings(TARGET [PRIVATE|PUBLIC|INTERFACE])
+# The one place where the project's warning flags are set, for every
+# compiler: GCC and clang get -Wall -Wextra -Wpedantic, Microsoft's compiler
+# /W4 /permissive-; VAREZ_WERROR turns warnings into errors on both.
+function(varez_set_warnings target)
+  set(scope PRIVATE)
+  if(ARGC GREATER 1)
+    set(scope ${ARGV1})
+  endif()
+  if(MSVC)
+    target_compile_options(${target} ${scope} /W4 /permissive- /utf-8
+                           $<$<BOOL:${VAREZ_WERROR}>:/WX>)
+  else()
+    target_compile_options(${target} ${scope} -Wall -Wextra -Wpedantic
+                           $<$<BOOL:${VAREZ_WERROR}>:-Werror>)
+    # GCC 12 reports overlapping copies inside std::string that cannot happen
+    # (GCC bug 105651) once it inlines deeply, as at -O3; keep them as
+    # warnings.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+       AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} ${scope} -Wno-error=restrict)
+    endif()
+  endif()
+endfunction()
