@@ -68,14 +68,15 @@ bool CheckTarget(const std::string& target, const FileInfo& info, FileError* err
   return true;
 }
 
-}  // namespace
-
+// "<target>.tmp-<suffix>", beside the target.
 std::string TemporaryNameFor(const std::string& target, const std::string& suffix) {
   const std::string name = platform::FileNameOf(target);
   // The directory part as the target spells it, delimiter included.
   const std::string prefix = target.substr(0, target.size() - name.size());
   return prefix + name.substr(0, kMaxNameKept) + ".tmp-" + suffix;
 }
+
+}  // namespace
 
 std::unique_ptr<AtomicReplace> AtomicReplace::Begin(const std::string& path,
                                                     const ReplaceOptions& options, std::FILE** file,

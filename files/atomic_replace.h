@@ -66,9 +66,6 @@ class AtomicReplace : public detail::FileAttachment {
   platform::FileError error_;
 };
 
-// The temporary name for `target` with the given 12-digit suffix.
-std::string TemporaryNameFor(const std::string& target, const std::string& suffix);
-
 }  // namespace varez::files
 
 #endif  // VAREZ_FILES_ATOMIC_REPLACE_H
