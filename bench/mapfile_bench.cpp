@@ -1,22 +1,35 @@
-// Speed and memory of reading and writing mapping files, set against
-// references over the same content: the line ends found with memchr (the
-// floor), the straightforward getline-and-string-stream reader, RapidJSON
-// over the equivalent JSON, and AES-128-CBC encryption alone.
+// Speed and memory of reading and writing mapping files as a host sees them,
+// set against what the hardware cannot avoid and against other readers of
+// the same content.
 //
+// Every comparison runs its cases interleaved (mapfile_rounds.h) on the same
+// input, in wall time, on files in a directory on a disk unless asked
+// otherwise:
+//   ReadFirst/N   fresh memory: the floor (read(2) of the file, memchr for
+//                 its line ends, and the first touch of the records' memory:
+//                 blocks of the same sizes allocated and written once per
+//                 page), VAREZ::Read, the literal reader, RapidJSON
+//   ReadReused/N  reused memory: the floor (read + memchr), VAREZ::Read of
+//                 the plain and the encrypted file, the literal reader,
+//                 RapidJSON
+//   Write/N       fresh memory: the floor (write(2) + fsync + rename of the
+//                 text), VAREZ::Write over the file it wrote before, plain
+//                 and encrypted, VAREZ::Write to a new path, AES-128-CBC of
+//                 the text alone
+//   GetFactoryPart/N  one lookup, as Google Benchmark times it
 // The run first checks that every reader fills the same records (the ratios
-// would compare different work otherwise), then times, then measures the
-// heap, and ends with the targets and whether they were met.
+// would compare different work otherwise) and ends with one table of ratios
+// with their targets, then every figure with its floor.
 //
 // Flags of its own (beside Google Benchmark's):
 //   --mapfile_sizes=10000,100000,1000000  factory parts per corpus
-//   --mapfile_dir=DIR      where the files go (default $TMPDIR, else /dev/shm,
-//                          else /tmp)
-//   --mapfile_memory=0     skip the heap measurement
+//   --mapfile_dir=DIR      where the files go (default /var/tmp, a disk)
+//   --mapfile_tmpfs        the files in /dev/shm (memory) instead
+//   --mapfile_rounds=N     rounds per comparison (default 15, 9, 3 by size)
+//   --mapfile_memory=0     skip the heap figures
 //   --mapfile_verify=0     skip the check that the readers agree
-//   --mapfile_keep_memory=0  leave the allocator as it is (see main)
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -24,7 +37,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <set>
+#include <map>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -33,32 +47,31 @@
 #include "bench/mapfile_gen.h"
 #include "bench/mapfile_memory.h"
 #include "bench/mapfile_report.h"
+#include "bench/mapfile_rounds.h"
 #include "bench/mapfile_verify.h"
 #include "bench/references/aes_alone.h"
 #include "bench/references/document_records.h"
-#include "bench/references/line_count.h"
+#include "bench/references/file_floor.h"
 #include "bench/references/literal_reader.h"
+#include "bench/references/record_touch.h"
+#if VAREZ_BENCH_HAVE_RAPIDJSON
 #include "bench/references/rapidjson_reader.h"
-#include "bench/references/records_only.h"
-#include "varez/diagnostics.h"
-#include "varez/outside/rirarav.h"
-#include "varez/streams.h"
+#endif
 
 namespace varez_bench {
 namespace {
 
 struct Options {
   std::vector<std::size_t> sizes{10000, 100000, 1000000};
-  std::string directory;
+  std::string directory = "/var/tmp";
+  int rounds = 0;  // 0: by size
   bool memory = true;
   bool verify = true;
-  bool keep_memory = true;
 };
 
-// The size where the speed ratios and the heap are measured.
-std::size_t RatioSize(const std::vector<std::size_t>& sizes) {
-  if (std::find(sizes.begin(), sizes.end(), 100000) != sizes.end()) return 100000;
-  return sizes[sizes.size() / 2];
+Options& TheOptions() {
+  static Options options;
+  return options;
 }
 
 std::vector<std::size_t> ParseSizes(const std::string& list) {
@@ -78,23 +91,11 @@ std::vector<std::size_t> ParseSizes(const std::string& list) {
   return sizes;
 }
 
-// $TMPDIR when set; otherwise a memory file system where there is one, so
-// that the files stay in memory between benchmarks (a disk's page cache may
-// be reclaimed in between, and a Read would then time the disk); else /tmp.
-std::string DefaultDirectory() {
-  const char* tmp = std::getenv("TMPDIR");
-  if (tmp != nullptr && *tmp != '\0') return tmp;
-  std::error_code error;
-  if (std::filesystem::is_directory("/dev/shm", error) && access("/dev/shm", W_OK) == 0) {
-    return "/dev/shm";
-  }
-  return "/tmp";
-}
+bool IsOff(const char* value) { return std::strcmp(value, "0") == 0 || std::strcmp(value, "false") == 0; }
 
 // Takes this benchmark's own flags out of argv, leaving Google Benchmark's.
 Options ParseOptions(int& argc, char** argv) {
   Options options;
-  options.directory = DefaultDirectory();
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -106,12 +107,15 @@ Options ParseOptions(int& argc, char** argv) {
       options.sizes = ParseSizes(v);
     } else if (const char* v = value("--mapfile_dir=")) {
       options.directory = v;
+    } else if (arg == "--mapfile_tmpfs") {
+      options.directory = "/dev/shm";
+    } else if (const char* v = value("--mapfile_rounds=")) {
+      options.rounds = std::atoi(v);
+      if (options.rounds < 1) Abort(std::string("bad --mapfile_rounds: ") + v);
     } else if (const char* v = value("--mapfile_memory=")) {
-      options.memory = std::strcmp(v, "0") != 0 && std::strcmp(v, "false") != 0;
+      options.memory = !IsOff(v);
     } else if (const char* v = value("--mapfile_verify=")) {
-      options.verify = std::strcmp(v, "0") != 0 && std::strcmp(v, "false") != 0;
-    } else if (const char* v = value("--mapfile_keep_memory=")) {
-      options.keep_memory = std::strcmp(v, "0") != 0 && std::strcmp(v, "false") != 0;
+      options.verify = !IsOff(v);
     } else {
       argv[kept++] = argv[i];
     }
@@ -120,208 +124,201 @@ Options ParseOptions(int& argc, char** argv) {
   return options;
 }
 
-// MB/s of mapping text and the time per library part, for every benchmark
-// that handles a whole corpus per iteration.
-void SetCorpusCounters(benchmark::State& state, const Corpus& corpus) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(corpus.text.size()));
-  state.counters["per_lib_part"] =
-      benchmark::Counter(static_cast<double>(corpus.library_parts),
-                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+// Enough rounds for a steady median where a run is short; at a million
+// factory parts one run of a reader takes seconds and memory in gigabytes.
+int RoundsFor(std::size_t factory_parts) {
+  if (TheOptions().rounds > 0) return TheOptions().rounds;
+  if (factory_parts <= 10000) return 15;
+  if (factory_parts <= 100000) return 9;
+  return 3;
 }
 
-// The process keeps the memory it frees (see main), so an iteration reuses
-// what the one before it freed. `fresh` hands it back to the system after
-// each iteration instead, so that every read gets new pages from the kernel,
-// as a host's first read in a process does.
-void KeepFreedMemory() {
-#ifdef __GLIBC__
-  mallopt(M_TRIM_THRESHOLD, -1);  // never give the heap's top back
-  mallopt(M_MMAP_MAX, 0);         // large blocks from the heap too, so they are reused
-#endif
+// The records' memory of a Read of each size, measured once.
+RecordMemory& RecordsFor(std::size_t factory_parts) {
+  static std::map<std::size_t, std::unique_ptr<RecordMemory>> records;
+  std::unique_ptr<RecordMemory>& memory = records[factory_parts];
+  if (!memory) {
+    const Corpus& corpus = CorpusFor(factory_parts);
+    memory = std::make_unique<RecordMemory>(MeasureRead(factory_parts, corpus.plain_path));
+  }
+  return *memory;
 }
 
-void ReturnFreedMemory() {
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
+bool Failed(std::string* error, const std::string& reason) {
+  *error = reason;
+  return false;
 }
 
-// Runs `read` once per iteration into one document and frees the records
-// outside the timing.
+// A reader's case: one read into `document`, whose records are destroyed
+// after the timing.
 template <typename ReadOnce>
-void TimeReads(benchmark::State& state, std::size_t factory_parts, ReadOnce read,
-               bool fresh = false) {
-  VAREZ document;
-  // The first read of a size grows the heap to hold its records; that is
-  // paid once, untimed, so that every timed read at every size finds the
-  // memory of the one before.
-  static std::set<std::size_t> warmed;
-  if (!fresh && warmed.insert(factory_parts).second) {
-    read(document);
-    DestroyRecords(document);
-  }
-  for (auto _ : state) {
-    const bool ok = read(document);
-    state.PauseTiming();
-    const bool whole = document.GetNumOfFactoryParts() == static_cast<int>(factory_parts);
-    DestroyRecords(document);
-    if (fresh) ReturnFreedMemory();
-    state.ResumeTiming();
-    if (!ok || !whole) {
-      state.SkipWithError(ok ? "the reader missed factory parts" : "the reader failed");
-      break;
+Case ReaderCase(const std::string& name, VAREZ& document, std::size_t factory_parts,
+                bool key, ReadOnce read) {
+  Case c;
+  c.name = name;
+  c.prepare = [key] { UseKey(key); };
+  c.run = [&document, factory_parts, read](Laps&, std::string* error) {
+    if (!read(document)) return Failed(error, "the read failed");
+    if (document.GetNumOfFactoryParts() != static_cast<int>(factory_parts)) {
+      return Failed(error, "the read missed factory parts");
     }
-  }
-}
-
-void BM_Read(benchmark::State& state, std::size_t n, bool encrypted, bool fresh) {
-  const Corpus& corpus = CorpusFor(n);
-  UseKey(encrypted);
-  std::string path = encrypted ? corpus.encrypted_path : corpus.plain_path;
-  TimeReads(
-      state, n,
-      [&](VAREZ& document) { return document.Read(path.data(), encrypted) == EQV_RM_Success; },
-      fresh);
-  SetCorpusCounters(state, corpus);
-}
-
-void BM_ReadText(benchmark::State& state, std::size_t n) {
-  const Corpus& corpus = CorpusFor(n);
-  TimeReads(state, n, [&](VAREZ& document) {
-    return varez::ReadMappingText(document, corpus.text.data(), corpus.text.size(), nullptr) ==
-           EQV_RM_Success;
-  });
-  SetCorpusCounters(state, corpus);
-}
-
-void BM_LiteralReader(benchmark::State& state, std::size_t n) {
-  const Corpus& corpus = CorpusFor(n);
-  UseKey(false);
-  std::string path = corpus.plain_path;
-  TimeReads(state, n, [&](VAREZ& document) {
-    return ReadMappingLiterally(document, path.data(), false) == EQV_RM_Success;
-  });
-  SetCorpusCounters(state, corpus);
-}
-
-void BM_RapidJson(benchmark::State& state, std::size_t n) {
-  const std::string& path = JsonPathFor(n);
-  const Corpus& corpus = CorpusFor(n);
-  TimeReads(state, n, [&](VAREZ& document) {
-    std::string error;
-    return ReadMappingJson(document, path.c_str(), &error);
-  });
-  SetCorpusCounters(state, corpus);
-}
-
-// The generated values of every factory part, held in memory once per size.
-const std::vector<GeneratedFactoryPart>& ModelFor(std::size_t n) {
-  static std::size_t made_for = 0;
-  static std::vector<GeneratedFactoryPart> model;
-  if (made_for != n) {
-    model.clear();
-    model.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) model.push_back(MakeFactoryPart(kMappingSeed, i));
-    made_for = n;
-  }
-  return model;
-}
-
-void BM_RecordsOnly(benchmark::State& state, std::size_t n) {
-  const Corpus& corpus = CorpusFor(n);
-  const std::vector<GeneratedFactoryPart>& model = ModelFor(n);
-  TimeReads(state, n, [&](VAREZ& document) {
-    BuildRecords(document, kGeneratedVersion, model);
     return true;
-  });
-  SetCorpusCounters(state, corpus);
+  };
+  c.finish = [&document] { DestroyRecords(document); };
+  return c;
 }
 
-void BM_LineCount(benchmark::State& state, std::size_t n) {
-  const Corpus& corpus = CorpusFor(n);
-  for (auto _ : state) {
-    std::size_t lines = CountLines(corpus.text.data(), corpus.text.size());
-    benchmark::DoNotOptimize(lines);
+void AddReaders(std::vector<Case>& cases, VAREZ& document, const Corpus& corpus,
+                bool with_encrypted) {
+  const std::size_t n = corpus.factory_parts;
+  const std::string plain = corpus.plain_path;
+  cases.push_back(ReaderCase("Read", document, n, false, [plain](VAREZ& d) {
+    std::string path = plain;
+    return d.Read(path.data(), false) == EQV_RM_Success;
+  }));
+  if (with_encrypted) {
+    const std::string encrypted = corpus.encrypted_path;
+    cases.push_back(ReaderCase("Read encrypted", document, n, true, [encrypted](VAREZ& d) {
+      std::string path = encrypted;
+      return d.Read(path.data(), true) == EQV_RM_Success;
+    }));
   }
-  SetCorpusCounters(state, corpus);
+  cases.push_back(ReaderCase("literal", document, n, false, [plain](VAREZ& d) {
+    std::string path = plain;
+    return ReadMappingLiterally(d, path.data(), false) == EQV_RM_Success;
+  }));
+#if VAREZ_BENCH_HAVE_RAPIDJSON
+  const std::string json = JsonPathFor(n);
+  cases.push_back(ReaderCase("RapidJSON", document, n, false, [json](VAREZ& d) {
+    std::string error;
+    return ReadMappingJson(d, json.c_str(), &error);
+  }));
+#endif
 }
 
-void BM_AesAlone(benchmark::State& state, std::size_t n) {
-  const Corpus& corpus = CorpusFor(n);
-  const AesCbcEncryptor encryptor;
-  std::vector<unsigned char> cipher;
+// Runs one comparison inside a Google Benchmark benchmark of one iteration:
+// its time is the median of the library's case, its counters the median of
+// every case in milliseconds.
+void RunComparison(benchmark::State& state, const std::string& group, std::size_t n,
+                   MemoryRegime regime, std::vector<Case>& cases, const std::string& main_case) {
   for (auto _ : state) {
-    if (!encryptor.Encrypt(corpus.text.data(), corpus.text.size(), cipher)) {
-      state.SkipWithError("encryption failed");
-      break;
+    Comparison comparison = RunInterleaved(group, n, regime, cases, RoundsFor(n));
+    if (!comparison.error.empty()) {
+      state.SkipWithError(comparison.error.c_str());
+    } else {
+      for (const CaseSamples& c : comparison.cases) {
+        const double median = SpreadOf(WallSeconds(c)).median;
+        state.counters[c.name] = median * 1e3;
+        if (c.name == main_case) state.SetIterationTime(median);
+      }
     }
-    benchmark::DoNotOptimize(cipher.data());
+    Comparisons().push_back(std::move(comparison));
   }
-  SetCorpusCounters(state, corpus);
 }
 
-// `over_existing`: every timed Write replaces the file the previous one left,
-// backup copy included, as a host saving its mapping does; otherwise each
-// Write goes to a path where no file is (no backup to make).
-void BM_Write(benchmark::State& state, std::size_t n, bool encrypted, bool over_existing) {
-  VAREZ& document = DocumentFor(n);
+void BM_ReadFirst(benchmark::State& state, std::size_t n) {
   const Corpus& corpus = CorpusFor(n);
-  UseKey(encrypted);
-  std::string path = WorkspacePath(std::string(over_existing ? "over" : "new") +
-                                   (encrypted ? ".enc" : ".map"));
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-  if (over_existing && !document.Write(path.data(), false, encrypted)) {
-    state.SkipWithError("the first Write failed");
-    return;
-  }
-  for (auto _ : state) {
-    if (!over_existing) {
-      state.PauseTiming();
+  RecordMemory& records = RecordsFor(n);
+  const std::string plain = corpus.plain_path;
+  std::vector<Case> cases;
+  Case floor;
+  floor.name = "floor";
+  floor.prepare = [&records] { records.Prepare(); };
+  floor.run = [&records, plain](Laps& laps, std::string* error) {
+    FileBytes file;
+    if (!ReadWholeFile(plain, &file)) return Failed(error, "cannot read " + plain);
+    laps.Mark("read");
+    benchmark::DoNotOptimize(CountLines(file.bytes.get(), file.size));
+    laps.Mark("memchr");
+    records.AllocateAndTouch();
+    laps.Mark("first touch");
+    return true;
+  };
+  floor.finish = [&records] { records.Release(); };
+  cases.push_back(std::move(floor));
+  VAREZ document;
+  AddReaders(cases, document, corpus, false);
+  RunComparison(state, "ReadFirst", n, MemoryRegime::kFresh, cases, "Read");
+}
+
+void BM_ReadReused(benchmark::State& state, std::size_t n) {
+  const Corpus& corpus = CorpusFor(n);
+  const std::string plain = corpus.plain_path;
+  std::vector<Case> cases;
+  Case floor;
+  floor.name = "floor";
+  floor.run = [plain](Laps& laps, std::string* error) {
+    FileBytes file;
+    if (!ReadWholeFile(plain, &file)) return Failed(error, "cannot read " + plain);
+    laps.Mark("read");
+    benchmark::DoNotOptimize(CountLines(file.bytes.get(), file.size));
+    laps.Mark("memchr");
+    return true;
+  };
+  cases.push_back(std::move(floor));
+  VAREZ document;
+  AddReaders(cases, document, corpus, true);
+  RunComparison(state, "ReadReused", n, MemoryRegime::kReused, cases, "Read");
+}
+
+Case WriteCase(const std::string& name, VAREZ& document, const std::string& path,
+               bool encrypted, bool to_new_path) {
+  Case c;
+  c.name = name;
+  c.prepare = [path, encrypted, to_new_path] {
+    UseKey(encrypted);
+    if (to_new_path) {
+      std::error_code ignored;
       std::filesystem::remove(path, ignored);
-      state.ResumeTiming();
     }
-    if (!document.Write(path.data(), false, encrypted)) {
-      state.SkipWithError("Write failed");
-      break;
-    }
-  }
-  std::filesystem::remove(path, ignored);
-  SetCorpusCounters(state, corpus);
+  };
+  c.run = [&document, path, encrypted](Laps&, std::string* error) {
+    std::string target = path;
+    if (!document.Write(target.data(), false, encrypted)) return Failed(error, "Write failed");
+    return true;
+  };
+  return c;
 }
 
-// The streams layer alone: an output stream given exactly the text (as
-// VAREZ::Write hands it over) and closed, to a path without a file. What
-// encryption adds here is the write-out's own share of what it adds to Write.
-// `fresh`: the memory freed by each iteration goes back to the system, so
-// the write-out's buffers are new pages, as in a host that writes now and
-// then.
-void BM_WriteOut(benchmark::State& state, std::size_t n, bool encrypted, bool fresh) {
+void BM_Write(benchmark::State& state, std::size_t n) {
   const Corpus& corpus = CorpusFor(n);
-  UseKey(encrypted);
-  std::string path = WorkspacePath(encrypted ? "out.enc" : "out.map");
-  std::error_code ignored;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::filesystem::remove(path, ignored);
-    if (fresh) ReturnFreedMemory();
-    std::string text = corpus.text;
-    state.ResumeTiming();
-    roz_oefstream stream;
-    if (QV_OpenFile(path.data(), EQV_OpenFile_Write, stream, encrypted) != EQV_File_Success) {
-      state.SkipWithError("the open failed");
-      break;
-    }
-    stream.rdbuf()->str(std::move(text));
-    stream.rdbuf()->pubseekoff(0, std::ios_base::end, std::ios_base::out);
-    if (QV_CloseFile(stream) != EQV_File_Success) {
-      state.SkipWithError("the write-out failed");
-      break;
-    }
+  VAREZ& document = DocumentFor(n);
+  const std::string plain = WorkspacePath("over.map");
+  const std::string encrypted = WorkspacePath("over.enc");
+  const std::string fresh = WorkspacePath("new.map");
+  const std::string floor_path = WorkspacePath("floor.map");
+  // The files that every Write over an existing file replaces.
+  for (const auto& [path, encrypt] : {std::pair{plain, false}, std::pair{encrypted, true}}) {
+    UseKey(encrypt);
+    std::string target = path;
+    if (!document.Write(target.data(), false, encrypt)) Abort("VAREZ::Write failed on " + path);
   }
-  std::filesystem::remove(path, ignored);
-  SetCorpusCounters(state, corpus);
+  std::vector<Case> cases;
+  Case floor;
+  floor.name = "floor";
+  floor.run = [&corpus, floor_path](Laps&, std::string* error) {
+    return WriteAndSync(floor_path, corpus.text.data(), corpus.text.size(), error);
+  };
+  cases.push_back(std::move(floor));
+  cases.push_back(WriteCase("Write", document, plain, false, false));
+  cases.push_back(WriteCase("Write encrypted", document, encrypted, true, false));
+  cases.push_back(WriteCase("Write new file", document, fresh, false, true));
+  const AesCbcEncryptor encryptor;
+  Case aes;
+  aes.name = "AES";
+  aes.run = [&corpus, &encryptor](Laps&, std::string* error) {
+    if (encryptor.Encrypt(corpus.text.data(), corpus.text.size()) == 0) {
+      return Failed(error, "encryption failed");
+    }
+    return true;
+  };
+  cases.push_back(std::move(aes));
+  RunComparison(state, "Write", n, MemoryRegime::kFresh, cases, "Write");
+  if (TheOptions().memory) MeasureWrites(document, n, plain, encrypted);
+  std::error_code ignored;
+  for (const std::string& path : {plain, encrypted, fresh, floor_path}) {
+    std::filesystem::remove(path, ignored);
+  }
 }
 
 struct LookupKeys {
@@ -369,52 +366,20 @@ void BM_GetFactoryPart(benchmark::State& state, std::size_t n) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
-// Up to the size of the ratios, three repetitions (the report takes the
-// fastest, as the least disturbed by other load). A corpus of a million
-// factory parts takes seconds per pass: single passes, two of them for the
-// benchmarks whose figures enter a target (the faster one counts).
-template <typename Function, typename... Args>
-benchmark::internal::Benchmark* Register(const std::string& operation, std::size_t n,
-                                         std::size_t ratio, Function function, Args... args) {
-  benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(
-      BenchName(operation, n).c_str(),
-      [=](benchmark::State& state) { function(state, n, args...); });
-  b->UseRealTime()->Unit(benchmark::kMillisecond);
-  if (n <= ratio) {
-    b->Repetitions(3);
-  } else if (n >= 1000000) {
-    b->Iterations(1)->Repetitions(operation.rfind("Read/", 0) == 0 ? 2 : 1);
-  }
-  return b;
+void RegisterComparison(const std::string& group, std::size_t n,
+                        void (*function)(benchmark::State&, std::size_t)) {
+  benchmark::RegisterBenchmark(BenchName(group, n).c_str(),
+                               [n, function](benchmark::State& state) { function(state, n); })
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
 }
 
 void RegisterAll(const Options& options) {
-  const std::size_t ratio = RatioSize(options.sizes);
   for (std::size_t n : options.sizes) {
-    Register("Reference/memchr", n, ratio, BM_LineCount);
-    Register("Reference/aes", n, ratio, BM_AesAlone);
-    // The slow references serve the ratios; beyond that size they would
-    // only make the run long.
-    if (n <= ratio) {
-      Register("Reference/literal", n, ratio, BM_LiteralReader);
-      Register("Reference/rapidjson", n, ratio, BM_RapidJson);
-      Register("Reference/records", n, ratio, BM_RecordsOnly);
-    }
-    Register("Read/plain", n, ratio, BM_Read, false, false);
-    Register("Read/encrypted", n, ratio, BM_Read, true, false);
-    if (n == ratio) Register("Read/plain-fresh", n, ratio, BM_Read, false, true);
-    Register("ReadText", n, ratio, BM_ReadText);
-    Register("Write/plain", n, ratio, BM_Write, false, true);
-    Register("Write/encrypted", n, ratio, BM_Write, true, true);
-    // Where the time of an encrypted write goes, for the ratios.
-    if (n <= ratio) {
-      Register("WriteNew/plain", n, ratio, BM_Write, false, false);
-      Register("WriteNew/encrypted", n, ratio, BM_Write, true, false);
-      Register("WriteOut/plain", n, ratio, BM_WriteOut, false, false);
-      Register("WriteOut/encrypted", n, ratio, BM_WriteOut, true, false);
-      Register("WriteOutFresh/plain", n, ratio, BM_WriteOut, false, true);
-      Register("WriteOutFresh/encrypted", n, ratio, BM_WriteOut, true, true);
-    }
+    RegisterComparison("ReadFirst", n, BM_ReadFirst);
+    RegisterComparison("ReadReused", n, BM_ReadReused);
+    RegisterComparison("Write", n, BM_Write);
     benchmark::RegisterBenchmark(BenchName("GetFactoryPart", n).c_str(),
                                  [n](benchmark::State& state) { BM_GetFactoryPart(state, n); })
         ->Unit(benchmark::kNanosecond);
@@ -429,13 +394,8 @@ int main(int argc, char** argv) {
   // The run configures its own key; an inherited key file must not decide
   // what the benchmarks measure.
   unsetenv("VAREZ_KEY_FILE");
-  const Options options = ParseOptions(argc, argv);
-  // Every size is timed with the allocator in the same state: memory freed
-  // by one iteration is there for the next. Otherwise small sizes would
-  // reuse their memory while a 1M corpus (5 GB of records) got part of it
-  // new from the kernel each time, and the time per library part would
-  // compare the two regimes instead of the library at two sizes.
-  if (options.keep_memory) KeepFreedMemory();
+  TheOptions() = ParseOptions(argc, argv);
+  const Options& options = TheOptions();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
@@ -450,14 +410,14 @@ int main(int argc, char** argv) {
   TimingCollector timings;
   benchmark::RunSpecifiedBenchmarks(&timings);
 
-  ReportSizes sizes;
-  sizes.all = options.sizes;
-  sizes.ratio = RatioSize(options.sizes);
-  MemoryFigures memory;
-  if (options.memory) memory = MeasureMemory(sizes.ratio);
-  const auto known = TextSizes().find(sizes.ratio);
-  sizes.text_bytes_at_ratio = known == TextSizes().end() ? 0 : known->second;
-  PrintReport(timings, sizes, TextSizes(), options.memory ? &memory : nullptr);
+  ReportSetting setting;
+  setting.sizes = options.sizes;
+  setting.directory = WorkspaceDirectory();
+  setting.file_system = FileSystemOf(setting.directory);
+#if VAREZ_BENCH_HAVE_RAPIDJSON
+  setting.have_rapidjson = true;
+#endif
+  PrintReport(setting, timings, TextSizes(), MemoryBySize());
 
   FinishWorkspace();
   benchmark::Shutdown();

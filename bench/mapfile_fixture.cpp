@@ -1,6 +1,7 @@
 #include "bench/mapfile_fixture.h"
 
 #include <stdlib.h>
+#include <sys/vfs.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -107,6 +108,31 @@ void FinishWorkspace() {
 
 std::string WorkspacePath(const std::string& name) {
   return (TheWorkspace().directory / name).string();
+}
+
+std::string WorkspaceDirectory() { return TheWorkspace().directory.string(); }
+
+FileSystem FileSystemOf(const std::string& directory) {
+  struct Known {
+    unsigned long magic;
+    const char* type;
+    bool in_memory;
+  };
+  static const Known kKnown[] = {
+      {0xEF53, "ext2/3/4", false},     {0x58465342, "xfs", false},
+      {0x9123683E, "btrfs", false},    {0x794C7630, "overlayfs", false},
+      {0x01021994, "tmpfs", true},     {0x858458F6, "ramfs", true},
+      {0x6969, "nfs", false},          {0xF2F52010, "f2fs", false},
+  };
+  struct statfs info {};
+  if (statfs(directory.c_str(), &info) != 0) return FileSystem{"unknown", false};
+  const auto magic = static_cast<unsigned long>(info.f_type);
+  for (const Known& known : kKnown) {
+    if (known.magic == magic) return FileSystem{known.type, known.in_memory};
+  }
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "type 0x%lx", magic);
+  return FileSystem{hex, false};
 }
 
 void UseKey(bool on) {

@@ -27,14 +27,24 @@ struct Corpus {
   std::size_t encrypted_size = 0;  // bytes of the encrypted file
 };
 
-// Creates the workspace under `parent` (e.g. /tmp) with a key file. False,
-// with the reason in *error, when that is not possible.
+// Creates the workspace under `parent` (e.g. /var/tmp) with a key file.
+// False, with the reason in *error, when that is not possible.
 bool StartWorkspace(const std::string& parent, std::string* error);
 // Removes the workspace; what a benchmark left there included.
 void FinishWorkspace();
 
 // A path inside the workspace.
 std::string WorkspacePath(const std::string& name);
+// The workspace itself.
+std::string WorkspaceDirectory();
+
+// The file system that holds `directory`: its type's name ("ext4", "tmpfs")
+// and whether it keeps its files in memory, where a sync costs nothing.
+struct FileSystem {
+  std::string type;
+  bool in_memory = false;
+};
+FileSystem FileSystemOf(const std::string& directory);
 
 // Configures the workspace's key (true) or no key at all (false). A plain
 // write without a key also makes its backup plain, as a user without keys

@@ -94,7 +94,7 @@ const std::array<const char*, 3> kDiscreteCells = {"SOT23", "SOD123", "SOD323"};
 const std::array<const char*, 3> kFootprintRoots = {
     "C:\\EDA\\Footprints\\", "\\\\eda-srv\\cad\\fp\\", "D:\\Design\\Lib\\FP\\"};
 const std::array<const char*, 3> kLibraryRoots = {
-    "C:/EDA/Library/", "//eda-srv/cad/lib/", "D:/Design/Lib/"};
+    "C:\\EDA\\Library\\", "\\\\eda-srv\\cad\\lib\\", "D:\\Design\\Lib\\"};
 
 // What a factory part is before it gets its library parts: its name, cell
 // and the value/package text that its library part names are built from.
@@ -179,17 +179,17 @@ GeneratedLibPart MakeLibPart(std::size_t family, std::size_t maker,
   part.obsolete = random.Percent(3);
   if (random.Percent(50)) part.vendor = m.vendor;
 
-  // Library paths carry the platform's forward slashes, which a reader
-  // keeps as they are, so what is read writes back unchanged.
-  std::string folder(kFamilies[family].folder);
-  for (char& c : folder) c = (c == '\\') ? '/' : c;
+  // Library paths as a host on Windows writes them, with backslashes: a
+  // reader hands them to QV_FixPathDelimiters, which on POSIX turns every
+  // one into a slash, so that work is part of what a Read is timed for.
+  const std::string folder(kFamilies[family].folder);
   const std::string root = random.Pick(kLibraryRoots);
   if (random.Percent(60)) {
-    part.generic_path = FitPath(root + "Generic/" + folder + "/", part.name, ".sym",
-                                '/', random);
+    part.generic_path = FitPath(root + "Generic\\" + folder + "\\", part.name, ".sym",
+                                '\\', random);
   }
   if (random.Percent(80)) {
-    part.path = FitPath(root + "Parts/" + m.folder + "/", part.name, ".prt", '/',
+    part.path = FitPath(root + "Parts\\" + m.folder + "\\", part.name, ".prt", '\\',
                         random);
   }
   return part;

@@ -1,7 +1,8 @@
 // Deterministic mapping-file content for the benchmarks: factory parts with
 // three library parts each, named and laid out the way a board design's
 // mapping looks (resistors, capacitors, ICs and discretes, with package cell
-// names, subseries, vendor codes and paths of 35 to 80 characters).
+// names, subseries, vendor codes and paths of 35 to 80 characters). Every
+// path is written with backslashes, as a host on Windows writes it.
 //
 // Every value is a pure function of (seed, index), so a part can be produced
 // again on its own (for example to look it up) without keeping the whole

@@ -1,39 +1,53 @@
 // Heap figures of reading and writing one corpus, measured outside the timed
-// benchmarks with the counting operator new (mapfile_heap.h).
+// comparisons with the counting operator new (mapfile_heap.h).
 #ifndef VAREZ_BENCH_MAPFILE_MEMORY_H
 #define VAREZ_BENCH_MAPFILE_MEMORY_H
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "varez/document.h"
 
 namespace varez_bench {
 
 struct ReadMemory {
+  bool measured = false;
   std::int64_t peak = 0;     // highest heap in use during the call, above the start
   std::int64_t records = 0;  // still in use when it returned: the records
+  std::size_t blocks = 0;    // how many blocks the records take
   std::int64_t BeyondRecords() const { return peak - records; }
 };
 
 struct WriteMemory {
-  std::int64_t peak = 0;  // highest heap in use, above the start
+  bool measured = false;
+  std::int64_t peak = 0;  // highest heap in use during the call, above the start
 };
 
 struct MemoryFigures {
-  std::size_t factory_parts = 0;
-  std::int64_t text_size = 0;       // the plain text, bytes
-  std::int64_t encrypted_size = 0;  // the encrypted file, bytes
-  std::int64_t cipher_size = 0;     // its cipher text alone, bytes
   ReadMemory plain_read;
-  ReadMemory encrypted_read;
-  // An output stream opened for an encrypted write, given exactly the text
-  // and closed: the text and whatever closing it adds.
-  WriteMemory encrypted_write_out;
-  // VAREZ::Write of the document, encrypted, over an encrypted file:
-  // backup, formatting and write-out together.
+  // VAREZ::Write of a read document over the file it wrote before (backup
+  // and its removal included): plain over plain, encrypted over encrypted.
+  WriteMemory plain_write;
   WriteMemory encrypted_write;
 };
 
-MemoryFigures MeasureMemory(std::size_t factory_parts);
+// The figures of every size measured so far.
+std::map<std::size_t, MemoryFigures>& MemoryBySize();
+
+// VAREZ::Read of the plain file at `path` (of `factory_parts` factory
+// parts), counted and logged: its figures go into
+// MemoryBySize(), and the requested sizes of the blocks its records take,
+// in allocation order, are returned.
+std::vector<std::size_t> MeasureRead(std::size_t factory_parts, std::string path);
+
+// Two counted writes of `document` over files that it wrote before: plain
+// over `plain_path` and encrypted over `encrypted_path` (the key is chosen
+// for each). Their figures go into MemoryBySize().
+void MeasureWrites(VAREZ& document, std::size_t factory_parts, std::string plain_path,
+                   std::string encrypted_path);
 
 }  // namespace varez_bench
 

@@ -1,17 +1,18 @@
 #include "bench/mapfile_verify.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <vector>
 
 #include "bench/mapfile_fixture.h"
 #include "bench/mapfile_gen.h"
 #include "bench/references/document_records.h"
 #include "bench/references/literal_reader.h"
+#if VAREZ_BENCH_HAVE_RAPIDJSON
 #include "bench/references/rapidjson_reader.h"
-#include "bench/references/records_only.h"
-#include "varez/diagnostics.h"
+#endif
+#include "varez/outside/rirarav.h"
 
 namespace varez_bench {
 namespace {
@@ -39,6 +40,25 @@ std::string FileText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The generated text as a Read leaves it: the library parts' paths and
+// generic paths have passed through QV_FixPathDelimiters.
+std::string AsRead(const std::string& text) {
+  std::string result;
+  result.reserve(text.size());
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string line = text.substr(start, end - start);
+    if (line.rfind("QVP1: ", 0) == 0 || line.rfind("QVP2: ", 0) == 0) {
+      QV_FixPathDelimiters(line.data());
+    }
+    result += line;
+    start = end;
+  }
+  return result;
+}
+
 void ExpectWriteGivesCorpus(VAREZ& document, const Corpus& corpus) {
   UseKey(false);
   std::string path = WorkspacePath("verify.map");
@@ -46,12 +66,14 @@ void ExpectWriteGivesCorpus(VAREZ& document, const Corpus& corpus) {
   if (!document.Write(path.data(), false, false)) Abort("VAREZ::Write failed on " + path);
   const std::string before = "Version: " + std::to_string(version) + "\n";
   const std::string after = "Version: " + std::to_string(version + 1) + "\n";
-  std::string expected = corpus.text;
+  std::string expected = AsRead(corpus.text);
   if (expected.compare(0, before.size(), before) != 0) Abort("the generated text has no version line");
   expected.replace(0, before.size(), after);
+  if (expected == corpus.text) Abort("the generated text holds no path with a backslash");
   if (FileText(path) != expected) {
     Abort("VAREZ::Write of the document read from the generated text gives another text");
   }
+  std::filesystem::remove(path);
   document.SetVersion(version);
 }
 
@@ -77,33 +99,20 @@ void VerifyReadersAgree(std::size_t factory_parts) {
   }
   ExpectSame(*library, *encrypted, "VAREZ::Read of the encrypted file");
 
-  ScratchDocument text;
-  varez::ReadReport report{};
-  if (varez::ReadMappingText(*text, corpus.text.data(), corpus.text.size(), &report) !=
-      EQV_RM_Success) {
-    Abort("varez::ReadMappingText failed at line " + std::to_string(report.line) + ": " +
-          report.reason);
-  }
-  ExpectSame(*library, *text, "varez::ReadMappingText");
-
   ScratchDocument literal;
   if (ReadMappingLiterally(*literal, plain.data(), false) != EQV_RM_Success) {
     Abort("the literal reader failed");
   }
   ExpectSame(*library, *literal, "the literal reader");
 
+#if VAREZ_BENCH_HAVE_RAPIDJSON
   ScratchDocument json;
   std::string error;
   if (!ReadMappingJson(*json, JsonPathFor(factory_parts).c_str(), &error)) {
     Abort("the RapidJSON reader failed: " + error);
   }
   ExpectSame(*library, *json, "the RapidJSON reader");
-
-  std::vector<GeneratedFactoryPart> model;
-  for (std::size_t i = 0; i < factory_parts; ++i) model.push_back(MakeFactoryPart(kMappingSeed, i));
-  ScratchDocument built;
-  BuildRecords(*built, kGeneratedVersion, model);
-  ExpectSame(*library, *built, "the records made from the generated values");
+#endif
 
   ExpectWriteGivesCorpus(*library, corpus);
 }

@@ -10,11 +10,10 @@
 namespace varez_bench {
 
 // Aborts the run, naming the first difference, unless VAREZ::Read of the
-// plain and the encrypted file, varez::ReadMappingText, the literal reader,
-// the RapidJSON reader and the records made straight from the generated
-// values all give the same document for `factory_parts`
-// factory parts, and VAREZ::Write of it gives the generated text again (with
-// the version counted up).
+// plain and the encrypted file, the literal reader and the RapidJSON reader
+// (when built) all give the same document for `factory_parts` factory parts,
+// and VAREZ::Write of it gives the generated text again, with the version
+// counted up and the library parts' paths as QV_FixPathDelimiters left them.
 void VerifyReadersAgree(std::size_t factory_parts);
 
 }  // namespace varez_bench

@@ -15,11 +15,13 @@ class AesCbcEncryptor {
   // measured, not the key handling.
   AesCbcEncryptor();
 
-  // Encrypts `size` bytes of `text` with PKCS#7 padding into `cipher`, which
-  // is resized to the cipher text's length (a multiple of 16 above size).
-  // A fresh cipher context per call, as one encrypted write-out needs.
-  // False when a cipher call fails.
-  bool Encrypt(const char* text, std::size_t size, std::vector<unsigned char>& cipher) const;
+  // Encrypts `size` bytes of `text` with PKCS#7 padding, a fresh cipher
+  // context per call as one encrypted write-out needs. The cipher text is
+  // made a slice at a time into one small buffer that stays in the cache
+  // and is then dropped: the cipher's own work, without the memory traffic
+  // of a buffer the size of the text. Returns the cipher text's length (a
+  // multiple of 16 above `size`), 0 when a cipher call fails.
+  std::size_t Encrypt(const char* text, std::size_t size) const;
 
  private:
   unsigned char key_[16];
