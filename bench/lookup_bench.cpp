@@ -38,14 +38,14 @@ std::vector<Identity> MakeIdentities(std::size_t count) {
     switch (i % 5) {
       case 0:
       case 1:
-        std::snprintf(name, sizeof name, "R%s_%s_%s_%07u", package,
-                      kResistorValues[(i / 5) % 6], kResistorTolerances[(i / 7) % 3], serial);
+        std::snprintf(name, sizeof name, "R%s_%s_%s_%07u", package, kResistorValues[(i / 5) % 6],
+                      kResistorTolerances[(i / 7) % 3], serial);
         out.push_back({name, std::string("SMD") + package});
         break;
       case 2:
       case 3:
-        std::snprintf(name, sizeof name, "C%s_%s_%s_%07u", package,
-                      kCapacitorValues[(i / 5) % 5], kDielectrics[(i / 7) % 3], serial);
+        std::snprintf(name, sizeof name, "C%s_%s_%s_%07u", package, kCapacitorValues[(i / 5) % 5],
+                      kDielectrics[(i / 7) % 3], serial);
         out.push_back({name, std::string("SMD") + package});
         break;
       default:
@@ -59,8 +59,7 @@ std::vector<Identity> MakeIdentities(std::size_t count) {
 
 void Fill(VAREZ& doc, std::vector<Identity>& ids) {
   for (Identity& id : ids) {
-    doc.Insert(new QV_MapFPart(id.name.data(), id.cell.data(), nullptr, false),
-               new QV_MapLibList);
+    doc.Insert(new QV_MapFPart(id.name.data(), id.cell.data(), nullptr, false), new QV_MapLibList);
   }
 }
 
@@ -92,9 +91,9 @@ void LookupEvery(benchmark::State& state, bool shuffled) {
     }
   }
   state.counters["lookups"] = static_cast<double>(count);
-  state.counters["time_per_lookup"] = benchmark::Counter(
-      static_cast<double>(count),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["time_per_lookup"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
   doc.Clear();
 }
 
@@ -111,9 +110,9 @@ void BM_InsertAll(benchmark::State& state) {
     doc.Clear();
     state.ResumeTiming();
   }
-  state.counters["time_per_insert"] = benchmark::Counter(
-      static_cast<double>(count),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["time_per_insert"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
 }
 
 // Clear restarts its walk after every removal; this shows it stays linear.
@@ -127,14 +126,18 @@ void BM_Clear(benchmark::State& state) {
     state.ResumeTiming();
     doc.Clear();
   }
-  state.counters["time_per_entry"] = benchmark::Counter(
-      static_cast<double>(count),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["time_per_entry"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
 }
 
 }  // namespace
 
 BENCHMARK(BM_LookupEvery)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LookupInInsertionOrder)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupInInsertionOrder)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertAll)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Clear)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

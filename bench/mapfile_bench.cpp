@@ -29,7 +29,6 @@
 //   --mapfile_memory=0     skip the heap figures
 //   --mapfile_verify=0     skip the check that the readers agree
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -91,7 +90,9 @@ std::vector<std::size_t> ParseSizes(const std::string& list) {
   return sizes;
 }
 
-bool IsOff(const char* value) { return std::strcmp(value, "0") == 0 || std::strcmp(value, "false") == 0; }
+bool IsOff(const char* value) {
+  return std::strcmp(value, "0") == 0 || std::strcmp(value, "false") == 0;
+}
 
 // Takes this benchmark's own flags out of argv, leaving Google Benchmark's.
 Options ParseOptions(int& argc, char** argv) {
@@ -152,8 +153,8 @@ bool Failed(std::string* error, const std::string& reason) {
 // A reader's case: one read into `document`, whose records are destroyed
 // after the timing.
 template <typename ReadOnce>
-Case ReaderCase(const std::string& name, VAREZ& document, std::size_t factory_parts,
-                bool key, ReadOnce read) {
+Case ReaderCase(const std::string& name, VAREZ& document, std::size_t factory_parts, bool key,
+                ReadOnce read) {
   Case c;
   c.name = name;
   c.prepare = [key] { UseKey(key); };
@@ -261,8 +262,8 @@ void BM_ReadReused(benchmark::State& state, std::size_t n) {
   RunComparison(state, "ReadReused", n, MemoryRegime::kReused, cases, "Read");
 }
 
-Case WriteCase(const std::string& name, VAREZ& document, const std::string& path,
-               bool encrypted, bool to_new_path) {
+Case WriteCase(const std::string& name, VAREZ& document, const std::string& path, bool encrypted,
+               bool to_new_path) {
   Case c;
   c.name = name;
   c.prepare = [path, encrypted, to_new_path] {

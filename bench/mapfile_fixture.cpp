@@ -119,10 +119,9 @@ FileSystem FileSystemOf(const std::string& directory) {
     bool in_memory;
   };
   static const Known kKnown[] = {
-      {0xEF53, "ext2/3/4", false},     {0x58465342, "xfs", false},
-      {0x9123683E, "btrfs", false},    {0x794C7630, "overlayfs", false},
-      {0x01021994, "tmpfs", true},     {0x858458F6, "ramfs", true},
-      {0x6969, "nfs", false},          {0xF2F52010, "f2fs", false},
+      {0xEF53, "ext2/3/4", false},      {0x58465342, "xfs", false},  {0x9123683E, "btrfs", false},
+      {0x794C7630, "overlayfs", false}, {0x01021994, "tmpfs", true}, {0x858458F6, "ramfs", true},
+      {0x6969, "nfs", false},           {0xF2F52010, "f2fs", false},
   };
   struct statfs info {};
   if (statfs(directory.c_str(), &info) != 0) return FileSystem{"unknown", false};

@@ -21,9 +21,9 @@ namespace varez_bench {
 struct Corpus {
   std::size_t factory_parts = 0;
   std::size_t library_parts = 0;
-  std::string text;            // the plain mapping text
-  std::string plain_path;      // the text as a plain file
-  std::string encrypted_path;  // the text as an encrypted file
+  std::string text;                // the plain mapping text
+  std::string plain_path;          // the text as a plain file
+  std::string encrypted_path;      // the text as an encrypted file
   std::size_t encrypted_size = 0;  // bytes of the encrypted file
 };
 

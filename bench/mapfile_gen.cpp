@@ -40,11 +40,9 @@ std::string Digits7(std::size_t index) {
 
 // `directory` + `stem` + `extension`, with directories added or the stem cut
 // so that the length lies within [kMinPathLength, kMaxPathLength].
-std::string FitPath(std::string directory, std::string stem,
-                    const std::string& extension, char separator,
-                    PartRandom& random) {
-  static const std::array<const char*, 4> kPadding = {"Standard", "Common",
-                                                      "Released", "Approved"};
+std::string FitPath(std::string directory, std::string stem, const std::string& extension,
+                    char separator, PartRandom& random) {
+  static const std::array<const char*, 4> kPadding = {"Standard", "Common", "Released", "Approved"};
   while (directory.size() + stem.size() + extension.size() < kMinPathLength) {
     directory += random.Pick(kPadding);
     directory += separator;
@@ -79,22 +77,19 @@ const std::array<Family, 4> kFamilies = {{
 }};
 
 const std::array<const char*, 4> kChipPackages = {"0402", "0603", "0805", "1206"};
-const std::array<const char*, 11> kResistances = {
-    "10R", "47R", "100R", "1K", "2K2", "4K7", "10K", "22K", "47K", "100K", "1M"};
-const std::array<const char*, 7> kCapacitances = {"10P", "100P", "1N", "10N",
-                                                  "100N", "1U", "10U"};
+const std::array<const char*, 11> kResistances = {"10R", "47R", "100R", "1K",   "2K2", "4K7",
+                                                  "10K", "22K", "47K",  "100K", "1M"};
+const std::array<const char*, 7> kCapacitances = {"10P", "100P", "1N", "10N", "100N", "1U", "10U"};
 const std::array<const char*, 4> kVoltages = {"6V3", "10V", "16V", "50V"};
 const std::array<const char*, 6> kIcs = {"LM358", "TLV70033", "AMS1117",
                                          "NE555", "TPS62130", "MCP6002"};
-const std::array<const char*, 5> kIcCells = {"SOIC8", "SOT23-5", "QFN16",
-                                             "TSSOP14", "SOT223"};
-const std::array<const char*, 5> kDiscretes = {"BAT54S", "BC847B", "1N4148W",
-                                               "BSS138", "MMBT3904"};
+const std::array<const char*, 5> kIcCells = {"SOIC8", "SOT23-5", "QFN16", "TSSOP14", "SOT223"};
+const std::array<const char*, 5> kDiscretes = {"BAT54S", "BC847B", "1N4148W", "BSS138", "MMBT3904"};
 const std::array<const char*, 3> kDiscreteCells = {"SOT23", "SOD123", "SOD323"};
 const std::array<const char*, 3> kFootprintRoots = {
     "C:\\EDA\\Footprints\\", "\\\\eda-srv\\cad\\fp\\", "D:\\Design\\Lib\\FP\\"};
-const std::array<const char*, 3> kLibraryRoots = {
-    "C:\\EDA\\Library\\", "\\\\eda-srv\\cad\\lib\\", "D:\\Design\\Lib\\"};
+const std::array<const char*, 3> kLibraryRoots = {"C:\\EDA\\Library\\", "\\\\eda-srv\\cad\\lib\\",
+                                                  "D:\\Design\\Lib\\"};
 
 // What a factory part is before it gets its library parts: its name, cell
 // and the value/package text that its library part names are built from.
@@ -111,16 +106,16 @@ Identity MakeIdentity(std::size_t family, std::size_t index, PartRandom& random)
     case 0: {
       id.package = random.Pick(kChipPackages);
       id.value = random.Pick(kResistances);
-      id.name = "R" + id.package + "_" + id.value + "_" +
-                (random.Percent(70) ? "1%" : "5%") + "_" + Digits7(index);
+      id.name = "R" + id.package + "_" + id.value + "_" + (random.Percent(70) ? "1%" : "5%") + "_" +
+                Digits7(index);
       id.cell = "SMD" + id.package;
       break;
     }
     case 1: {
       id.package = random.Pick(kChipPackages);
       id.value = random.Pick(kCapacitances);
-      id.name = "C" + id.package + "_" + id.value + "_" + random.Pick(kVoltages) +
-                "_" + Digits7(index);
+      id.name =
+          "C" + id.package + "_" + id.value + "_" + random.Pick(kVoltages) + "_" + Digits7(index);
       id.cell = "SMD" + id.package;
       break;
     }
@@ -134,8 +129,8 @@ Identity MakeIdentity(std::size_t family, std::size_t index, PartRandom& random)
     default: {
       id.value = random.Pick(kDiscretes);
       id.package = random.Pick(kDiscreteCells);
-      id.name = std::string(random.Percent(50) ? "D_" : "Q_") + id.value + "_" +
-                id.package + "_" + Digits7(index);
+      id.name = std::string(random.Percent(50) ? "D_" : "Q_") + id.value + "_" + id.package + "_" +
+                Digits7(index);
       id.cell = id.package;
       break;
     }
@@ -151,25 +146,48 @@ std::string LibPartName(std::size_t family, std::size_t maker, const Identity& i
   static const std::array<const char*, 4> kSuffixes = {"", "-T", "-TR", "/R7"};
   std::string name;
   switch (family * 3 + maker) {
-    case 0: name = "RC" + id.package + "FR-07" + id.value + "L"; break;
-    case 1: name = "ERJ-" + id.package.substr(1, 1) + "EKF" + id.value + "V"; break;
-    case 2: name = "CRCW" + id.package + id.value + "FKEA"; break;
-    case 3: name = "GRM" + id.package.substr(0, 2) + "5R71C" + id.value + "KA88D"; break;
-    case 4: name = "CL" + id.package.substr(0, 2) + "B" + id.value + "KO5NNNC"; break;
-    case 5: name = "C" + id.package + "X7R1C" + id.value + "K050BC"; break;
-    case 6: name = id.value + "DR"; break;
-    case 7: name = id.value + "DT"; break;
-    case 8: name = id.value + "ADR2G"; break;
-    case 9: name = id.value + ",215"; break;
-    case 10: name = id.value + "-7-F"; break;
-    default: name = id.value + "HZGT116"; break;
+    case 0:
+      name = "RC" + id.package + "FR-07" + id.value + "L";
+      break;
+    case 1:
+      name = "ERJ-" + id.package.substr(1, 1) + "EKF" + id.value + "V";
+      break;
+    case 2:
+      name = "CRCW" + id.package + id.value + "FKEA";
+      break;
+    case 3:
+      name = "GRM" + id.package.substr(0, 2) + "5R71C" + id.value + "KA88D";
+      break;
+    case 4:
+      name = "CL" + id.package.substr(0, 2) + "B" + id.value + "KO5NNNC";
+      break;
+    case 5:
+      name = "C" + id.package + "X7R1C" + id.value + "K050BC";
+      break;
+    case 6:
+      name = id.value + "DR";
+      break;
+    case 7:
+      name = id.value + "DT";
+      break;
+    case 8:
+      name = id.value + "ADR2G";
+      break;
+    case 9:
+      name = id.value + ",215";
+      break;
+    case 10:
+      name = id.value + "-7-F";
+      break;
+    default:
+      name = id.value + "HZGT116";
+      break;
   }
   return name + random.Pick(kSuffixes);
 }
 
-GeneratedLibPart MakeLibPart(std::size_t family, std::size_t maker,
-                             const Identity& id, bool selected,
-                             PartRandom& random) {
+GeneratedLibPart MakeLibPart(std::size_t family, std::size_t maker, const Identity& id,
+                             bool selected, PartRandom& random) {
   const Maker& m = kFamilies[family].makers[maker];
   GeneratedLibPart part;
   part.name = LibPartName(family, maker, id, random);
@@ -185,12 +203,11 @@ GeneratedLibPart MakeLibPart(std::size_t family, std::size_t maker,
   const std::string folder(kFamilies[family].folder);
   const std::string root = random.Pick(kLibraryRoots);
   if (random.Percent(60)) {
-    part.generic_path = FitPath(root + "Generic\\" + folder + "\\", part.name, ".sym",
-                                '\\', random);
+    part.generic_path =
+        FitPath(root + "Generic\\" + folder + "\\", part.name, ".sym", '\\', random);
   }
   if (random.Percent(80)) {
-    part.path = FitPath(root + "Parts\\" + m.folder + "\\", part.name, ".prt", '\\',
-                        random);
+    part.path = FitPath(root + "Parts\\" + m.folder + "\\", part.name, ".prt", '\\', random);
   }
   return part;
 }
@@ -272,8 +289,7 @@ void AppendJsonPart(std::string& out, const GeneratedFactoryPart& fp) {
     if (i != 0) out += ',';
     out += "{\"name\":";
     AppendJsonString(out, part.name);
-    AppendJsonField(out, "subseries",
-                    part.subseries.empty() ? "NoSeries" : part.subseries);
+    AppendJsonField(out, "subseries", part.subseries.empty() ? "NoSeries" : part.subseries);
     AppendJsonFlag(out, "select", part.select);
     AppendJsonFlag(out, "user", part.user);
     AppendJsonFlag(out, "obsolete", part.obsolete);
@@ -297,8 +313,7 @@ GeneratedFactoryPart MakeFactoryPart(std::uint64_t seed, std::size_t index) {
   GeneratedFactoryPart fp;
   fp.name = id.name;
   fp.cell = id.cell;
-  fp.path = FitPath(std::string(random.Pick(kFootprintRoots)) +
-                        kFamilies[family].folder + "\\",
+  fp.path = FitPath(std::string(random.Pick(kFootprintRoots)) + kFamilies[family].folder + "\\",
                     id.name, ".fp", '\\', random);
   // Mostly the first maker is the selected one; now and then another.
   const std::size_t selected = random.Percent(70) ? 0 : random.Below(kLibPartsPerFactoryPart);
@@ -317,8 +332,7 @@ std::string MakeMappingText(std::uint64_t seed, std::size_t count) {
 }
 
 std::string MakeMappingJson(std::uint64_t seed, std::size_t count) {
-  std::string json = "{\"version\":" + std::to_string(kGeneratedVersion) +
-                     ",\"factory_parts\":[";
+  std::string json = "{\"version\":" + std::to_string(kGeneratedVersion) + ",\"factory_parts\":[";
   json.reserve(count * 900 + 64);
   for (std::size_t i = 0; i < count; ++i) {
     if (i != 0) json += ',';

@@ -132,8 +132,7 @@ void* operator new[](std::size_t size, std::align_val_t alignment) {
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
   return varez_bench::AllocateAligned(size, alignment);
 }
-void* operator new[](std::size_t size, std::align_val_t alignment,
-                     const std::nothrow_t&) noexcept {
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
   return varez_bench::AllocateAligned(size, alignment);
 }
 
@@ -142,9 +141,7 @@ void operator delete[](void* block) noexcept { varez_bench::Release(block); }
 void operator delete(void* block, std::size_t) noexcept { varez_bench::Release(block); }
 void operator delete[](void* block, std::size_t) noexcept { varez_bench::Release(block); }
 void operator delete(void* block, const std::nothrow_t&) noexcept { varez_bench::Release(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept {
-  varez_bench::Release(block);
-}
+void operator delete[](void* block, const std::nothrow_t&) noexcept { varez_bench::Release(block); }
 void operator delete(void* block, std::align_val_t) noexcept { varez_bench::Release(block); }
 void operator delete[](void* block, std::align_val_t) noexcept { varez_bench::Release(block); }
 void operator delete(void* block, std::size_t, std::align_val_t) noexcept {

@@ -78,19 +78,31 @@ struct Target {
 
   bool Met(double value) const {
     switch (kind) {
-      case kAtMost: return value <= high;
-      case kAtLeast: return value >= low;
-      case kWithin: return value >= low && value <= high;
-      default: return true;
+      case kAtMost:
+        return value <= high;
+      case kAtLeast:
+        return value >= low;
+      case kWithin:
+        return value >= low && value <= high;
+      default:
+        return true;
     }
   }
   std::string Text() const {
     char text[48];
     switch (kind) {
-      case kAtMost: std::snprintf(text, sizeof text, "<= %.2f", high); break;
-      case kAtLeast: std::snprintf(text, sizeof text, ">= %.2f", low); break;
-      case kWithin: std::snprintf(text, sizeof text, "%.2f-%.2f", low, high); break;
-      default: std::snprintf(text, sizeof text, "(info)"); break;
+      case kAtMost:
+        std::snprintf(text, sizeof text, "<= %.2f", high);
+        break;
+      case kAtLeast:
+        std::snprintf(text, sizeof text, ">= %.2f", low);
+        break;
+      case kWithin:
+        std::snprintf(text, sizeof text, "%.2f-%.2f", low, high);
+        break;
+      default:
+        std::snprintf(text, sizeof text, "(info)");
+        break;
     }
     return text;
   }
@@ -196,20 +208,21 @@ std::string FileText(const char* path) {
 
 void PrintSetting(const ReportSetting& setting) {
   std::printf("\nVAREZ mapping-file benchmark\n");
-  std::printf("  files:   %s (%s%s)\n", setting.directory.c_str(),
-              setting.file_system.type.c_str(),
+  std::printf("  files:   %s (%s%s)\n", setting.directory.c_str(), setting.file_system.type.c_str(),
               setting.file_system.in_memory
                   ? ", in memory: a sync costs nothing, so Write shows no disk"
                   : ", on a disk: Write waits for its syncs");
-  std::printf("  times:   wall time; each comparison runs its cases interleaved (A B C, A B C, "
-              "...)\n"
-              "           on the same input; a ratio is taken within each round and shown as "
-              "the median\n"
-              "           over the rounds (lowest-highest)\n");
-  std::printf("  memory:  first = a Read into fresh memory (freed memory handed back to the "
-              "system\n"
-              "           before every run); reused = a Read into memory freed by an earlier "
-              "one\n");
+  std::printf(
+      "  times:   wall time; each comparison runs its cases interleaved (A B C, A B C, "
+      "...)\n"
+      "           on the same input; a ratio is taken within each round and shown as "
+      "the median\n"
+      "           over the rounds (lowest-highest)\n");
+  std::printf(
+      "  memory:  first = a Read into fresh memory (freed memory handed back to the "
+      "system\n"
+      "           before every run); reused = a Read into memory freed by an earlier "
+      "one\n");
   const std::string thp = FileText("/sys/kernel/mm/transparent_hugepage/enabled");
   const char* tunables = std::getenv("GLIBC_TUNABLES");
   std::printf("  pages:   transparent huge pages %s; GLIBC_TUNABLES %s\n",
@@ -222,67 +235,67 @@ void PrintSetting(const ReportSetting& setting) {
 void PrintRatios(const ReportSetting& setting, const std::map<std::size_t, std::size_t>& text_bytes,
                  const std::map<std::size_t, MemoryFigures>& memory, Verdicts& verdicts) {
   const std::size_t t = TargetSize(setting.sizes);
-  std::printf("\nRatios at %zu library parts per factory part; targets judged at %zu factory "
-              "parts:\n",
-              static_cast<std::size_t>(kLibPartsPerFactoryPart), t);
+  std::printf(
+      "\nRatios at %zu library parts per factory part; targets judged at %zu factory "
+      "parts:\n",
+      static_cast<std::size_t>(kLibPartsPerFactoryPart), t);
   RatioTable table(setting.sizes, t, verdicts);
   table.Head();
   auto first = [](std::size_t n) { return FindComparison("ReadFirst", n); };
   auto reused = [](std::size_t n) { return FindComparison("ReadReused", n); };
   auto write = [](std::size_t n) { return FindComparison("Write", n); };
 
-  table.Row("first Read / (read + memchr + first touch)",
-            [&](std::size_t n) { return PairedRatio(first(n), "Read", "floor"); }, AtMost(1.10),
-            TwoTimes("Read", MedianSeconds(first(t), "Read"), "floor",
-                     MedianSeconds(first(t), "floor")));
-  table.Row("reused Read / (read + memchr)",
-            [&](std::size_t n) { return PairedRatio(reused(n), "Read", "floor"); }, AtMost(3.0),
-            TwoTimes("Read", MedianSeconds(reused(t), "Read"), "floor",
-                     MedianSeconds(reused(t), "floor")));
-  table.Row("literal reader / Read, first",
-            [&](std::size_t n) { return PairedRatio(first(n), "literal", "Read"); },
-            AtLeast(4.0),
-            TwoTimes("literal", MedianSeconds(first(t), "literal"), "Read",
-                     MedianSeconds(first(t), "Read")));
-  table.Row("literal reader / Read, reused",
-            [&](std::size_t n) { return PairedRatio(reused(n), "literal", "Read"); },
-            AtLeast(4.0),
-            TwoTimes("literal", MedianSeconds(reused(t), "literal"), "Read",
-                     MedianSeconds(reused(t), "Read")));
+  table.Row(
+      "first Read / (read + memchr + first touch)",
+      [&](std::size_t n) { return PairedRatio(first(n), "Read", "floor"); }, AtMost(1.10),
+      TwoTimes("Read", MedianSeconds(first(t), "Read"), "floor", MedianSeconds(first(t), "floor")));
+  table.Row(
+      "reused Read / (read + memchr)",
+      [&](std::size_t n) { return PairedRatio(reused(n), "Read", "floor"); }, AtMost(3.0),
+      TwoTimes("Read", MedianSeconds(reused(t), "Read"), "floor",
+               MedianSeconds(reused(t), "floor")));
+  table.Row(
+      "literal reader / Read, first",
+      [&](std::size_t n) { return PairedRatio(first(n), "literal", "Read"); }, AtLeast(4.0),
+      TwoTimes("literal", MedianSeconds(first(t), "literal"), "Read",
+               MedianSeconds(first(t), "Read")));
+  table.Row(
+      "literal reader / Read, reused",
+      [&](std::size_t n) { return PairedRatio(reused(n), "literal", "Read"); }, AtLeast(4.0),
+      TwoTimes("literal", MedianSeconds(reused(t), "literal"), "Read",
+               MedianSeconds(reused(t), "Read")));
   if (setting.have_rapidjson) {
-    table.Row("RapidJSON / Read, first",
-              [&](std::size_t n) { return PairedRatio(first(n), "RapidJSON", "Read"); },
-              AtLeast(1.5),
-              TwoTimes("RapidJSON", MedianSeconds(first(t), "RapidJSON"), "Read",
-                       MedianSeconds(first(t), "Read")));
-    table.Row("RapidJSON / Read, reused",
-              [&](std::size_t n) { return PairedRatio(reused(n), "RapidJSON", "Read"); },
-              AtLeast(1.5),
-              TwoTimes("RapidJSON", MedianSeconds(reused(t), "RapidJSON"), "Read",
-                       MedianSeconds(reused(t), "Read")));
+    table.Row(
+        "RapidJSON / Read, first",
+        [&](std::size_t n) { return PairedRatio(first(n), "RapidJSON", "Read"); }, AtLeast(1.5),
+        TwoTimes("RapidJSON", MedianSeconds(first(t), "RapidJSON"), "Read",
+                 MedianSeconds(first(t), "Read")));
+    table.Row(
+        "RapidJSON / Read, reused",
+        [&](std::size_t n) { return PairedRatio(reused(n), "RapidJSON", "Read"); }, AtLeast(1.5),
+        TwoTimes("RapidJSON", MedianSeconds(reused(t), "RapidJSON"), "Read",
+                 MedianSeconds(reused(t), "Read")));
   }
-  table.Row("Write over a file / (write + fsync), plain",
-            [&](std::size_t n) { return PairedRatio(write(n), "Write", "floor"); }, AtMost(1.5),
-            TwoTimes("Write", MedianSeconds(write(t), "Write"), "floor",
-                     MedianSeconds(write(t), "floor")));
-  table.Row("Write over a file / (write + fsync), encrypted",
-            [&](std::size_t n) { return PairedRatio(write(n), "Write encrypted", "floor"); },
-            AtMost(1.5),
-            TwoTimes("Write", MedianSeconds(write(t), "Write encrypted"), "floor",
-                     MedianSeconds(write(t), "floor")));
-  table.Row("encryption added to Write / AES alone",
-            [&](std::size_t n) {
-              return AddedRatio(write(n), "Write encrypted", "Write", "AES", false);
-            },
-            AtMost(1.2),
-            "added " + Ms(MedianSeconds(write(t), "Write encrypted") -
-                          MedianSeconds(write(t), "Write")) +
-                ", AES " + Ms(MedianSeconds(write(t), "AES")));
-  table.Row("  the same in CPU time",
-            [&](std::size_t n) {
-              return AddedRatio(write(n), "Write encrypted", "Write", "AES", true);
-            },
-            Info(), "");
+  table.Row(
+      "Write over a file / (write + fsync), plain",
+      [&](std::size_t n) { return PairedRatio(write(n), "Write", "floor"); }, AtMost(1.5),
+      TwoTimes("Write", MedianSeconds(write(t), "Write"), "floor",
+               MedianSeconds(write(t), "floor")));
+  table.Row(
+      "Write over a file / (write + fsync), encrypted",
+      [&](std::size_t n) { return PairedRatio(write(n), "Write encrypted", "floor"); }, AtMost(1.5),
+      TwoTimes("Write", MedianSeconds(write(t), "Write encrypted"), "floor",
+               MedianSeconds(write(t), "floor")));
+  table.Row(
+      "encryption added to Write / AES alone",
+      [&](std::size_t n) { return AddedRatio(write(n), "Write encrypted", "Write", "AES", false); },
+      AtMost(1.2),
+      "added " + Ms(MedianSeconds(write(t), "Write encrypted") - MedianSeconds(write(t), "Write")) +
+          ", AES " + Ms(MedianSeconds(write(t), "AES")));
+  table.Row(
+      "  the same in CPU time",
+      [&](std::size_t n) { return AddedRatio(write(n), "Write encrypted", "Write", "AES", true); },
+      Info(), "");
 
   auto heap = [&](std::size_t n, auto pick) -> Figure {
     const auto m = memory.find(n);
@@ -304,22 +317,25 @@ void PrintRatios(const ReportSetting& setting, const std::map<std::size_t, std::
     const WriteMemory& w = encrypted ? m_t->second.encrypted_write : m_t->second.plain_write;
     return w.measured ? "peak " + Mb(static_cast<double>(w.peak)) + ", text " + Mb(text_at_t) : "";
   };
-  table.Row("peak heap of Write beyond the records / text, plain",
-            [&](std::size_t n) { return write_peak(n, false); }, AtMost(1.2), peak_detail(false));
-  table.Row("peak heap of Write beyond the records / text, encrypted",
-            [&](std::size_t n) { return write_peak(n, true); }, AtMost(1.2), peak_detail(true));
-  table.Row("peak heap of Read beyond the records / text",
-            [&](std::size_t n) {
-              return heap(n, [](const MemoryFigures& m, double text) {
-                return m.plain_read.measured
-                           ? One(static_cast<double>(m.plain_read.BeyondRecords()) / text)
-                           : Figure{};
-              });
-            },
-            Info(), "");
-  table.Row("encrypted Read / Read, reused",
-            [&](std::size_t n) { return PairedRatio(reused(n), "Read encrypted", "Read"); },
-            Info(), "");
+  table.Row(
+      "peak heap of Write beyond the records / text, plain",
+      [&](std::size_t n) { return write_peak(n, false); }, AtMost(1.2), peak_detail(false));
+  table.Row(
+      "peak heap of Write beyond the records / text, encrypted",
+      [&](std::size_t n) { return write_peak(n, true); }, AtMost(1.2), peak_detail(true));
+  table.Row(
+      "peak heap of Read beyond the records / text",
+      [&](std::size_t n) {
+        return heap(n, [](const MemoryFigures& m, double text) {
+          return m.plain_read.measured
+                     ? One(static_cast<double>(m.plain_read.BeyondRecords()) / text)
+                     : Figure{};
+        });
+      },
+      Info(), "");
+  table.Row(
+      "encrypted Read / Read, reused",
+      [&](std::size_t n) { return PairedRatio(reused(n), "Read encrypted", "Read"); }, Info(), "");
 
   // Time per library part, largest size over smallest.
   const std::size_t small = setting.sizes.front();
@@ -331,20 +347,19 @@ void PrintRatios(const ReportSetting& setting, const std::map<std::size_t, std::
     const double b = MedianSeconds(FindComparison(group, small), "Read") /
                      static_cast<double>(small * kLibPartsPerFactoryPart);
     char detail[96];
-    std::snprintf(detail, sizeof detail, "%.0f ns at %zu, %.0f ns at %zu", a * 1e9, large,
-                  b * 1e9, small);
+    std::snprintf(detail, sizeof detail, "%.0f ns at %zu, %.0f ns at %zu", a * 1e9, large, b * 1e9,
+                  small);
     char text[96];
     std::snprintf(text, sizeof text, "%s Read per library part, %zu / %zu", label, large, small);
-    table.Line(text, small == large || !(b > 0) ? Figure{} : One(a / b), Within(0.8, 1.2),
-               detail);
+    table.Line(text, small == large || !(b > 0) ? Figure{} : One(a / b), Within(0.8, 1.2), detail);
   }
 }
 
 void PrintComparison(const Comparison& c, const std::map<std::size_t, std::size_t>& text_bytes,
                      const std::map<std::size_t, MemoryFigures>& memory) {
   const std::size_t rounds = c.cases.empty() ? 0 : c.cases.front().samples.size();
-  std::printf("\n  %s/%zu, %s, %zu rounds", c.group.c_str(), c.factory_parts,
-              RegimeName(c.regime), rounds);
+  std::printf("\n  %s/%zu, %s, %zu rounds", c.group.c_str(), c.factory_parts, RegimeName(c.regime),
+              rounds);
   const auto bytes = text_bytes.find(c.factory_parts);
   if (bytes != text_bytes.end()) std::printf(", text %s", Mb(double(bytes->second)).c_str());
   const auto m = memory.find(c.factory_parts);

@@ -71,8 +71,8 @@ void ReturnFreedMemory() {
 #endif
 }
 
-Comparison RunInterleaved(const std::string& group, std::size_t factory_parts,
-                          MemoryRegime regime, std::vector<Case>& cases, int rounds) {
+Comparison RunInterleaved(const std::string& group, std::size_t factory_parts, MemoryRegime regime,
+                          std::vector<Case>& cases, int rounds) {
   Comparison result;
   result.group = group;
   result.factory_parts = factory_parts;
@@ -137,8 +137,8 @@ Spread SpreadOf(std::vector<double> values) {
   if (values.empty()) return spread;
   std::sort(values.begin(), values.end());
   const std::size_t middle = values.size() / 2;
-  spread.median = values.size() % 2 == 1 ? values[middle]
-                                         : (values[middle - 1] + values[middle]) / 2;
+  spread.median =
+      values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
   spread.low = values.front();
   spread.high = values.back();
   spread.count = values.size();

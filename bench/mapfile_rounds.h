@@ -75,8 +75,8 @@ struct Comparison {
 };
 
 // Runs `rounds` rounds of `cases` under `regime`.
-Comparison RunInterleaved(const std::string& group, std::size_t factory_parts,
-                          MemoryRegime regime, std::vector<Case>& cases, int rounds);
+Comparison RunInterleaved(const std::string& group, std::size_t factory_parts, MemoryRegime regime,
+                          std::vector<Case>& cases, int rounds);
 
 // Every comparison run so far, in order.
 std::vector<Comparison>& Comparisons();

@@ -67,7 +67,8 @@ void ExpectWriteGivesCorpus(VAREZ& document, const Corpus& corpus) {
   const std::string before = "Version: " + std::to_string(version) + "\n";
   const std::string after = "Version: " + std::to_string(version + 1) + "\n";
   std::string expected = AsRead(corpus.text);
-  if (expected.compare(0, before.size(), before) != 0) Abort("the generated text has no version line");
+  if (expected.compare(0, before.size(), before) != 0)
+    Abort("the generated text has no version line");
   expected.replace(0, before.size(), after);
   if (expected == corpus.text) Abort("the generated text holds no path with a backslash");
   if (FileText(path) != expected) {

@@ -8,8 +8,8 @@ if ! command -v "$format" >/dev/null 2>&1; then
   echo "varez: $format is not installed; the format check is skipped"
   exit 0
 fi
-# Every tracked C++ source; bench/ follows once its rewrite has landed.
-mapfile -t sources < <(git ls-files '*.cpp' '*.h' | grep -v '^bench/')
+# Every tracked C++ source.
+mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 if ! "$format" --dry-run -Werror "${sources[@]}"; then
   echo "varez: sources above are not formatted; run: clang-format -i <file>" >&2
   exit 1

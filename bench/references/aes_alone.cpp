@@ -1,8 +1,8 @@
 #include "bench/references/aes_alone.h"
 
-#include <memory>
-
 #include <openssl/evp.h>
+
+#include <memory>
 
 namespace varez_bench {
 namespace {
@@ -22,8 +22,7 @@ AesCbcEncryptor::AesCbcEncryptor() {
 std::size_t AesCbcEncryptor::Encrypt(const char* text, std::size_t size) const {
   std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)> context(EVP_CIPHER_CTX_new(),
                                                                      &EVP_CIPHER_CTX_free);
-  if (!context ||
-      EVP_EncryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, key_, iv_) != 1) {
+  if (!context || EVP_EncryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, key_, iv_) != 1) {
     return 0;
   }
   unsigned char piece[kSlice + kBlock];

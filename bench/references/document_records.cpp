@@ -5,13 +5,11 @@
 namespace varez_bench {
 namespace {
 
-
 std::string Path(QV_MapPart& part) {
   char buffer[QV_MAP_PATH_SIZE];
   part.GetPath(buffer);
   return buffer;
 }
-
 
 bool Differ(const std::string& what, const std::string& a, const std::string& b,
             std::string* difference) {
@@ -93,8 +91,8 @@ QV_MapLibList* ListOf(VAREZ& document, const QV_MapFPart& part) {
 bool SameMapping(VAREZ& a, VAREZ& b, std::string* difference) {
   if (Differ("version", std::to_string(a.GetVersion()), std::to_string(b.GetVersion()),
              difference) ||
-      Differ("mapping-exists flag", a.IsMappingExist() ? "T" : "F",
-             b.IsMappingExist() ? "T" : "F", difference) ||
+      Differ("mapping-exists flag", a.IsMappingExist() ? "T" : "F", b.IsMappingExist() ? "T" : "F",
+             difference) ||
       Differ("factory part count", std::to_string(a.GetNumOfFactoryParts()),
              std::to_string(b.GetNumOfFactoryParts()), difference)) {
     return false;

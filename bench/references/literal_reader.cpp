@@ -67,9 +67,7 @@ class LiteralReader {
     return QV_getTokensUnderQuotes(rest, tokens_);
   }
 
-  bool SplitIntoOne(std::istringstream& words) {
-    return Split(words) && tokens_.size() == 1;
-  }
+  bool SplitIntoOne(std::istringstream& words) { return Split(words) && tokens_.size() == 1; }
 
   char* FirstToken() { return const_cast<char*>(tokens_[0].c_str()); }
 

@@ -1,10 +1,10 @@
 #include "bench/references/rapidjson_reader.h"
 
-#include <cstdio>
-#include <memory>
-
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
+
+#include <cstdio>
+#include <memory>
 
 #include "varez/outside/rirarav.h"
 
@@ -47,9 +47,9 @@ void SetFixedPath(QV_MapLibPart& part, const char* value, bool generic) {
 }
 
 void AddLibPart(VAREZ& document, QV_MapLibList& list, const rapidjson::Value& json) {
-  auto* part = new QV_MapLibPart(Text(StringMember(json, "name")), Text(""),
-                                 FlagMember(json, "select"), Text(""),
-                                 FlagMember(json, "user"), FlagMember(json, "obsolete"));
+  auto* part =
+      new QV_MapLibPart(Text(StringMember(json, "name")), Text(""), FlagMember(json, "select"),
+                        Text(""), FlagMember(json, "user"), FlagMember(json, "obsolete"));
   document.SetMappingExist(true);
   if (list.contains(part)) {
     delete part;  // the part already listed under that name stays as it is
