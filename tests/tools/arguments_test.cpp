@@ -52,7 +52,9 @@ TEST_F(ArgumentsTest, EveryCommandHasHelp) {
     const ProcessResult result = Varez({command, "--help"});
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.out.find(command), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("--key-file"), std::string::npos) << result.out;
+    // keyid needs no key: its help lists only what it takes.
+    EXPECT_EQ(result.out.find("--key-file") != std::string::npos, std::string(command) != "keyid")
+        << result.out;
   }
   const ProcessResult top = Varez({"--help"});
   EXPECT_EQ(top.status, 0);

@@ -78,7 +78,7 @@ TEST_F(DamagedInputTest, EveryReadingCommandFailsCleanly) {
       const ProcessResult result = Varez(args, keys);
       EXPECT_EQ(result.status, 1) << result.err;
       EXPECT_EQ(result.out, "");
-      EXPECT_EQ(result.err.rfind(path + ":", 0), 0u) << result.err;
+      EXPECT_EQ(result.err.rfind("varez: " + path + ":", 0), 0u) << result.err;
       if (!refusedForItsForm) {
         EXPECT_NE(result.err.find(damage.reason), std::string::npos) << result.err;
       }

@@ -2,6 +2,7 @@
 // field, and show --json | import | show --json gives the same JSON.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -75,6 +76,8 @@ std::string AwkwardMapping() {
 TEST_F(JsonTest, ShowJsonImportShowJsonGivesTheSameJson) {
   const std::string sources[] = {ExampleText(), AwkwardMapping()};
   for (const std::string& text : sources) {
+    std::filesystem::remove_all(work());
+    std::filesystem::create_directory(work());
     const std::string map = WriteFile("in.map", text);
     const std::string first = VarezOk({"show", map, "--json"}).out;
     const std::string jsonFile = WriteFile("in.json", first);
@@ -174,7 +177,7 @@ TEST_F(JsonTest, ImportRefusesWhatAMappingFileCannotCarryAndWritesNothing) {
     const std::string jsonFile = WriteFile("in.json", c.text);
     const ProcessResult result = Varez({"import", jsonFile, "-o", previous});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err.rfind(jsonFile + ": ", 0), 0u) << result.err;
+    EXPECT_EQ(result.err.rfind("varez: " + jsonFile + ": ", 0), 0u) << result.err;
     EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
     EXPECT_EQ(ReadFile("out.map"), "Version: 1\n\n");
     EXPECT_EQ(Files(), (std::set<std::string>{"in.json", "out.map"}));

@@ -65,6 +65,8 @@ ProcessResult ToolTest::Varez(const std::vector<std::string>& args, const std::s
                               const std::string& input) const {
   ProcessOptions options;
   options.env["VAREZ_KEY_FILE"] = keyFile;
+  // The tool's private scratch files stay in the test's own directory.
+  options.env["TMPDIR"] = m_root;
   options.input = input;
   options.scratchDir = m_root;
   return RunProcess(VAREZ_TOOL, args, options);

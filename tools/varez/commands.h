@@ -1,24 +1,32 @@
 // The commands of the varez tool. Each Add... function registers its
-// subcommands with their options; when one of them is chosen on the command
-// line, it stores in `chosen` what to run once parsing has succeeded. A
-// command reports failure by throwing a Failure; returning means success.
+// commands with their options and help; when one of them is chosen on the
+// command line, it stores in `chosen` what to run once parsing has
+// succeeded. A command reports failure by throwing a Failure, or returns its
+// exit status (kExitSuccess when it did what it was asked).
 #ifndef VAREZ_TOOL_COMMANDS_H
 #define VAREZ_TOOL_COMMANDS_H
 
 #include <functional>
+#include <string>
 
 #include <CLI/CLI.hpp>
 
 namespace varez_tool {
 
-using Command = std::function<void()>;
+using Command = std::function<int()>;
 
-void AddShowCommand(CLI::App& app, Command& chosen);
-void AddCheckCommand(CLI::App& app, Command& chosen);
-void AddSelectCommand(CLI::App& app, Command& chosen);
-void AddImportCommand(CLI::App& app, Command& chosen);
+// What every command may read from the command line.
+struct CommonOptions {
+  std::string keyFile;
+  bool quiet = false;
+};
+
+void AddShowCommand(CLI::App& app, Command& chosen, CommonOptions& common);
+void AddCheckCommand(CLI::App& app, Command& chosen, CommonOptions& common);
+void AddSelectCommand(CLI::App& app, Command& chosen, CommonOptions& common);
+void AddImportCommand(CLI::App& app, Command& chosen, CommonOptions& common);
 // encrypt, decrypt, rekey and keyid.
-void AddKeyCommands(CLI::App& app, Command& chosen);
+void AddKeyCommands(CLI::App& app, Command& chosen, CommonOptions& common);
 
 }  // namespace varez_tool
 

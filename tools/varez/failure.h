@@ -1,6 +1,6 @@
 // How a command of the varez tool reports that it failed: it throws a Failure
-// whose text goes to standard error as it stands, and the tool exits with
-// status 1.
+// whose text goes to standard error as it stands, and the tool exits with the
+// Failure's status.
 #ifndef VAREZ_TOOL_FAILURE_H
 #define VAREZ_TOOL_FAILURE_H
 
@@ -9,20 +9,41 @@
 
 namespace varez_tool {
 
-enum ExitStatus { kExitSuccess = 0, kExitFailed = 1, kExitUsage = 2 };
+// The tool's exit statuses; `varez --help` names them.
+enum ExitStatus {
+  kExitSuccess = 0,
+  // The operation failed (a missing or damaged file, a malformed line, no
+  // key, a part that does not exist); nothing was changed.
+  kExitFailed = 1,
+  // A usage error: an unknown command or option, a missing argument.
+  kExitUsage = 2,
+  // The change took effect (the file holds its new text), but what came after
+  // it failed: the report could not be printed, or the file could not be
+  // looked at again.
+  kExitAfterChange = 3,
+};
 
 class Failure : public std::runtime_error {
  public:
-  explicit Failure(const std::string& message) : std::runtime_error(message) {}
+  explicit Failure(const std::string& message, ExitStatus status = kExitFailed)
+      : std::runtime_error(message), m_status(status) {}
+  ExitStatus status() const { return m_status; }
+
+ private:
+  ExitStatus m_status;
 };
 
-// "varez: reason", for failures that concern no one file.
-inline Failure ToolFailure(const std::string& reason) { return Failure("varez: " + reason); }
-
-// "PATH: reason", the form compilers use, so that editors can jump to it.
-inline Failure FileFailure(const std::string& path, const std::string& reason) {
-  return Failure(path + ": " + reason);
+// "varez: reason".
+inline Failure ToolFailure(const std::string& reason, ExitStatus status = kExitFailed) {
+  return Failure("varez: " + reason, status);
 }
+
+// "varez: PATH: reason" (or "varez: PATH:LINE: reason"), the place first as
+// compilers write it.
+Failure FileFailure(const std::string& path, const std::string& reason);
+Failure LineFailure(const std::string& path, unsigned line, const std::string& reason);
+
+inline Failure UsageFailure(const std::string& reason) { return ToolFailure(reason, kExitUsage); }
 
 }  // namespace varez_tool
 

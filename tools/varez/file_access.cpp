@@ -1,10 +1,9 @@
 #include "file_access.h"
 
-#include <filesystem>
 #include <iterator>
-#include <system_error>
 
 #include "failure.h"
+#include "input.h"
 #include "printable.h"
 #include "varez/streams.h"
 
@@ -13,30 +12,18 @@ namespace {
 
 const char kKeyHint[] = "configure one with VAREZ_KEY_FILE or --key-file";
 
-std::string DescribeMissingOrDirectory(const std::string& path) {
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  if (status.type() == std::filesystem::file_type::not_found) return "no such file";
-  if (status.type() == std::filesystem::file_type::directory) {
-    return "is a directory, not a mapping file";
-  }
-  return "cannot be opened for reading";
-}
-
 }  // namespace
 
-std::string DescribeUnreadable(const std::string& path) { return DescribeMissingOrDirectory(path); }
-
-varez::FileInfo InspectOrFail(const std::string& path) {
+varez::FileInfo InspectOrFail(const std::string& shown, const std::string& actual) {
   varez::FileInfo info{};
   std::string error;
-  if (!varez::InspectFile(path.c_str(), &info, &error)) {
+  if (!varez::InspectFile(actual.c_str(), &info, &error)) {
     // The library's message names the file already.
-    const std::string named = path + ": ";
+    const std::string named = actual + ": ";
     if (error.compare(0, named.size(), named) == 0) error.erase(0, named.size());
-    throw FileFailure(path, error.empty() ? DescribeMissingOrDirectory(path) : error);
+    throw FileFailure(shown, error.empty() ? DescribeUnreadable(actual) : error);
   }
-  if (!info.exists) throw FileFailure(path, "no such file");
+  if (!info.exists) throw FileFailure(shown, "no such file");
   return info;
 }
 
@@ -47,11 +34,20 @@ std::string DescribeKey(const varez::FileInfo& info) {
   return "key id " + info.key_id_hex;
 }
 
+std::string ShortKey(const varez::FileInfo& info) {
+  if (info.key_known && !info.key_name.empty()) return "key " + Printable(info.key_name);
+  return "key id " + info.key_id_hex.substr(0, 16) + "…";
+}
+
+std::string DescribeForm(const varez::FileInfo& info) {
+  return info.encrypted ? "encrypted with " + ShortKey(info) : std::string("plain text");
+}
+
 std::string DescribeReadFailure(const std::string& path, EQV_File_RetVal result,
                                 const varez::FileInfo& info) {
   switch (result) {
     case EQV_File_CannotOpen:
-      return DescribeMissingOrDirectory(path);
+      return DescribeUnreadable(path);
     case EQV_File_NoKey:
       return "encrypted with " + DescribeKey(info) + ", which no configured key matches; " +
              kKeyHint;
@@ -62,38 +58,40 @@ std::string DescribeReadFailure(const std::string& path, EQV_File_RetVal result,
   }
 }
 
-std::string ReadText(const std::string& path, const varez::FileInfo& info) {
+std::string ReadText(const std::string& shown, const std::string& actual,
+                     const varez::FileInfo& info) {
   roz_iefstream in;
-  std::string target = path;
+  std::string target = actual;
   const EQV_File_RetVal opened = QV_OpenFile(target.data(), EQV_OpenFile_Read, in, info.encrypted);
   if (opened != EQV_File_Success) {
-    throw FileFailure(path, DescribeReadFailure(path, opened, info));
+    throw FileFailure(shown, DescribeReadFailure(shown, opened, info));
   }
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   QV_CloseFile(in);
   return text;
 }
 
-void WriteText(const std::string& path, const std::string& text, bool encrypted) {
-  if (encrypted && !varez::HasWriteKey()) {
+void RequireWriteKey(const std::string& path) {
+  if (!varez::HasWriteKey()) {
     throw FileFailure(path, std::string("no key for writing is configured; ") + kKeyHint);
   }
+}
+
+void WriteText(const std::string& path, const std::string& text, bool encrypted) {
+  if (encrypted) RequireWriteKey(path);
   roz_oefstream out;
   std::string target = path;
   const EQV_File_RetVal opened = QV_OpenFile(target.data(), EQV_OpenFile_Write, out, encrypted);
-  if (opened == EQV_File_NoKey) {
-    throw FileFailure(path, std::string("no key for writing is configured; ") + kKeyHint);
-  }
+  if (opened == EQV_File_NoKey) RequireWriteKey(path);
   if (opened != EQV_File_Success) {
     throw FileFailure(path,
-                      "cannot be written (no such directory, a directory, or "
-                      "not writable)");
+                      "cannot be written (no such directory, a directory, or not writable); "
+                      "nothing written");
   }
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (QV_CloseFile(out) != EQV_File_Success) {
     throw FileFailure(path,
-                      "the new text did not reach the disk; the file keeps its "
-                      "previous content");
+                      "the new text did not reach the disk; the file keeps its previous content");
   }
 }
 

@@ -11,9 +11,11 @@
 
 namespace varez_tool {
 
-// Whether `path` is plain text or the encrypted container, and under which
-// key. Fails when there is no such file or it cannot be looked at.
-varez::FileInfo InspectOrFail(const std::string& path);
+// Whether the file `actual` is plain text or the encrypted container, and
+// under which key; messages name `shown` (the path the user gave). Fails when
+// there is no such file or it cannot be looked at.
+varez::FileInfo InspectOrFail(const std::string& shown, const std::string& actual);
+inline varez::FileInfo InspectOrFail(const std::string& path) { return InspectOrFail(path, path); }
 
 // Why opening `path` for reading failed, for a user: a missing file, a
 // directory, a key that is not configured (named by its identifier from
@@ -21,12 +23,13 @@ varez::FileInfo InspectOrFail(const std::string& path);
 std::string DescribeReadFailure(const std::string& path, EQV_File_RetVal result,
                                 const varez::FileInfo& info);
 
-// "no such file", "is a directory, not a mapping file", or "cannot be
-// opened for reading", as the file system says of `path`.
-std::string DescribeUnreadable(const std::string& path);
+// The whole plain text of the file `actual` (decrypted when it is
+// encrypted); messages name `shown`.
+std::string ReadText(const std::string& shown, const std::string& actual,
+                     const varez::FileInfo& info);
 
-// The whole plain text of `path` (decrypted when it is encrypted).
-std::string ReadText(const std::string& path, const varez::FileInfo& info);
+// Fails unless a key for writing is configured; the message names `path`.
+void RequireWriteKey(const std::string& path);
 
 // Replaces the file at `path` with `text`, plain or encrypted under the write
 // key. The file changes only once the whole new text is on the disk; on
@@ -35,6 +38,10 @@ void WriteText(const std::string& path, const std::string& text, bool encrypted)
 
 // "key NAME (id HEX)", or "key id HEX" when no configured key has that id.
 std::string DescribeKey(const varez::FileInfo& info);
+// "key NAME", or "key id HEX…" (shortened) when no configured key has it.
+std::string ShortKey(const varez::FileInfo& info);
+// "plain text", or "encrypted with key NAME".
+std::string DescribeForm(const varez::FileInfo& info);
 
 }  // namespace varez_tool
 

@@ -1,97 +1,191 @@
 // varez encrypt / decrypt / rekey / keyid: a mapping file's form and key.
 // These work on the file's text as it stands, byte for byte; the text is not
 // parsed, and the target is replaced only once its new form is on the disk.
-#include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commands.h"
+#include "console.h"
 #include "failure.h"
 #include "file_access.h"
+#include "file_stamp.h"
+#include "help.h"
+#include "input.h"
+#include "many_files.h"
+#include "output.h"
 #include "printable.h"
+#include "private_dir.h"
 #include "varez/keys.h"
 
 namespace varez_tool {
 namespace {
 
-struct FileOptions {
-  std::string map;
-  std::string output;  // empty: the file is changed in place
+enum class Conversion { kEncrypt, kDecrypt, kRekey };
 
-  const std::string& Target() const { return output.empty() ? map : output; }
+struct FileOptions {
+  std::vector<std::string> maps;
+  std::string output;  // empty: each file is changed in place
 };
 
 struct KeyIdOptions {
   std::string name;
 };
 
-void ReportKey(const std::string& path, const char* done) {
-  std::cout << Printable(path) << ": " << done << " with " << DescribeKey(InspectOrFail(path))
-            << '\n';
-}
-
-void Encrypt(const FileOptions& options) {
-  const varez::FileInfo info = InspectOrFail(options.map);
-  if (info.encrypted) {
-    throw FileFailure(options.map, "is already encrypted with " + DescribeKey(info) +
-                                       "; varez rekey changes its key");
+// The form of a file just written, for the report. The file holds its new
+// text already: a failure to look at it is told as such.
+std::string FormOfWritten(const std::string& shown, const std::string& actual,
+                          const std::string& done) {
+  varez::FileInfo info{};
+  std::string error;
+  if (!varez::InspectFile(actual.c_str(), &info, &error) || !info.exists) {
+    throw Failure("varez: the change was made: " + done + "\nvarez: then " + ShownPath(shown) +
+                      " could not be looked at again: " + (error.empty() ? "it is gone" : error),
+                  kExitAfterChange);
   }
-  WriteText(options.Target(), ReadText(options.map, info), true);
-  ReportKey(options.Target(), "encrypted");
+  return DescribeKey(info);
 }
 
-void Decrypt(const FileOptions& options) {
-  const varez::FileInfo info = InspectOrFail(options.map);
-  if (!info.encrypted) throw FileFailure(options.map, "is not encrypted");
-  WriteText(options.Target(), ReadText(options.map, info), false);
-  std::cout << Printable(options.Target()) << ": decrypted to plain text\n";
-}
-
-void Rekey(const FileOptions& options) {
-  const varez::FileInfo info = InspectOrFail(options.map);
-  if (!info.encrypted) {
-    throw FileFailure(options.map, "is not encrypted; varez encrypt encrypts it");
+void Convert(Conversion conversion, const std::string& map, const std::string& output) {
+  const bool inPlace = output.empty();
+  const std::string& target = inPlace ? map : output;
+  const PathKind kind = KindOf(map);
+  if (kind == PathKind::kMissing) throw FileFailure(map, "no such file");
+  if (kind == PathKind::kDirectory) throw FileFailure(map, "is a directory, not a mapping file");
+  if (inPlace && kind == PathKind::kStream) {
+    throw FileFailure(map, std::string(map == "-" ? "standard input" : "it is not a regular file") +
+                               " cannot be changed in place; give -o");
   }
-  WriteText(options.map, ReadText(options.map, info), true);
-  ReportKey(options.map, "re-encrypted");
+
+  // The input is read once: a pipe's bytes go to a private file first.
+  std::unique_ptr<PrivateDir> scratch;
+  std::string actual = map;
+  FileStamp stamp;
+  if (kind == PathKind::kStream) {
+    scratch = std::make_unique<PrivateDir>();
+    actual = scratch->Add("input.map", ReadAllBytes(map));
+  } else if (inPlace) {
+    std::string bytes;
+    stamp = ReadAndStamp(map, &bytes);
+  }
+  const varez::FileInfo info = InspectOrFail(map, actual);
+  switch (conversion) {
+    case Conversion::kEncrypt:
+      if (info.encrypted) {
+        throw FileFailure(map, "is already encrypted with " + DescribeKey(info) +
+                                   "; varez rekey changes its key");
+      }
+      break;
+    case Conversion::kDecrypt:
+      if (!info.encrypted) throw FileFailure(map, "is not encrypted");
+      break;
+    case Conversion::kRekey:
+      if (!info.encrypted) throw FileFailure(map, "is not encrypted; varez encrypt encrypts it");
+      break;
+  }
+  const bool encrypt = conversion != Conversion::kDecrypt;
+  const std::string text = ReadText(map, actual, info);
+  if (encrypt) RequireWriteKey(target);
+  if (inPlace) RequireUnchanged(map, stamp);
+
+  const char* verb = conversion == Conversion::kEncrypt ? "encrypted"
+                     : conversion == Conversion::kRekey ? "re-encrypted"
+                                                        : "decrypted to plain text";
+  std::string form;
+  DeliverFile(target, [&](const std::string& file) {
+    WriteText(file, text, encrypt);
+    if (encrypt) form = FormOfWritten(target, file, ShownOutput(target) + ": " + verb);
+  });
+  ReportDone(ShownOutput(target) + ": " + verb + (encrypt ? " with " + form : std::string()));
 }
 
-void KeyId(const KeyIdOptions& options) {
-  std::cout << varez::KeyIdHex(options.name.c_str()) << '\n';
+int ConvertAll(Conversion conversion, const FileOptions& options) {
+  if (!options.output.empty() && options.maps.size() > 1) {
+    throw UsageFailure("-o takes one input file; without it, each file is changed in place");
+  }
+  return ForEachFile(options.maps,
+                     [&](const std::string& map) { Convert(conversion, map, options.output); });
 }
 
-CLI::App* AddFileCommand(CLI::App& app, const char* name, const char* description,
-                         FileOptions& options) {
-  CLI::App* command = app.add_subcommand(name, description);
-  command->add_option("MAP", options.map, "The mapping file")->required();
+int KeyId(const KeyIdOptions& options) {
+  Out(varez::KeyIdHex(options.name.c_str()) + "\n");
+  return kExitSuccess;
+}
+
+const CommandHelp kEncryptHelp = {
+    "encrypt",
+    "encrypt [-o OUT] FILE...",
+    "Encrypt plain mapping files with the write key",
+    "The text is carried over byte for byte. Without -o, each file is changed in place; it\n"
+    "is replaced only once its new form is on the disk. The write key is the first key of\n"
+    "the key file.",
+    "  $ varez --key-file my.keys encrypt board.map -o board.enc.map\n"
+    "  board.enc.map: encrypted with key mykey (id 3c1f...)\n"
+    "  $ varez encrypt maps/*.map",
+    true};
+
+const CommandHelp kDecryptHelp = {
+    "decrypt",
+    "decrypt [-o OUT] FILE...",
+    "Turn encrypted mapping files into plain text",
+    "The text is carried over byte for byte. Without -o, each file is changed in place; -o -\n"
+    "writes the plain text to standard output.",
+    "  $ varez decrypt board.enc.map -o board.map\n"
+    "  $ varez decrypt board.enc.map -o - | less",
+    true};
+
+const CommandHelp kRekeyHelp = {
+    "rekey",
+    "rekey FILE...",
+    "Re-encrypt encrypted mapping files with the current write key",
+    "For key rotation: put the new key first in the key file, keep the old one after it, and\n"
+    "rekey every file.",
+    "  $ varez --key-file new-first.keys rekey maps/*.map",
+    true};
+
+const CommandHelp kKeyIdHelp = {
+    "keyid",
+    "keyid NAME",
+    "Print the key identifier (64 hexadecimal digits) of a key name",
+    "Encrypted files carry the identifier of their key's name in their header. It needs no key.",
+    "  $ varez keyid mykey",
+    false,
+    "Exit status:\n  0  done\n  2  usage error (no NAME, an empty NAME, an unknown option)\n"};
+
+CLI::App* AddConversion(CLI::App& app, const CommandHelp& help, FileOptions& options,
+                        CommonOptions& common, bool withOutput) {
+  CLI::App* command = AddCommand(app, help);
+  command->add_option("FILE", options.maps, "Mapping files (- for standard input, with -o)")
+      ->required();
+  if (withOutput) {
+    command
+        ->add_option("-o,--output", options.output,
+                     "Write the result here (- for standard output) instead of in place")
+        ->type_name("OUT");
+  }
+  AddKeyFileOption(*command, common.keyFile);
+  AddQuietOption(*command, common.quiet);
   return command;
 }
 
 }  // namespace
 
-void AddKeyCommands(CLI::App& app, Command& chosen) {
+void AddKeyCommands(CLI::App& app, Command& chosen, CommonOptions& common) {
   auto encrypt = std::make_shared<FileOptions>();
-  CLI::App* encryptCommand =
-      AddFileCommand(app, "encrypt", "Encrypt a plain mapping file with the write key", *encrypt);
-  encryptCommand->add_option("-o,--output", encrypt->output,
-                             "Write the encrypted file here (default: in place)");
-  encryptCommand->callback([encrypt, &chosen] { chosen = [encrypt] { Encrypt(*encrypt); }; });
-
+  AddConversion(app, kEncryptHelp, *encrypt, common, true)->callback([encrypt, &chosen] {
+    chosen = [encrypt] { return ConvertAll(Conversion::kEncrypt, *encrypt); };
+  });
   auto decrypt = std::make_shared<FileOptions>();
-  CLI::App* decryptCommand =
-      AddFileCommand(app, "decrypt", "Turn an encrypted mapping file into plain text", *decrypt);
-  decryptCommand->add_option("-o,--output", decrypt->output,
-                             "Write the plain file here (default: in place)");
-  decryptCommand->callback([decrypt, &chosen] { chosen = [decrypt] { Decrypt(*decrypt); }; });
-
+  AddConversion(app, kDecryptHelp, *decrypt, common, true)->callback([decrypt, &chosen] {
+    chosen = [decrypt] { return ConvertAll(Conversion::kDecrypt, *decrypt); };
+  });
   auto rekey = std::make_shared<FileOptions>();
-  CLI::App* rekeyCommand = AddFileCommand(
-      app, "rekey", "Re-encrypt an encrypted mapping file with the current write key", *rekey);
-  rekeyCommand->callback([rekey, &chosen] { chosen = [rekey] { Rekey(*rekey); }; });
+  AddConversion(app, kRekeyHelp, *rekey, common, false)->callback([rekey, &chosen] {
+    chosen = [rekey] { return ConvertAll(Conversion::kRekey, *rekey); };
+  });
 
   auto keyId = std::make_shared<KeyIdOptions>();
-  CLI::App* keyIdCommand =
-      app.add_subcommand("keyid", "Print the key identifier (64 hexadecimal digits) of a key name");
+  CLI::App* keyIdCommand = AddCommand(app, kKeyIdHelp);
   keyIdCommand->add_option("NAME", keyId->name, "The key's name")
       ->required()
       ->check(CLI::Validator(
@@ -99,7 +193,7 @@ void AddKeyCommands(CLI::App& app, Command& chosen) {
             return name.empty() ? std::string("a key name cannot be empty") : std::string();
           },
           ""));
-  keyIdCommand->callback([keyId, &chosen] { chosen = [keyId] { KeyId(*keyId); }; });
+  keyIdCommand->callback([keyId, &chosen] { chosen = [keyId] { return KeyId(*keyId); }; });
 }
 
 }  // namespace varez_tool

@@ -1,52 +1,243 @@
 // The varez command-line tool: lists, checks, changes, imports, encrypts and
 // decrypts mapping files through the library's public interface.
 //
-// Exit status: 0 success, 1 the operation failed, 2 a usage error. Messages
-// go to standard error; results to standard output.
+// Exit status: 0 success, 1 the operation failed, 2 a usage error, 3 a file
+// was changed but what followed failed. Results go to standard output,
+// messages to standard error, every error line beginning with "varez: ".
+#include <algorithm>
+#include <cctype>
 #include <exception>
-#include <iostream>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "commands.h"
+#include "console.h"
 #include "failure.h"
+#include "help.h"
 #include "key_setup.h"
 
 namespace varez_tool {
 namespace {
 
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Optimal string alignment distance (Levenshtein with adjacent swaps).
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The known word nearest to `typed`, or empty when none is near: the same
+// word in other letter case, one that `typed` begins, or one within two
+// edits (one for short words).
+std::string Nearest(const std::string& typed, const std::vector<std::string>& known) {
+  std::string best;
+  std::size_t bestDistance = 3;
+  const std::string lower = Lower(typed);
+  for (const std::string& word : known) {
+    std::size_t distance = EditDistance(lower, Lower(word));
+    if (lower.size() >= 2 && Lower(word).rfind(lower, 0) == 0)
+      distance = std::min<std::size_t>(distance, 1);
+    const std::size_t allowed = word.size() <= 4 ? 1 : 2;
+    if (distance <= allowed && distance < bestDistance) {
+      best = word;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+std::vector<std::string> CommandNames(CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::App* command : app.get_subcommands({})) names.push_back(command->get_name());
+  names.push_back("help");
+  return names;
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string joined;
+  for (const std::string& word : words) joined += (joined.empty() ? "" : ", ") + word;
+  return joined;
+}
+
+Failure UnknownCommand(const std::string& typed, CLI::App& app) {
+  const std::vector<std::string> names = CommandNames(app);
+  const std::string near = Nearest(typed, names);
+  return UsageFailure(
+      "unknown command '" + typed + "'" + (near.empty() ? "" : "; did you mean '" + near + "'?") +
+      "\nvarez: the commands are: " + Joined(names) + "\nvarez: see 'varez --help'");
+}
+
+Failure UnknownTopOption(const std::string& typed) {
+  const std::vector<std::string> options = {"--help", "--version", "--key-file", "--quiet"};
+  std::string near = Nearest(typed, options);
+  // A single letter: the long option that starts with it (-V, --version).
+  if (near.empty() && typed.size() == 2 && typed[0] == '-') {
+    for (const std::string& option : options) {
+      if (std::tolower(static_cast<unsigned char>(option[2])) ==
+          std::tolower(static_cast<unsigned char>(typed[1]))) {
+        near = option;
+      }
+    }
+  }
+  return UsageFailure("unknown option '" + typed + "'" +
+                      (near.empty() ? "" : "; did you mean '" + near + "'?") +
+                      "\nvarez: see 'varez --help'");
+}
+
+// What stands where the command belongs: the first argument that is not one
+// of the top level's options. Empty when there is none.
+struct CommandWord {
+  std::string word;
+  std::size_t index = 0;
+  bool helpOrVersion = false;
+};
+
+CommandWord FindCommandWord(int argc, char** argv) {
+  CommandWord found;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--key-file" || arg == "--key-file=") {
+      const bool joined = arg == "--key-file=";
+      if (!joined) ++i;
+      if (i >= argc) throw UsageFailure("--key-file needs a PATH\nvarez: see 'varez --help'");
+      if (joined || argv[i][0] == '\0') {
+        throw UsageFailure("--key-file: an empty path names no key file");
+      }
+    } else if (arg.rfind("--key-file=", 0) == 0 || arg == "-q" || arg == "--quiet") {
+    } else if (arg == "-h" || arg == "--help" || arg == "--version") {
+      found.helpOrVersion = true;
+      return found;
+    } else if (arg == "--") {
+      if (i + 1 < argc) {
+        found.word = argv[i + 1];
+        found.index = static_cast<std::size_t>(i + 1);
+      }
+      return found;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      throw UnknownTopOption(arg);
+    } else {
+      found.word = arg;
+      found.index = static_cast<std::size_t>(i);
+      return found;
+    }
+  }
+  return found;
+}
+
+// "The following argument was not expected: --bogus" in the tool's words.
+std::string DescribeParseError(const CLI::ParseError& error) {
+  std::string what = error.what();
+  const std::string extras = "not expected: ";
+  const std::size_t at = what.find(extras);
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr && at != std::string::npos) {
+    const std::string rest = what.substr(at + extras.size());
+    return (rest.size() > 1 && rest[0] == '-' ? "unknown option '" : "unexpected argument '") +
+           rest + "'";
+  }
+  // "The option..." reads "the option..." after "varez: show: "; names in
+  // capitals (FILE is required) stay.
+  if (what.size() > 1 && std::islower(static_cast<unsigned char>(what[1]))) {
+    what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
+  }
+  return what;
+}
+
 int Run(int argc, char** argv) {
   CLI::App app("varez: list, check, change and encrypt VAREZ mapping files", "varez");
-  app.set_version_flag("--version", std::string("varez ") + VAREZ_TOOL_VERSION);
-  app.require_subcommand(1);
+  SetUpTopHelp(app);
+  app.set_version_flag("--version", std::string("varez ") + VAREZ_TOOL_VERSION,
+                       "Print the version and exit");
+  app.set_help_flag("-h,--help", "Print this help and exit");
+  app.require_subcommand(0, 1);
   Command chosen;
-  AddShowCommand(app, chosen);
-  AddCheckCommand(app, chosen);
-  AddSelectCommand(app, chosen);
-  AddImportCommand(app, chosen);
-  AddKeyCommands(app, chosen);
+  CommonOptions common;
+  AddShowCommand(app, chosen, common);
+  AddCheckCommand(app, chosen, common);
+  AddSelectCommand(app, chosen, common);
+  AddImportCommand(app, chosen, common);
+  AddKeyCommands(app, chosen, common);
+  AddKeyFileOption(app, common.keyFile);
+  AddQuietOption(app, common.quiet);
+  for (CLI::App* command : app.get_subcommands({})) {
+    command->set_help_flag("-h,--help", "Print this help and exit");
+  }
 
-  // Accepted before the command and among its own options alike.
-  std::string keyFile;
-  const char* keyFileHelp = "Key file to use (overrides the VAREZ_KEY_FILE environment variable)";
-  app.add_option("--key-file", keyFile, keyFileHelp);
-  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
-    command->add_option("--key-file", keyFile, keyFileHelp);
+  const CommandWord command = FindCommandWord(argc, argv);
+  if (!command.helpOrVersion) {
+    if (command.word.empty()) {
+      throw UsageFailure("no command given; the commands are: " + Joined(CommandNames(app)) +
+                         "\nvarez: see 'varez --help'");
+    }
+    if (command.word == "help") {
+      const int next = static_cast<int>(command.index) + 1;
+      if (next >= argc) {
+        Out(HelpOf(&app));
+        FinishOut();
+        return kExitSuccess;
+      }
+      const std::string topic = argv[next];
+      if (next + 1 < argc) throw UsageFailure("help: takes one command; see 'varez --help'");
+      if (topic == "help") {
+        Out("Usage: varez help [COMMAND]\nPrints the help of COMMAND, or of varez.\n");
+        FinishOut();
+        return kExitSuccess;
+      }
+      for (const CLI::App* sub : app.get_subcommands({})) {
+        if (sub->get_name() == topic) {
+          Out(HelpOf(sub));
+          FinishOut();
+          return kExitSuccess;
+        }
+      }
+      throw UnknownCommand(topic, app);
+    }
+    bool known = false;
+    for (const CLI::App* sub : app.get_subcommands({}))
+      known = known || sub->get_name() == command.word;
+    if (!known) throw UnknownCommand(command.word, app);
   }
 
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    const std::vector<CLI::App*> parsed = app.get_subcommands();
+    Out(HelpOf(parsed.empty() ? &app : parsed.front()));
+    FinishOut();
+    return kExitSuccess;
+  } catch (const CLI::CallForVersion& version) {
+    Out(std::string(version.what()) + "\n");
+    FinishOut();
+    return kExitSuccess;
   } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? kExitSuccess : kExitUsage;
+    const std::string where = command.word.empty() ? "" : command.word + ": ";
+    throw UsageFailure(where + DescribeParseError(error) + "\nvarez: see 'varez help " +
+                       (command.word.empty() ? std::string() : command.word) + "'");
   }
-  if (!chosen) return kExitUsage;
-  SetUpKeys(keyFile);
-  chosen();
+  if (!chosen) throw UsageFailure("no command given; see 'varez --help'");
+  SetQuiet(common.quiet);
+  SetUpKeys(common.keyFile);
+  const int status = chosen();
   // A result that could not be delivered (a full disk, a closed pipe) is a
   // failure, not a success.
-  if (!std::cout.flush()) throw ToolFailure("cannot write to standard output");
-  return kExitSuccess;
+  FinishOut();
+  return status;
 }
 
 }  // namespace
@@ -56,9 +247,10 @@ int main(int argc, char** argv) {
   try {
     return varez_tool::Run(argc, argv);
   } catch (const varez_tool::Failure& failure) {
-    std::cerr << failure.what() << '\n';
+    varez_tool::ErrorLines(std::string(failure.what()) + "\n");
+    return failure.status();
   } catch (const std::exception& error) {
-    std::cerr << "varez: " << error.what() << '\n';
+    varez_tool::ErrorLines(std::string("varez: ") + error.what() + "\n");
   }
   return varez_tool::kExitFailed;
 }

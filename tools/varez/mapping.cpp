@@ -4,6 +4,8 @@
 
 #include "failure.h"
 #include "file_access.h"
+#include "input.h"
+#include "private_dir.h"
 #include "varez/diagnostics.h"
 
 namespace varez_tool {
@@ -61,20 +63,49 @@ std::string PathOf(QV_MapPart& part) {
   return path;
 }
 
-varez::FileInfo LoadMapping(const std::string& path, VAREZ& document) {
-  const varez::FileInfo info = InspectOrFail(path);
-  std::string target = path;
+namespace {
+
+// Reads the mapping file `actual` into `document`; messages name `shown`.
+varez::FileInfo ReadInto(const std::string& shown, const std::string& actual, VAREZ& document) {
+  const varez::FileInfo info = InspectOrFail(shown, actual);
+  std::string target = actual;
   varez::ReadReport report{};
   if (varez::ReadMappingFile(document, target.data(), info.encrypted, &report) == EQV_RM_Success) {
     return info;
   }
   if (report.open_result != EQV_File_Success) {
-    throw FileFailure(path, DescribeReadFailure(path, report.open_result, info));
+    throw FileFailure(shown, DescribeReadFailure(shown, report.open_result, info));
   }
-  if (report.line > 0) {
-    throw FileFailure(path + ":" + std::to_string(report.line), report.reason);
+  if (report.line > 0) throw LineFailure(shown, report.line, report.reason);
+  throw FileFailure(shown, report.reason.empty() ? "cannot be read" : report.reason);
+}
+
+}  // namespace
+
+LoadedMapping LoadMapping(const std::string& path, VAREZ& document, LoadPurpose purpose) {
+  LoadedMapping loaded;
+  loaded.path = path;
+  const PathKind kind = KindOf(path);
+  if (kind == PathKind::kDirectory) throw FileFailure(path, "is a directory, not a mapping file");
+  if (kind == PathKind::kMissing) throw FileFailure(path, "no such file");
+  if (kind == PathKind::kStream) {
+    if (purpose == LoadPurpose::kChange) {
+      throw FileFailure(path, path == "-" ? "standard input cannot be changed in place"
+                                          : "is not a regular file; it cannot be changed in place");
+    }
+    // A pipe can be read once: its bytes go to a private file, which the
+    // library then reads like any other.
+    PrivateDir scratch;
+    const std::string copy = scratch.Add("input.map", ReadAllBytes(path));
+    loaded.info = ReadInto(path, copy, document);
+    return loaded;
   }
-  throw FileFailure(path, report.reason.empty() ? "cannot be read" : report.reason);
+  if (purpose == LoadPurpose::kChange) {
+    std::string bytes;
+    loaded.stamp = ReadAndStamp(path, &bytes);
+  }
+  loaded.info = ReadInto(path, path, document);
+  return loaded;
 }
 
 FactoryEntry FindFactoryPart(VAREZ& document, const std::string& name, const std::string& cell) {

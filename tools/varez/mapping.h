@@ -1,11 +1,13 @@
-// Mapping documents as the tool's commands use them: read from a file with
-// the reader's line-level diagnostics, walked in order, and freed whole.
+// Mapping documents as the tool's commands use them: read from a file (or a
+// pipe) with the reader's line-level diagnostics, walked in order, and freed
+// whole.
 #ifndef VAREZ_TOOL_MAPPING_H
 #define VAREZ_TOOL_MAPPING_H
 
 #include <string>
 #include <vector>
 
+#include "file_stamp.h"
 #include "varez/document.h"
 #include "varez/keys.h"
 
@@ -42,10 +44,27 @@ std::string NameOf(const QV_MapPart& part);
 std::string CellOf(const QV_MapFPart& part);
 std::string PathOf(QV_MapPart& part);
 
-// Reads the mapping file at `path` into `document` (which is empty). Fails
-// with "PATH:LINE: reason" at a malformed record, "PATH: reason" when the file
-// cannot be opened. Returns what the file is.
-varez::FileInfo LoadMapping(const std::string& path, VAREZ& document);
+// A mapping file as a command read it.
+struct LoadedMapping {
+  // As given on the command line ("-": standard input).
+  std::string path;
+  // Its form: plain, or encrypted and under which key.
+  varez::FileInfo info{};
+  // For a file read to be changed: what it was when read.
+  FileStamp stamp;
+};
+
+enum class LoadPurpose {
+  // The file is only read: a pipe or standard input will do.
+  kRead,
+  // The file will be written back in place: it must be a regular file.
+  kChange,
+};
+
+// Reads the mapping file at `path` (exactly once; "-" is standard input) into
+// `document` (which is empty). Fails with "varez: PATH:LINE: reason" at a
+// malformed record and "varez: PATH: reason" when the file cannot be read.
+LoadedMapping LoadMapping(const std::string& path, VAREZ& document, LoadPurpose purpose);
 
 // The stored factory part and its list, or nulls; names too long for a record
 // match nothing (a record would cut them and could match another part).

@@ -1,14 +1,16 @@
-// varez select MAP FACTORY LIBPART [--cell CELL] [--keep-backup]: selects one
-// library part of a factory part and writes the file back in its own form
+// varez select FILE FACTORY LIBPART [--cell CELL] [--keep-backup]: selects
+// one library part of a factory part and writes the file back in its own form
 // (an encrypted file stays encrypted).
-#include <iostream>
 #include <memory>
 #include <string>
 
 #include "commands.h"
+#include "console.h"
 #include "failure.h"
+#include "help.h"
 #include "mapping.h"
 #include "printable.h"
+#include "write_back.h"
 
 namespace varez_tool {
 namespace {
@@ -21,8 +23,8 @@ struct SelectOptions {
   bool keepBackup = false;
 };
 
-// " (it has cells "A", "B")" when factory parts of that name exist with other
-// cell names, so that the user sees which --cell to give.
+// "; factory parts of that name have the cells "A", "B" (give --cell)" when
+// factory parts of that name exist with other cell names.
 std::string CellHint(VAREZ& document, const std::string& name) {
   std::string cells;
   for (const FactoryEntry& entry : FactoryParts(document)) {
@@ -33,10 +35,18 @@ std::string CellHint(VAREZ& document, const std::string& name) {
   return "; factory parts of that name have the cells " + cells + " (give --cell)";
 }
 
-void Select(const SelectOptions& options) {
+// Whether `name` is the one selected part of the list already.
+bool AlreadySelected(QV_MapLibList& list, const std::string& name) {
+  for (QV_MapLibPart* part : LibraryParts(list)) {
+    if ((NameOf(*part) == name) != part->GetSelect()) return false;
+  }
+  return true;
+}
+
+int Select(const SelectOptions& options) {
   OwnedDocument owned;
   VAREZ& document = owned.get();
-  const varez::FileInfo info = LoadMapping(options.map, document);
+  const LoadedMapping loaded = LoadMapping(options.map, document, LoadPurpose::kChange);
 
   const FactoryEntry entry = FindFactoryPart(document, options.factory, options.cell);
   const std::string label = FactoryLabel(options.factory, options.cell);
@@ -50,31 +60,50 @@ void Select(const SelectOptions& options) {
     throw FileFailure(options.map, "factory part " + label + " has no library part " +
                                        Quoted(libraryPart) + "; nothing was changed");
   }
+  if (AlreadySelected(*entry.parts, libraryPart)) {
+    ReportDone(ShownPath(options.map) + ": " + Quoted(libraryPart) + " is already selected for " +
+               label + "; nothing written");
+    return kExitSuccess;
+  }
 
   std::string factory = options.factory;
   std::string cell = options.cell;
   document.SelectLibPartForFactory(factory.data(), cell.data(), libraryPart.data());
-  std::string target = options.map;
-  if (!document.Write(target.data(), options.keepBackup, info.encrypted)) {
-    throw FileFailure(options.map, "could not be written; it keeps its previous content");
-  }
-  std::cout << Printable(options.map) << ": selected " << Quoted(libraryPart) << " for " << label
-            << " (version " << document.GetVersion() << ")\n";
+  const WriteOutcome outcome = WriteBack(loaded, document, options.keepBackup);
+  ReportDone(ShownPath(options.map) + ": selected " + Quoted(libraryPart) + " for " + label + " (" +
+             DescribeOutcome(outcome) + ")");
+  return kExitSuccess;
 }
+
+const CommandHelp kSelectHelp = {
+    "select",
+    "select [--cell CELL] [--keep-backup] FILE FACTORY LIBPART",
+    "Select a library part for a factory part and write the file back",
+    "Selects LIBPART and deselects the other library parts of the factory part FACTORY (with\n"
+    "the cell name CELL; none by default), then writes the file back in its own form, its\n"
+    "version counted up. The previous file is copied to a time-stamped backup beside it, which\n"
+    "is deleted afterwards unless --keep-backup is given. When LIBPART is selected already,\n"
+    "nothing is written.",
+    "  $ varez select board.map CAP_100N CAP_100N_B --cell SMD0603\n"
+    "  board.map: selected \"CAP_100N_B\" for \"CAP_100N\" cell \"SMD0603\" (version 8, plain "
+    "text)",
+    true};
 
 }  // namespace
 
-void AddSelectCommand(CLI::App& app, Command& chosen) {
+void AddSelectCommand(CLI::App& app, Command& chosen, CommonOptions& common) {
   auto options = std::make_shared<SelectOptions>();
-  CLI::App* select = app.add_subcommand(
-      "select", "Select a library part for a factory part and write the file back");
-  select->add_option("MAP", options->map, "The mapping file (plain or encrypted)")->required();
+  CLI::App* select = AddCommand(app, kSelectHelp);
+  select->add_option("FILE", options->map, "The mapping file (plain or encrypted)")->required();
   select->add_option("FACTORY", options->factory, "The factory part's name")->required();
   select->add_option("LIBPART", options->libraryPart, "The library part to select")->required();
-  select->add_option("--cell", options->cell, "The factory part's cell name (default: none)");
+  select->add_option("--cell", options->cell, "The factory part's cell name (default: none)")
+      ->type_name("CELL");
   select->add_flag("--keep-backup", options->keepBackup,
                    "Keep the time-stamped copy of the previous file");
-  select->callback([options, &chosen] { chosen = [options] { Select(*options); }; });
+  AddKeyFileOption(*select, common.keyFile);
+  AddQuietOption(*select, common.quiet);
+  select->callback([options, &chosen] { chosen = [options] { return Select(*options); }; });
 }
 
 }  // namespace varez_tool

@@ -1,0 +1,84 @@
+#include "console.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "failure.h"
+
+namespace varez_tool {
+namespace {
+
+bool g_quiet = false;
+bool g_outputCarriesData = false;
+// The first failure of standard output, as the system gave it.
+std::string g_outFailure;
+
+void RememberOutFailure() {
+  if (g_outFailure.empty()) {
+    const int error = errno;
+    g_outFailure = error != 0 ? std::strerror(error) : "write error";
+  }
+}
+
+}  // namespace
+
+void SetQuiet(bool quiet) { g_quiet = quiet; }
+bool Quiet() { return g_quiet; }
+void SetOutputCarriesData(bool carries) { g_outputCarriesData = carries; }
+
+void Out(std::string_view text) {
+  if (text.empty() || !g_outFailure.empty()) return;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) RememberOutFailure();
+}
+
+std::string FlushOut() {
+  if (g_outFailure.empty()) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) RememberOutFailure();
+  }
+  return g_outFailure;
+}
+
+void FinishOut() {
+  const std::string failure = FlushOut();
+  if (!failure.empty()) throw ToolFailure("cannot write to standard output: " + failure);
+}
+
+void ReportDone(const std::string& done) {
+  if (g_quiet) return;
+  if (g_outputCarriesData) {
+    Note(done + "\n");
+    return;
+  }
+  Out(done);
+  Out("\n");
+  const std::string failure = FlushOut();
+  if (!failure.empty()) {
+    throw Failure("varez: the change was made: " + done +
+                      "\nvarez: then the report could not be printed: cannot write to standard "
+                      "output: " +
+                      failure,
+                  kExitAfterChange);
+  }
+}
+
+void Warn(const std::string& text) {
+  if (g_quiet) return;
+  std::fflush(stdout);
+  std::fprintf(stderr, "varez: warning: %s\n", text.c_str());
+}
+
+void ErrorLines(const std::string& text) {
+  std::fflush(stdout);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+void Note(const std::string& text) {
+  if (g_quiet) return;
+  ErrorLines(text);
+}
+
+}  // namespace varez_tool

@@ -1,0 +1,73 @@
+#include "input.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "failure.h"
+
+namespace varez_tool {
+
+PathKind KindOf(const std::string& path) {
+  if (path == "-") return PathKind::kStream;
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  switch (status.type()) {
+    case std::filesystem::file_type::not_found:
+      return PathKind::kMissing;
+    case std::filesystem::file_type::regular:
+      return PathKind::kRegular;
+    case std::filesystem::file_type::directory:
+      return PathKind::kDirectory;
+    case std::filesystem::file_type::none:
+      // The status could not be taken (no permission on the directory, say):
+      // opening it will tell why.
+      return PathKind::kRegular;
+    default:
+      return PathKind::kStream;
+  }
+}
+
+std::string DescribeUnreadable(const std::string& path) {
+  switch (KindOf(path)) {
+    case PathKind::kMissing:
+      return "no such file";
+    case PathKind::kDirectory:
+      return "is a directory, not a file";
+    default:
+      break;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::strerror(errno);
+  std::fclose(file);
+  return "cannot be read";
+}
+
+std::string ReadAllBytes(const std::string& path) {
+  const bool standardInput = path == "-";
+  if (!standardInput && KindOf(path) == PathKind::kDirectory) {
+    throw FileFailure(path, "is a directory, not a file");
+  }
+  std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+  if (file == nullptr) throw FileFailure(path, DescribeUnreadable(path));
+  std::string bytes;
+  char chunk[1 << 16];
+  for (;;) {
+    errno = 0;
+    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+    bytes.append(chunk, got);
+    if (got < sizeof chunk) break;
+  }
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  if (!standardInput) std::fclose(file);
+  if (failed) {
+    throw FileFailure(
+        path, std::string("cannot be read: ") + (error != 0 ? std::strerror(error) : "read error"));
+  }
+  return bytes;
+}
+
+}  // namespace varez_tool

@@ -1,0 +1,59 @@
+// What the tool needs of the operating system beyond standard C++: terminals,
+// private files, signals and starting an editor. One implementation per
+// system lies beside this header (posix/, windows/); CMake builds the one of
+// the target system. Nothing else in the tool names a system.
+#ifndef VAREZ_TOOL_OS_OS_H
+#define VAREZ_TOOL_OS_OS_H
+
+#include <string>
+
+namespace varez_tool {
+namespace os {
+
+// Whether standard error is a terminal (progress is shown only there).
+bool StandardErrorIsTerminal();
+
+// A write to a closed pipe fails with an error instead of ending the
+// process, so that a command that has changed a file can still say so.
+void ReportBrokenPipeAsError();
+
+// Creates the directory `path`, which must not exist, readable and writable
+// by its owner only. False with the system's reason in *error otherwise.
+bool MakePrivateDirectory(const std::string& path, std::string* error);
+
+// Creates the file `path`, which must not exist, readable and writable by its
+// owner only, and writes `bytes` into it. False with the system's reason in
+// *error otherwise (a file that was created is removed again).
+bool WritePrivateFile(const std::string& path, const std::string& bytes, std::string* error);
+
+// Whether users other than the file's owner may read it (group or others on
+// POSIX). False when that cannot be told.
+bool ReadableByOthers(const std::string& path);
+
+// What to tell a user who should make `path` private, e.g. "chmod 600 PATH".
+std::string MakePrivateHint(const std::string& path);
+
+// Until ForgetOnExitSignal, a signal that ends the process (interrupt,
+// termination, hang-up) first removes `file` and then the directory `dir`
+// (either may be empty). One pair at a time.
+void RemoveOnExitSignal(const std::string& file, const std::string& dir);
+void ForgetOnExitSignal();
+
+struct EditorResult {
+  // The editor was started and ended with status 0.
+  bool succeeded = false;
+  // Why not, for a message: "exited with status 1", "was killed by signal 9",
+  // "could not be started".
+  std::string failure;
+};
+
+// Runs the editor command `editor` (as $VISUAL and $EDITOR hold it: a program
+// with arguments, run through the system's shell as text editors are) on
+// `file` and waits for it. The tool ignores interrupts meanwhile; the editor
+// gets them.
+EditorResult RunEditor(const std::string& editor, const std::string& file);
+
+}  // namespace os
+}  // namespace varez_tool
+
+#endif  // VAREZ_TOOL_OS_OS_H

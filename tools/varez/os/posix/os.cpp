@@ -1,0 +1,143 @@
+// The tool's system functions on POSIX systems.
+#include "os/os.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace varez_tool {
+namespace os {
+namespace {
+
+// What a signal handler removes. Plain arrays: a handler may not allocate.
+constexpr std::size_t kPathCapacity = 4096;
+char g_signalFile[kPathCapacity];
+char g_signalDir[kPathCapacity];
+volatile sig_atomic_t g_signalArmed = 0;
+
+void CopyPath(const std::string& path, char* target) {
+  const std::size_t size = path.size() < kPathCapacity - 1 ? path.size() : kPathCapacity - 1;
+  std::memcpy(target, path.data(), size);
+  target[size] = '\0';
+}
+
+extern "C" void RemoveAndResignal(int signal) {
+  if (g_signalArmed) {
+    if (g_signalFile[0] != '\0') unlink(g_signalFile);
+    if (g_signalDir[0] != '\0') rmdir(g_signalDir);
+  }
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(signal, &standard, nullptr);
+  raise(signal);
+}
+
+const int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+}  // namespace
+
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+void ReportBrokenPipeAsError() { signal(SIGPIPE, SIG_IGN); }
+
+bool MakePrivateDirectory(const std::string& path, std::string* error) {
+  if (mkdir(path.c_str(), 0700) == 0) return true;
+  if (error) *error = std::strerror(errno);
+  return false;
+}
+
+bool WritePrivateFile(const std::string& path, const std::string& bytes, std::string* error) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (error) *error = std::strerror(written < 0 ? errno : EIO);
+      close(fd);
+      unlink(path.c_str());
+      return false;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  if (close(fd) != 0) {
+    if (error) *error = std::strerror(errno);
+    unlink(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool ReadableByOthers(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return false;
+  return (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
+}
+
+std::string MakePrivateHint(const std::string& path) { return "chmod 600 " + path; }
+
+void RemoveOnExitSignal(const std::string& file, const std::string& dir) {
+  g_signalArmed = 0;
+  CopyPath(file, g_signalFile);
+  CopyPath(dir, g_signalDir);
+  g_signalArmed = 1;
+  for (const int signal : kExitSignals) {
+    struct sigaction action {};
+    action.sa_handler = RemoveAndResignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+void ForgetOnExitSignal() {
+  g_signalArmed = 0;
+  for (const int signal : kExitSignals) {
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(signal, &standard, nullptr);
+  }
+}
+
+EditorResult RunEditor(const std::string& editor, const std::string& file) {
+  // As version control systems do: the shell runs the editor's text followed
+  // by the file name, single-quoted so that no byte of the name is taken as
+  // shell syntax. std::system ignores interrupts in the tool meanwhile.
+  std::string quoted = "'";
+  for (const char c : file) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += "'";
+  const int status = std::system((editor + " " + quoted).c_str());
+  EditorResult result;
+  if (status == -1) {
+    result.failure = std::string("could not be started: ") + std::strerror(errno);
+  } else if (WIFSIGNALED(status)) {
+    result.failure = "was ended by signal " + std::to_string(WTERMSIG(status));
+  } else if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+    result.failure = "could not be started (the shell found no such command)";
+  } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+    result.failure = "exited with status " + std::to_string(WEXITSTATUS(status));
+  } else {
+    result.succeeded = true;
+  }
+  return result;
+}
+
+}  // namespace os
+}  // namespace varez_tool

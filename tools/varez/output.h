@@ -1,0 +1,30 @@
+// Where a command that makes a new file (-o) puts it: a file, replaced only
+// once the new one is whole on the disk; standard output ("-"); or a pipe or
+// device named by its path (/dev/stdout, a process substitution), written
+// straight through.
+#ifndef VAREZ_TOOL_OUTPUT_H
+#define VAREZ_TOOL_OUTPUT_H
+
+#include <functional>
+#include <string>
+
+namespace varez_tool {
+
+// Whether `path` ("-" included) is written as a stream rather than replaced.
+bool IsStreamTarget(const std::string& path);
+
+// Delivers a new file to `path`. `writeFile` writes it to the path it is
+// given (a real file, replaced atomically): `path` itself when that is a
+// file, else a private scratch file whose bytes are then copied to the
+// stream. Throws a Failure naming `path`.
+void DeliverFile(const std::string& path, const std::function<void(const std::string&)>& writeFile);
+
+// Writes `bytes` to the stream target `path` ("-": standard output).
+void WriteToStream(const std::string& path, const std::string& bytes);
+
+// How messages name an output: "standard output" for "-".
+std::string ShownOutput(const std::string& path);
+
+}  // namespace varez_tool
+
+#endif  // VAREZ_TOOL_OUTPUT_H

@@ -1,0 +1,49 @@
+#include "private_dir.h"
+
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include "failure.h"
+#include "os/os.h"
+
+namespace varez_tool {
+
+PrivateDir::PrivateDir() {
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) throw ToolFailure("no temporary directory: " + error.message());
+  std::random_device random;
+  std::string reason;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "varez-%08x%08x", random(), random());
+    const std::string candidate = (base / name).string();
+    if (os::MakePrivateDirectory(candidate, &reason)) {
+      m_path = candidate;
+      os::RemoveOnExitSignal("", m_path);
+      return;
+    }
+    if (std::filesystem::exists(candidate, error)) continue;
+    break;
+  }
+  throw ToolFailure("cannot make a private directory in " + base.string() + ": " + reason);
+}
+
+PrivateDir::~PrivateDir() {
+  os::ForgetOnExitSignal();
+  std::error_code ignored;
+  std::filesystem::remove_all(m_path, ignored);
+}
+
+std::string PrivateDir::Add(const std::string& name, const std::string& bytes) {
+  const std::string file = (std::filesystem::path(m_path) / name).string();
+  std::string reason;
+  if (!os::WritePrivateFile(file, bytes, &reason)) {
+    throw ToolFailure("cannot write the private file " + file + ": " + reason);
+  }
+  os::RemoveOnExitSignal(file, m_path);
+  return file;
+}
+
+}  // namespace varez_tool

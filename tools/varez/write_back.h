@@ -1,0 +1,43 @@
+// Writing a changed document back over the file it was read from: in the
+// file's own form (an encrypted file stays encrypted under its key), with the
+// version counted up and the library's time-stamped backup, and only when no
+// other program has changed the file since it was read.
+#ifndef VAREZ_TOOL_WRITE_BACK_H
+#define VAREZ_TOOL_WRITE_BACK_H
+
+#include <string>
+
+#include "mapping.h"
+#include "varez/document.h"
+
+namespace varez_tool {
+
+struct WriteOutcome {
+  unsigned version = 0;
+  // "plain text", "encrypted with key NAME".
+  std::string form;
+  // The backup that was kept; empty when none.
+  std::string backup;
+};
+
+// "version 8, plain text" or "version 8, encrypted with key alpha, backup
+// board_20261223_101500.edm".
+std::string DescribeOutcome(const WriteOutcome& outcome);
+
+// Fails (nothing written) when the file was encrypted and no key for writing
+// is configured, or when the file changed since it was read.
+void RequireWritable(const LoadedMapping& loaded);
+
+// Writes `document` to `loaded.path` in the form `loaded.info` gives, keeping
+// the backup when `keepBackup`. Throws a Failure, naming the file, when
+// nothing was written.
+WriteOutcome WriteBack(const LoadedMapping& loaded, VAREZ& document, bool keepBackup);
+
+// Writes `document` to the file `path` (replaced whole, after the library's
+// backup of what is there), plain or encrypted under the write key.
+WriteOutcome WriteDocument(const std::string& path, VAREZ& document, bool encrypted,
+                           bool keepBackup);
+
+}  // namespace varez_tool
+
+#endif  // VAREZ_TOOL_WRITE_BACK_H
