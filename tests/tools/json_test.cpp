@@ -119,6 +119,47 @@ TEST_F(JsonTest, ImportWritesEncryptedOnlyWithAWriteKey) {
   EXPECT_EQ(VarezOk({"show", PathOf("enc.map"), "--json"}, keys).out, ReadFile("in.json"));
 }
 
+TEST_F(JsonTest, ImportOverAFileCarriesOnItsVersionFormAndKeyAndKeepsABackup) {
+  const std::string keys = AlphaKeys();
+  const std::string map = CopyExample();  // version 7
+  VarezOk({"encrypt", map}, keys);
+  const std::string before = ReadFile("board.map");
+  json changed = json::parse(VarezOk({"show", map, "--json"}, keys).out);
+  changed["version"] = 1;
+  changed["factory_parts"][1]["library_parts"][0]["selected"] = true;
+  const std::string jsonFile = WriteFile("in.json", changed.dump());
+
+  const ProcessResult result = VarezOk({"import", jsonFile, "-o", map}, keys);
+  std::set<std::string> files = Files();
+  files.erase("board.map");
+  files.erase("in.json");
+  ASSERT_EQ(files.size(), 1u);
+  const std::string backup = *files.begin();
+  EXPECT_EQ(result.out.rfind(
+                "wrote " + map + " (2 factory parts, version 8, encrypted with key alpha", 0),
+            0u)
+      << result.out;
+  EXPECT_EQ(backup.rfind("board_", 0), 0u);
+  EXPECT_EQ(ReadFile(backup), before);
+  EXPECT_TRUE(LooksEncrypted(ReadFile("board.map")));
+  const json shown = json::parse(VarezOk({"show", map, "--json"}, keys).out);
+  EXPECT_EQ(shown["version"], 8);
+  EXPECT_EQ(shown["factory_parts"][1]["library_parts"][0]["selected"], true);
+
+  // --plain is the explicit way to another form; --no-keep-backup keeps none.
+  std::filesystem::remove(PathOf(backup));
+  VarezOk({"import", jsonFile, "-o", map, "--plain", "--no-keep-backup"}, keys);
+  EXPECT_EQ(ReadFile("board.map").rfind("Version: 9\n", 0), 0u);
+  EXPECT_EQ(Files(), (std::set<std::string>{"board.map", "in.json"}));
+
+  // A file there that is no readable mapping file is not replaced.
+  WriteFile("board.map", "Version: 3\n\nFPT: \"A\" extra\n");
+  const ProcessResult refused = Varez({"import", jsonFile, "-o", map}, keys);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find(map + ":3: "), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadFile("board.map"), "Version: 3\n\nFPT: \"A\" extra\n");
+}
+
 struct BadJson {
   const char* title;
   std::string text;
@@ -144,6 +185,9 @@ TEST_F(JsonTest, ImportRefusesWhatAMappingFileCannotCarryAndWritesNothing) {
   twoNames["factory_parts"][0]["name_hex"] = "46";
   const BadJson cases[] = {
       {"not JSON", "{\"version\": 3,", "not valid JSON"},
+      // The parser's own text, never its exception's name.
+      {"number out of range", R"({"version": 1e400, "factory_parts": []})",
+       "not valid JSON: number overflow parsing '1e400'"},
       {"not an object", "[]", "must be an object"},
       {"another schema", With("/schema", "varez-mapping/2"), "schema"},
       {"no version", json::parse(R"({"factory_parts": []})").dump(), "version: is missing"},

@@ -2,6 +2,7 @@
 // a selection that names no part changes nothing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -48,6 +49,26 @@ TEST_F(SelectTest, KeepBackupLeavesTheTimeStampedPreviousText) {
   EXPECT_EQ(backup.size(), std::string("board_20210302_090507.edm").size()) << backup;
   EXPECT_EQ(backup.rfind("board_", 0), 0u) << backup;
   EXPECT_EQ(ReadFile(backup), ExampleText());
+}
+
+TEST_F(SelectTest, ASelectionThatAlreadyStandsWritesNothing) {
+  const std::string map = CopyExample();
+  const auto before = std::filesystem::last_write_time(map);
+  const ProcessResult result =
+      VarezOk({"select", map, "CAP_100N", "CAP_100N_A", "--cell", "SMD0603"});
+  EXPECT_EQ(result.out, map +
+                            ": \"CAP_100N_A\" is already selected for \"CAP_100N\" cell "
+                            "\"SMD0603\"; nothing written\n");
+  EXPECT_EQ(ReadFile("board.map"), ExampleText());
+  EXPECT_EQ(std::filesystem::last_write_time(map), before);
+  EXPECT_EQ(Files(), std::set<std::string>{"board.map"});
+
+  // A second selected part is no standing selection: it is deselected.
+  const std::string twice = WriteFile(
+      "two.map", "Version: 1\n\nFPT: \"F\"\nQVP: \"A\" \"S\" T F F\nQVP: \"B\" \"S\" T F F\n\n");
+  EXPECT_NE(VarezOk({"select", twice, "F", "A"}).out.find("selected \"A\" for \"F\" (version 2"),
+            std::string::npos);
+  EXPECT_NE(ReadFile("two.map").find("QVP: \"B\" \"S\" F"), std::string::npos);
 }
 
 struct RefusedSelection {

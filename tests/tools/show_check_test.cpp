@@ -37,6 +37,23 @@ TEST_F(ShowCheckTest, ShowEscapesControlCharactersAndQuotesAsTheFileDoes) {
   EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
 }
 
+TEST_F(ShowCheckTest, ShowEscapesC1ControlsAsBytesAndAsCharacters) {
+  // 0x9B is CSI to a terminal in an 8-bit mode, U+009B (C2 9B) to one in
+  // UTF-8; both would start an escape sequence. U+00E9 and U+20AC (E2 82 AC,
+  // whose last bytes lie in 0x80-0x9F) are letters and stay.
+  const std::string map = WriteFile("c1.map",
+                                    "Version: 1\n\nFPT: \"A\x9b"
+                                    "2J\"\nQVP: \"B\xc2\x9b"
+                                    "2J\xc2\x85\" \"\xc3\xa9\xe2\x82\xac\" T\n");
+  const ProcessResult result = VarezOk({"show", map});
+  EXPECT_NE(result.out.find("\"A\\x9B2J\""), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("\"B\\xC2\\x9B2J\\xC2\\x85\" subseries \"\xc3\xa9\xe2\x82\xac\""),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.out.find('\x9b'), std::string::npos);
+  EXPECT_EQ(result.out.find("\xc2\x85"), std::string::npos);
+}
+
 struct CheckCase {
   const char* title;
   const char* text;

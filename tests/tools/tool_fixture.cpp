@@ -88,6 +88,21 @@ ProcessResult ToolTest::Run(const std::string& program,
   return RunProcess(program, args, options);
 }
 
+ProcessResult ToolTest::Shell(const std::string& script, const std::string& keyFile) const {
+  return ShellTo("", script, keyFile);
+}
+
+ProcessResult ToolTest::ShellTo(const std::string& stdoutPath, const std::string& script,
+                                const std::string& keyFile) const {
+  ProcessOptions options;
+  options.env["VAREZ"] = VAREZ_TOOL;
+  options.env["VAREZ_KEY_FILE"] = keyFile;
+  options.env["TMPDIR"] = m_root;
+  options.scratchDir = m_root;
+  options.stdoutPath = stdoutPath;
+  return RunProcess("bash", {"-c", "cd \"$0\" && " + script, m_work}, options);
+}
+
 bool LooksEncrypted(const std::string& bytes) {
   return bytes.compare(0, 8, std::string("\x01\0\0\0\x01\0\0\0", 8)) == 0;
 }

@@ -49,6 +49,13 @@ class ToolTest : public ::testing::Test {
 
   ProcessResult Run(const std::string& program, const std::vector<std::string>& args) const;
 
+  // Runs `script` with bash in work(), as a user types it at a shell: the
+  // tool is "$VAREZ", the key file (empty: none) is VAREZ_KEY_FILE.
+  ProcessResult Shell(const std::string& script, const std::string& keyFile = "") const;
+  // The same with standard output sent to `stdoutPath`.
+  ProcessResult ShellTo(const std::string& stdoutPath, const std::string& script,
+                        const std::string& keyFile = "") const;
+
  private:
   std::string m_root;
   std::string m_work;

@@ -13,6 +13,8 @@ bool g_quiet = false;
 bool g_outputCarriesData = false;
 // The first failure of standard output, as the system gave it.
 std::string g_outFailure;
+// It has been told to the user already.
+bool g_outFailureTold = false;
 
 void RememberOutFailure() {
   if (g_outFailure.empty()) {
@@ -43,7 +45,10 @@ std::string FlushOut() {
 
 void FinishOut() {
   const std::string failure = FlushOut();
-  if (!failure.empty()) throw ToolFailure("cannot write to standard output: " + failure);
+  if (!failure.empty() && !g_outFailureTold) {
+    g_outFailureTold = true;
+    throw ToolFailure("cannot write to standard output: " + failure);
+  }
 }
 
 void ReportDone(const std::string& done) {
@@ -56,6 +61,7 @@ void ReportDone(const std::string& done) {
   Out("\n");
   const std::string failure = FlushOut();
   if (!failure.empty()) {
+    g_outFailureTold = true;
     throw Failure("varez: the change was made: " + done +
                       "\nvarez: then the report could not be printed: cannot write to standard "
                       "output: " +

@@ -49,6 +49,9 @@ void DeliverFile(const std::string& path,
     writeFile(path);
     return;
   }
+  // /dev/stdout and the like may be standard output itself: reports of what
+  // was done go to standard error then.
+  SetOutputCarriesData(true);
   PrivateDir scratch;
   const std::string file = (scratch.path() + "/output.map");
   writeFile(file);
