@@ -67,6 +67,32 @@ run(COMMAND ${CXX} ${cxx_flags} -std=c++11 ${SOURCE_DIR}/examples/host/main.cpp
 run(COMMAND ${WORK_DIR}/pc-host ${WORK_DIR}/pc.map OUTPUT out)
 expect_host_output("${out}")
 
+# The host of README.md, built with the pkg-config line alone: without a
+# run path it does not start; with LD_LIBRARY_PATH, as the README says, it
+# does, and changes an encrypted file in place in its own form.
+run(COMMAND ${CXX} ${cxx_flags} -std=c++11 ${SOURCE_DIR}/examples/host/select.cpp
+            ${pc_flags} ${link_flags} -o ${WORK_DIR}/select-host)
+configure_file(${SOURCE_DIR}/examples/board.map ${WORK_DIR}/select.map COPYONLY)
+set(ENV{VAREZ_KEY_FILE} ${SOURCE_DIR}/examples/example.keys)
+run(COMMAND ${prefix}/bin/varez encrypt ${WORK_DIR}/select.map)
+execute_process(COMMAND ${WORK_DIR}/select-host ${WORK_DIR}/select.map
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(status EQUAL 0)
+  message(STATUS "a libvarez.so.1 is installed system-wide; the host started without a run path")
+elseif(NOT err MATCHES "libvarez\\.so\\.1: cannot open shared object file")
+  message(FATAL_ERROR "the host failed otherwise than the README says (${status}):\n${out}${err}")
+endif()
+run(COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${pc_libdir}
+            ${WORK_DIR}/select-host ${WORK_DIR}/select.map OUTPUT out)
+if(NOT out MATCHES "DIODE_1: 1 candidates, none selected")
+  message(FATAL_ERROR "the README host printed:\n${out}")
+endif()
+run(COMMAND ${prefix}/bin/varez check ${WORK_DIR}/select.map OUTPUT out)
+if(NOT out MATCHES "form: encrypted with key example-do-not-use" OR NOT out MATCHES "version: 8")
+  message(FATAL_ERROR "the README host did not keep the file's form:\n${out}")
+endif()
+unset(ENV{VAREZ_KEY_FILE})
+
 # The installed tool finds the installed library.
 run(COMMAND ${prefix}/bin/varez check ${SOURCE_DIR}/examples/board.map OUTPUT out)
 if(NOT out MATCHES "factory parts: 2")
