@@ -5,8 +5,6 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "commands.h"
 #include "console.h"
 #include "failure.h"
@@ -14,7 +12,6 @@
 #include "help.h"
 #include "input.h"
 #include "mapping.h"
-#include "mapping_data.h"
 #include "mapping_json.h"
 #include "output.h"
 #include "printable.h"
@@ -31,38 +28,33 @@ struct ImportOptions {
   bool keepBackup = true;
 };
 
-MappingData ParseMapping(const std::string& path) {
-  const std::string text = ReadAllBytes(path);
-  nlohmann::json parsed;
-  try {
-    parsed = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& error) {
-    // nlohmann's texts begin with "[json.exception.parse_error.101] ".
-    std::string reason = error.what();
-    const std::size_t tag = reason.find("] ");
-    if (tag != std::string::npos) reason.erase(0, tag + 2);
-    throw FileFailure(path, "not valid JSON: " + reason);
-  }
-  return FromJson(parsed, ShownPath(path));
+// Reads the JSON at `path` into `document`, which takes over its records.
+void ReadJsonInto(const std::string& path, VAREZ& document) {
+  InputFile input(path);
+  ReadMappingJson(input.stream(), path, document);
+  if (input.failed()) throw FileFailure(path, "cannot be read: " + input.reason());
+}
+
+std::size_t CountFactoryParts(VAREZ& document) {
+  return static_cast<std::size_t>(document.GetNumOfFactoryParts());
 }
 
 int Import(const ImportOptions& options) {
-  const MappingData data = ParseMapping(options.json);
-  const std::string parts = Counted(data.factoryParts.size(), "factory part");
   OwnedDocument owned;
   VAREZ& document = owned.get();
 
   if (IsStreamTarget(options.map)) {
     // A new file on a stream: the JSON's version, plain unless asked.
     if (options.encrypt) RequireWriteKey(options.map);
-    Fill(data, document);
-    document.SetVersion(data.version - 1u);
+    ReadJsonInto(options.json, document);
+    const unsigned version = document.GetVersion();
+    const std::string parts = Counted(CountFactoryParts(document), "factory part");
+    document.SetVersion(version - 1u);
     DeliverFile(options.map, [&](const std::string& file) {
       WriteDocument(file, document, options.encrypt, false);
     });
     Note("varez: wrote " + parts + " to " + ShownOutput(options.map) + " (version " +
-         std::to_string(data.version) + ", " + (options.encrypt ? "encrypted" : "plain text") +
-         ")\n");
+         std::to_string(version) + ", " + (options.encrypt ? "encrypted" : "plain text") + ")\n");
     return kExitSuccess;
   }
   if (KindOf(options.map) == PathKind::kDirectory) {
@@ -70,22 +62,26 @@ int Import(const ImportOptions& options) {
   }
 
   bool encrypted = options.encrypt;
-  bool replacing = KindOf(options.map) == PathKind::kRegular;
+  const bool replacing = KindOf(options.map) == PathKind::kRegular;
   LoadedMapping previous;
-  unsigned version = data.version;
+  unsigned previousVersion = 0;
   if (replacing) {
     // The file there is a mapping file of its own history: its version goes
     // on, and it keeps its form unless --encrypt or --plain says otherwise.
+    // It is read (and let go) before the JSON, so that the two documents are
+    // never held at once.
     OwnedDocument existing;
     previous = LoadMapping(options.map, existing.get(), LoadPurpose::kChange);
-    version = existing.get().GetVersion() + 1u;
+    previousVersion = existing.get().GetVersion();
     if (!options.encrypt && !options.plain) encrypted = previous.info.encrypted;
   }
   if (encrypted) RequireWriteKey(options.map);
 
-  Fill(data, document);
-  // Writing counts the version up by one.
-  document.SetVersion(version - 1u);
+  ReadJsonInto(options.json, document);
+  const std::string parts = Counted(CountFactoryParts(document), "factory part");
+  // Writing counts the version up by one: a new file carries the JSON's
+  // version, a replaced one its own plus one.
+  document.SetVersion(replacing ? previousVersion : document.GetVersion() - 1u);
   if (replacing) RequireUnchanged(options.map, previous.stamp);
   const WriteOutcome outcome =
       WriteDocument(options.map, document, encrypted, replacing && options.keepBackup);

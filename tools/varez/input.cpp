@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <streambuf>
 #include <system_error>
 
 #include "failure.h"
@@ -43,6 +44,57 @@ std::string DescribeUnreadable(const std::string& path) {
   if (file == nullptr) return std::strerror(errno);
   std::fclose(file);
   return "cannot be read";
+}
+
+class InputFile::Buffer : public std::streambuf {
+ public:
+  explicit Buffer(std::FILE* file, bool own) : m_file(file), m_own(own) {}
+  ~Buffer() override {
+    if (m_own) std::fclose(m_file);
+  }
+  bool failed() const { return m_error != 0; }
+  int error() const { return m_error; }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    errno = 0;
+    const std::size_t got = std::fread(m_block, 1, sizeof m_block, m_file);
+    if (got == 0) {
+      if (std::ferror(m_file)) m_error = errno != 0 ? errno : EIO;
+      return traits_type::eof();
+    }
+    setg(m_block, m_block, m_block + got);
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::FILE* m_file;
+  bool m_own;
+  int m_error = 0;
+  char m_block[1 << 16];
+};
+
+InputFile::InputFile(const std::string& path) {
+  const bool standardInput = path == "-";
+  if (!standardInput && KindOf(path) == PathKind::kDirectory) {
+    throw FileFailure(path, "is a directory, not a file");
+  }
+  std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+  if (file == nullptr) throw FileFailure(path, DescribeUnreadable(path));
+  m_buffer = new Buffer(file, !standardInput);
+  m_stream = new std::istream(m_buffer);
+}
+
+InputFile::~InputFile() {
+  delete m_stream;
+  delete m_buffer;
+}
+
+std::istream& InputFile::stream() { return *m_stream; }
+bool InputFile::failed() const { return m_buffer->failed(); }
+std::string InputFile::reason() const {
+  return m_buffer->failed() ? std::strerror(m_buffer->error()) : std::string();
 }
 
 std::string ReadAllBytes(const std::string& path) {

@@ -4,6 +4,7 @@
 #ifndef VAREZ_TOOL_INPUT_H
 #define VAREZ_TOOL_INPUT_H
 
+#include <istream>
 #include <string>
 
 namespace varez_tool {
@@ -23,6 +24,27 @@ PathKind KindOf(const std::string& path);
 // Every byte of `path` ("-": standard input), read once. Throws a Failure
 // that names the file and the system's reason.
 std::string ReadAllBytes(const std::string& path);
+
+// A file's bytes as a stream, read in large blocks as they are asked for
+// (for input too big to hold whole). "-" is standard input. Throws a Failure
+// when the file cannot be opened; a read error later sets the stream's bad
+// state, and failed() and reason() tell it.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path);
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+
+  std::istream& stream();
+  bool failed() const;
+  std::string reason() const;
+
+ private:
+  class Buffer;
+  Buffer* m_buffer;
+  std::istream* m_stream;
+};
 
 // Why `path` cannot be read, for a message: "no such file", "is a
 // directory", or the system's reason.

@@ -1,14 +1,18 @@
 #include "mapping_json.h"
 
 #include <cstdint>
-#include <initializer_list>
-#include <set>
+#include <memory>
 #include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "failure.h"
+#include "mapping.h"
 #include "printable.h"
 #include "text_codec.h"
-#include "varez/map_part.h"
+#include "varez/map_lib_list.h"
+#include "varez/map_lib_part.h"
 
 namespace varez_tool {
 
@@ -16,191 +20,415 @@ const char kMappingSchema[] = "varez-mapping/1";
 
 namespace {
 
-using nlohmann::json;
-using nlohmann::ordered_json;
+// ---- Writing -----------------------------------------------------------------
 
-// A text field under `key`, or under `key`_hex when it is not UTF-8.
-void PutText(ordered_json& object, const std::string& key, const std::string& bytes) {
+std::string JsonString(const std::string& text) { return nlohmann::json(text).dump(); }
+
+// `"key": "text",` at `indent`, under `key` or, when the text is not UTF-8,
+// under `key`_hex as hexadecimal digits.
+void PutText(std::string& out, const char* indent, const std::string& key, const std::string& bytes,
+             bool last = false) {
+  out += indent;
   if (IsUtf8(bytes)) {
-    object[key] = bytes;
+    out += JsonString(key) + ": " + JsonString(bytes);
   } else {
-    object[key + "_hex"] = ToHex(bytes);
+    out += JsonString(key + "_hex") + ": " + JsonString(ToHex(bytes));
   }
+  out += last ? "\n" : ",\n";
 }
 
-ordered_json LibraryPartToJson(const LibraryPartData& part) {
-  ordered_json object = ordered_json::object();
-  PutText(object, "name", part.name);
-  PutText(object, "subseries", part.subseries);
-  object["selected"] = part.selected;
-  object["user"] = part.user;
-  object["obsolete"] = part.obsolete;
-  PutText(object, "generic_path", part.genericPath);
-  PutText(object, "path", part.path);
-  PutText(object, "vendor_code", part.vendorCode);
-  return object;
+void PutFlag(std::string& out, const char* indent, const char* key, bool value) {
+  out += indent;
+  out += '"';
+  out += key;
+  out += value ? "\": true,\n" : "\": false,\n";
 }
 
-// Reads one JSON value of the input; every problem names its place.
-class Reader {
+void PutLibraryPart(std::string& out, QV_MapLibPart& part, bool last) {
+  const char* in = "          ";
+  out += "        {\n";
+  PutText(out, in, "name", NameOf(part));
+  PutText(out, in, "subseries", part.GetSubSeriesName());
+  PutFlag(out, in, "selected", part.GetSelect());
+  PutFlag(out, in, "user", part.GetIsUser());
+  PutFlag(out, in, "obsolete", part.GetIsObsolite());
+  PutText(out, in, "generic_path", part.GetGenericPath());
+  PutText(out, in, "path", PathOf(part));
+  PutText(out, in, "vendor_code", part.GetVendorCode(), true);
+  out += last ? "        }\n" : "        },\n";
+}
+
+// ---- Reading -----------------------------------------------------------------
+
+using Json = nlohmann::json;
+
+// What a text field is: its key, the size of the record field it goes to
+// (terminator included).
+struct TextField {
+  const char* key;
+  unsigned size;
+};
+
+const TextField kFactoryTexts[] = {
+    {"name", QV_MAP_NAME_SIZE}, {"cell", QV_MAP_NAME_SIZE}, {"path", QV_MAP_PATH_SIZE}};
+const TextField kLibraryTexts[] = {{"name", QV_MAP_NAME_SIZE},
+                                   {"subseries", QV_MAP_NAME_SIZE},
+                                   {"generic_path", QV_MAP_PATH_SIZE},
+                                   {"path", QV_MAP_PATH_SIZE},
+                                   {"vendor_code", QV_MAP_NAME_SIZE}};
+const char* const kLibraryFlags[] = {"selected", "user", "obsolete"};
+
+// The text fields of one object being read: their bytes and whether each was
+// given (plain or _hex).
+struct Texts {
+  std::vector<std::string> values;
+  std::vector<int> given;  // 0 none, 1 plain, 2 hex
+  explicit Texts(std::size_t count) : values(count), given(count, 0) {}
+};
+
+// Builds the document from the parser's events. Every problem stops the
+// parse with the place and the reason kept for the Failure.
+class Importer : public nlohmann::json_sax<Json> {
  public:
-  explicit Reader(std::string source) : m_source(std::move(source)) {}
+  Importer(std::string source, VAREZ& document)
+      : m_source(std::move(source)), m_document(document) {}
 
-  MappingData Mapping(const json& top) {
-    Expect(top.is_object(), "", "the top level must be an object");
-    Keys(top, "", {"schema", "version", "factory_parts"});
-    if (top.contains("schema")) {
-      Expect(top["schema"] == kMappingSchema, "schema",
-             std::string("must be \"") + kMappingSchema + "\"");
+  // Why the parse stopped early, or empty.
+  const std::string& problem() const { return m_problem; }
+
+  // Checks what can be checked only at the end.
+  bool Finish() {
+    if (!m_versionSeen) return Fail("version", "is missing");
+    if (!m_factoryPartsSeen) return Fail("factory_parts", "must be an array");
+    m_document.SetVersion(m_version);
+    return true;
+  }
+
+  bool null() override { return WrongValue(); }
+  bool boolean(bool value) override {
+    if (m_level == Level::kLibraryPart) {
+      for (std::size_t i = 0; i < 3; ++i) {
+        if (m_key == kLibraryFlags[i]) {
+          if (m_flagSeen[i]) return Fail(Where(m_key), "is given twice");
+          m_flagSeen[i] = true;
+          m_flags[i] = value;
+          return true;
+        }
+      }
     }
-    MappingData data;
-    data.version = Version(top);
-    Expect(top.contains("factory_parts") && top["factory_parts"].is_array(), "factory_parts",
-           "must be an array");
-    std::set<std::pair<std::string, std::string>> seen;
-    const json& parts = top["factory_parts"];
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      const std::string where = "factory_parts[" + std::to_string(i) + "]";
-      data.factoryParts.push_back(FactoryPart(parts[i], where));
-      const FactoryPartData& added = data.factoryParts.back();
-      Expect(seen.insert({added.name, added.cell}).second, where,
-             "factory part " + FactoryLabel(added.name, added.cell) + " appears twice");
+    return WrongValue();
+  }
+  bool number_integer(number_integer_t) override { return WrongValue(); }
+  bool number_unsigned(number_unsigned_t value) override {
+    if (m_level == Level::kTop && m_key == "version") {
+      if (m_versionSeen) return Fail("version", "is given twice");
+      if (value > 0xFFFFFFFFu) return WrongValue();
+      m_versionSeen = true;
+      m_version = static_cast<unsigned>(value);
+      return true;
     }
-    return data;
+    return WrongValue();
+  }
+  bool number_float(number_float_t, const string_t&) override { return WrongValue(); }
+  bool binary(binary_t&) override { return WrongValue(); }
+
+  bool string(string_t& value) override {
+    if (m_level == Level::kTop && m_key == "schema") {
+      if (value != kMappingSchema) {
+        return Fail("schema", std::string("must be \"") + kMappingSchema + "\"");
+      }
+      return true;
+    }
+    if (m_level == Level::kFactoryPart) return TakeText(kFactoryTexts, 3, m_factoryTexts, value);
+    if (m_level == Level::kLibraryPart) return TakeText(kLibraryTexts, 5, m_libraryTexts, value);
+    return WrongValue();
+  }
+
+  bool start_object(std::size_t) override {
+    switch (m_level) {
+      case Level::kNone:
+        m_level = Level::kTop;
+        return true;
+      case Level::kFactoryParts:
+        m_level = Level::kFactoryPart;
+        m_factoryTexts = Texts(3);
+        m_list.reset(new QV_MapLibList());
+        m_libraryPartsSeen = false;
+        return true;
+      case Level::kLibraryParts:
+        m_level = Level::kLibraryPart;
+        m_libraryTexts = Texts(5);
+        for (std::size_t i = 0; i < 3; ++i) m_flags[i] = m_flagSeen[i] = false;
+        return true;
+      default:
+        return WrongValue();
+    }
+  }
+
+  bool key(string_t& key) override {
+    m_key = key;
+    const bool known = m_level == Level::kTop
+                           ? key == "schema" || key == "version" || key == "factory_parts"
+                       : m_level == Level::kFactoryPart
+                           ? IsTextKey(kFactoryTexts, 3, key) || key == "library_parts"
+                           : IsTextKey(kLibraryTexts, 5, key) || key == "selected" ||
+                                 key == "user" || key == "obsolete";
+    if (!known) return Fail(Where(""), "unknown key \"" + Printable(key) + "\"");
+    return true;
+  }
+
+  bool end_object() override {
+    switch (m_level) {
+      case Level::kTop:
+        m_level = Level::kDone;
+        return true;
+      case Level::kFactoryPart:
+        m_level = Level::kFactoryParts;
+        return FinishFactoryPart();
+      case Level::kLibraryPart:
+        m_level = Level::kLibraryParts;
+        return FinishLibraryPart();
+      default:
+        return WrongValue();
+    }
+  }
+
+  bool start_array(std::size_t) override {
+    if (m_level == Level::kTop && m_key == "factory_parts") {
+      if (m_factoryPartsSeen) return Fail("factory_parts", "is given twice");
+      m_factoryPartsSeen = true;
+      m_level = Level::kFactoryParts;
+      m_factoryIndex = 0;
+      return true;
+    }
+    if (m_level == Level::kFactoryPart && m_key == "library_parts") {
+      if (m_libraryPartsSeen) return Fail(Where("library_parts"), "is given twice");
+      m_libraryPartsSeen = true;
+      m_level = Level::kLibraryParts;
+      m_libraryIndex = 0;
+      return true;
+    }
+    return WrongValue();
+  }
+
+  bool end_array() override {
+    if (m_level == Level::kFactoryParts) {
+      m_level = Level::kTop;
+      return true;
+    }
+    if (m_level == Level::kLibraryParts) {
+      m_level = Level::kFactoryPart;
+      return true;
+    }
+    return WrongValue();
+  }
+
+  bool parse_error(std::size_t, const std::string&,
+                   const nlohmann::detail::exception& error) override {
+    // nlohmann's texts begin with "[json.exception.parse_error.101] ".
+    std::string reason = error.what();
+    const std::size_t tag = reason.find("] ");
+    if (tag != std::string::npos) reason.erase(0, tag + 2);
+    m_problem = "not valid JSON: " + reason;
+    return false;
   }
 
  private:
-  [[noreturn]] void Fail(const std::string& where, const std::string& reason) const {
-    throw FileFailure(m_source, (where.empty() ? "" : where + ": ") + reason);
-  }
-  void Expect(bool condition, const std::string& where, const std::string& reason) const {
-    if (!condition) Fail(where, reason);
+  enum class Level { kNone, kTop, kFactoryParts, kFactoryPart, kLibraryParts, kLibraryPart, kDone };
+
+  static bool IsTextKey(const TextField* fields, std::size_t count, const std::string& key) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (key == fields[i].key || key == std::string(fields[i].key) + "_hex") return true;
+    }
+    return false;
   }
 
-  void Keys(const json& object, const std::string& where,
-            std::initializer_list<const char*> allowed) const {
-    for (auto it = object.begin(); it != object.end(); ++it) {
-      bool known = false;
-      for (const char* key : allowed) {
-        known = known || it.key() == key;
+  // The place being read: "factory_parts[3].library_parts[0]" and, when
+  // `key` is not empty, ".key" after it.
+  std::string Where(const std::string& key) const {
+    std::string where;
+    if (m_level == Level::kFactoryPart || m_level == Level::kLibraryParts ||
+        m_level == Level::kLibraryPart) {
+      where = "factory_parts[" + std::to_string(m_factoryIndex) + "]";
+    }
+    if (m_level == Level::kLibraryPart) {
+      where += ".library_parts[" + std::to_string(m_libraryIndex) + "]";
+    }
+    if (!key.empty()) where += (where.empty() ? "" : ".") + key;
+    return where;
+  }
+
+  bool Fail(const std::string& where, const std::string& reason) {
+    m_problem = (where.empty() ? "" : where + ": ") + reason;
+    return false;
+  }
+
+  // A value of a type the key does not take (or a value where none belongs).
+  bool WrongValue() {
+    switch (m_level) {
+      case Level::kNone:
+        return Fail("", "the top level must be an object");
+      case Level::kTop:
+        if (m_key == "version")
+          return Fail("version", "must be a whole number from 0 to 4294967295");
+        if (m_key == "schema")
+          return Fail("schema", std::string("must be \"") + kMappingSchema + "\"");
+        return Fail("factory_parts", "must be an array");
+      case Level::kFactoryParts:
+        m_level = Level::kFactoryPart;
+        return Fail(Where(""), "must be an object");
+      case Level::kLibraryParts:
+        m_level = Level::kLibraryPart;
+        return Fail(Where(""), "must be an object");
+      case Level::kFactoryPart:
+        if (m_key == "library_parts") return Fail(Where(m_key), "must be an array");
+        return Fail(Where(m_key), "must be a string");
+      case Level::kLibraryPart:
+        for (const char* flag : kLibraryFlags) {
+          if (m_key == flag) return Fail(Where(m_key), "must be true or false");
+        }
+        return Fail(Where(m_key), "must be a string");
+      default:
+        return Fail("", "nothing may follow the top level's object");
+    }
+  }
+
+  bool TakeText(const TextField* fields, std::size_t count, Texts& texts,
+                const std::string& value) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string key = fields[i].key;
+      const bool hex = m_key == key + "_hex";
+      if (m_key != key && !hex) continue;
+      if (texts.given[i] != 0) {
+        if (texts.given[i] == (hex ? 2 : 1)) return Fail(Where(m_key), "is given twice");
+        return Fail(Where(key), "give either \"" + key + "\" or \"" + key + "_hex\"");
       }
-      Expect(known, where, "unknown key \"" + Printable(it.key()) + "\"");
+      std::string bytes = value;
+      if (hex && !FromHex(value, &bytes)) {
+        return Fail(Where(m_key), "must be a string of hexadecimal digit pairs");
+      }
+      if (bytes.size() >= fields[i].size) {
+        return Fail(Where(key), "is longer than " + std::to_string(fields[i].size - 1) + " bytes");
+      }
+      if (bytes.find_first_of(std::string("\n\r\0", 3)) != std::string::npos) {
+        return Fail(Where(key),
+                    "holds a line break or a zero byte, which a mapping file cannot carry");
+      }
+      texts.values[i] = std::move(bytes);
+      texts.given[i] = hex ? 2 : 1;
+      return true;
     }
+    return WrongValue();
   }
 
-  unsigned Version(const json& top) const {
-    Expect(top.contains("version"), "version", "is missing");
-    const json& version = top["version"];
-    Expect(version.is_number_unsigned() && version.get<std::uint64_t>() <= 0xFFFFFFFFu, "version",
-           "must be a whole number from 0 to 4294967295");
-    return static_cast<unsigned>(version.get<std::uint64_t>());
-  }
-
-  // The text under `key` or `key`_hex (at most one of them); empty when
-  // neither is there and it is not required. `size` is the record field's
-  // size, terminator included.
-  std::string Text(const json& object, const std::string& where, const std::string& key,
-                   unsigned size, bool required) const {
-    const std::string hexKey = key + "_hex";
-    const std::string at = where + "." + key;
-    const bool plain = object.contains(key);
-    const bool hex = object.contains(hexKey);
-    Expect(!(plain && hex), at, "give either \"" + key + "\" or \"" + hexKey + "\"");
-    if (!plain && !hex) {
-      Expect(!required, at, "is missing");
-      return std::string();
+  bool FinishLibraryPart() {
+    m_level = Level::kLibraryPart;  // for the place in messages
+    if (m_libraryTexts.given[0] == 0) return Fail(Where("name"), "is missing");
+    std::vector<std::string>& v = m_libraryTexts.values;
+    if (m_list->Find(v[0].data()) != nullptr) {
+      return Fail(Where(""),
+                  "library part " + Quoted(v[0]) + " appears twice in this factory part");
     }
-    std::string bytes;
-    if (plain) {
-      Expect(object[key].is_string(), at, "must be a string");
-      bytes = object[key].get<std::string>();
-    } else {
-      Expect(object[hexKey].is_string() && FromHex(object[hexKey].get<std::string>(), &bytes),
-             where + "." + hexKey, "must be a string of hexadecimal digit pairs");
+    auto* part = new QV_MapLibPart(v[0].data(), v[3].data(), m_flags[0], v[1].data(), m_flags[1],
+                                   m_flags[2]);
+    part->SetGenericPath(v[2].data());
+    part->SetVendorCode(v[4].data());
+    m_list->Insert(part);
+    m_level = Level::kLibraryParts;
+    ++m_libraryIndex;
+    return true;
+  }
+
+  bool FinishFactoryPart() {
+    m_level = Level::kFactoryPart;
+    std::vector<std::string>& v = m_factoryTexts.values;
+    if (m_factoryTexts.given[0] == 0) return Fail(Where("name"), "is missing");
+    if (!m_libraryPartsSeen) return Fail(Where("library_parts"), "must be an array");
+    if (m_list->Entries() == 0) {
+      return Fail(Where("library_parts"),
+                  "is empty; a mapping file keeps no factory part without library parts");
     }
-    Expect(bytes.size() < size, at, "is longer than " + std::to_string(size - 1) + " bytes");
-    Expect(bytes.find_first_of(std::string("\n\r\0", 3)) == std::string::npos, at,
-           "holds a line break or a zero byte, which a mapping file cannot carry");
-    return bytes;
-  }
-
-  bool Flag(const json& object, const std::string& where, const char* key) const {
-    if (!object.contains(key)) return false;
-    Expect(object[key].is_boolean(), where + "." + key, "must be true or false");
-    return object[key].get<bool>();
-  }
-
-  FactoryPartData FactoryPart(const json& object, const std::string& where) const {
-    Expect(object.is_object(), where, "must be an object");
-    Keys(object, where,
-         {"name", "name_hex", "cell", "cell_hex", "path", "path_hex", "library_parts"});
-    FactoryPartData factory;
-    factory.name = Text(object, where, "name", QV_MAP_NAME_SIZE, true);
-    factory.cell = Text(object, where, "cell", QV_MAP_NAME_SIZE, false);
-    factory.path = Text(object, where, "path", QV_MAP_PATH_SIZE, false);
-    const std::string at = where + ".library_parts";
-    Expect(object.contains("library_parts") && object["library_parts"].is_array(), at,
-           "must be an array");
-    const json& parts = object["library_parts"];
-    Expect(!parts.empty(), at,
-           "is empty; a mapping file keeps no factory part without library parts");
-    std::set<std::string> seen;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      const std::string partWhere = at + "[" + std::to_string(i) + "]";
-      factory.libraryParts.push_back(LibraryPart(parts[i], partWhere));
-      Expect(seen.insert(factory.libraryParts.back().name).second, partWhere,
-             "library part " + Quoted(factory.libraryParts.back().name) +
-                 " appears twice in this factory part");
+    if (m_document.IsFactoryPartExists(v[0].data(), v[1].data())) {
+      return Fail(Where(""), "factory part " + FactoryLabel(v[0], v[1]) + " appears twice");
     }
-    return factory;
-  }
-
-  LibraryPartData LibraryPart(const json& object, const std::string& where) const {
-    Expect(object.is_object(), where, "must be an object");
-    Keys(
-        object, where,
-        {"name", "name_hex", "subseries", "subseries_hex", "selected", "user", "obsolete",
-         "generic_path", "generic_path_hex", "path", "path_hex", "vendor_code", "vendor_code_hex"});
-    LibraryPartData part;
-    part.name = Text(object, where, "name", QV_MAP_NAME_SIZE, true);
-    part.subseries = Text(object, where, "subseries", QV_MAP_NAME_SIZE, false);
-    part.selected = Flag(object, where, "selected");
-    part.user = Flag(object, where, "user");
-    part.obsolete = Flag(object, where, "obsolete");
-    part.genericPath = Text(object, where, "generic_path", QV_MAP_PATH_SIZE, false);
-    part.path = Text(object, where, "path", QV_MAP_PATH_SIZE, false);
-    part.vendorCode = Text(object, where, "vendor_code", QV_MAP_NAME_SIZE, false);
-    return part;
+    m_document.Insert(new QV_MapFPart(v[0].data(), v[1].data(), v[2].data(), false),
+                      m_list.release());
+    m_level = Level::kFactoryParts;
+    ++m_factoryIndex;
+    return true;
   }
 
   std::string m_source;
+  VAREZ& m_document;
+  std::string m_problem;
+  Level m_level = Level::kNone;
+  std::string m_key;
+  bool m_versionSeen = false;
+  unsigned m_version = 0;
+  bool m_factoryPartsSeen = false;
+  std::size_t m_factoryIndex = 0;
+  std::size_t m_libraryIndex = 0;
+  Texts m_factoryTexts{3};
+  Texts m_libraryTexts{5};
+  bool m_libraryPartsSeen = false;
+  bool m_flags[3] = {false, false, false};
+  bool m_flagSeen[3] = {false, false, false};
+  // The library parts of the factory part being read; its library parts
+  // are freed with it if the factory part is never filed.
+  struct ListOwner {
+    void operator()(QV_MapLibList* list) const {
+      list->ResetIter();
+      std::vector<QV_MapLibPart*> parts;
+      while (QV_MapLibPart* part = list->Iter()) parts.push_back(part);
+      for (QV_MapLibPart* part : parts) delete part;
+      delete list;
+    }
+  };
+  std::unique_ptr<QV_MapLibList, ListOwner> m_list;
 };
 
 }  // namespace
 
-ordered_json ToJson(const MappingData& data) {
-  ordered_json top = ordered_json::object();
-  top["schema"] = kMappingSchema;
-  top["version"] = data.version;
-  ordered_json factoryParts = ordered_json::array();
-  for (const FactoryPartData& factory : data.factoryParts) {
-    ordered_json object = ordered_json::object();
-    PutText(object, "name", factory.name);
-    PutText(object, "cell", factory.cell);
-    PutText(object, "path", factory.path);
-    ordered_json parts = ordered_json::array();
-    for (const LibraryPartData& part : factory.libraryParts) {
-      parts.push_back(LibraryPartToJson(part));
+void WriteMappingJson(VAREZ& document, const std::function<void(const std::string&)>& out) {
+  out("{\n  \"schema\": \"" + std::string(kMappingSchema) +
+      "\",\n  \"version\": " + std::to_string(document.GetVersion()) + ",\n  \"factory_parts\": [");
+  bool first = true;
+  std::string chunk;
+  for (QV_MapFPart* part = document.GetFirstFactoryPart(); part != nullptr;
+       part = document.GetNextFactoryPart()) {
+    std::string name = NameOf(*part);
+    std::string cell = CellOf(*part);
+    QV_MapLibList* list = document.GetPartLibList(name.data(), cell.data());
+    if (list == nullptr) continue;
+    chunk = first ? "\n    {\n" : ",\n    {\n";
+    first = false;
+    const char* in = "      ";
+    PutText(chunk, in, "name", name);
+    PutText(chunk, in, "cell", cell);
+    PutText(chunk, in, "path", PathOf(*part));
+    const int count = list->Entries();
+    if (count == 0) {
+      chunk += "      \"library_parts\": []\n    }";
+    } else {
+      chunk += "      \"library_parts\": [\n";
+      list->ResetIter();
+      int index = 0;
+      while (QV_MapLibPart* libraryPart = list->Iter()) {
+        PutLibraryPart(chunk, *libraryPart, ++index == count);
+      }
+      chunk += "      ]\n    }";
     }
-    object["library_parts"] = parts;
-    factoryParts.push_back(object);
+    out(chunk);
   }
-  top["factory_parts"] = factoryParts;
-  return top;
+  out(first ? "]\n}\n" : "\n  ]\n}\n");
 }
 
-MappingData FromJson(const json& json, const std::string& source) {
-  return Reader(source).Mapping(json);
+void ReadMappingJson(std::istream& in, const std::string& source, VAREZ& document) {
+  Importer importer(source, document);
+  const bool parsed = Json::sax_parse(in, &importer, nlohmann::json::input_format_t::json, true);
+  if (!parsed || !importer.Finish()) {
+    throw FileFailure(source, importer.problem().empty() ? "cannot be read" : importer.problem());
+  }
 }
 
 }  // namespace varez_tool

@@ -8,7 +8,6 @@
 #include "failure.h"
 #include "help.h"
 #include "mapping.h"
-#include "mapping_data.h"
 #include "mapping_json.h"
 #include "printable.h"
 
@@ -20,48 +19,51 @@ struct ShowOptions {
   bool json = false;
 };
 
-void PrintLibraryPart(const LibraryPartData& part, std::string& out) {
+void PrintLibraryPart(QV_MapLibPart& part, std::string& out) {
   out += "  ";
-  out += part.selected ? '*' : ' ';
-  out += ' ' + Quoted(part.name) + " subseries " + Quoted(part.subseries);
-  if (part.user) out += " user";
-  if (part.obsolete) out += " obsolete";
-  if (!part.genericPath.empty()) out += " generic " + Quoted(part.genericPath);
-  if (!part.path.empty()) out += " path " + Quoted(part.path);
-  if (!part.vendorCode.empty()) out += " vendor " + Quoted(part.vendorCode);
+  out += part.GetSelect() ? '*' : ' ';
+  out += ' ' + Quoted(NameOf(part)) + " subseries " + Quoted(part.GetSubSeriesName());
+  if (part.GetIsUser()) out += " user";
+  if (part.GetIsObsolite()) out += " obsolete";
+  const std::string genericPath = part.GetGenericPath();
+  if (!genericPath.empty()) out += " generic " + Quoted(genericPath);
+  const std::string path = PathOf(part);
+  if (!path.empty()) out += " path " + Quoted(path);
+  const std::string vendor = part.GetVendorCode();
+  if (!vendor.empty()) out += " vendor " + Quoted(vendor);
   out += '\n';
 }
 
-void PrintFactoryPart(const FactoryPartData& factory, std::string& out) {
-  out += FactoryLabel(factory.name, factory.cell);
-  if (!factory.path.empty()) out += " path " + Quoted(factory.path);
-  bool selected = false;
-  for (const LibraryPartData& part : factory.libraryParts) selected = selected || part.selected;
-  if (!selected) out += " (nothing selected)";
-  out += '\n';
-  for (const LibraryPartData& part : factory.libraryParts) PrintLibraryPart(part, out);
-}
-
-void PrintMapping(const std::string& path, const MappingData& data) {
+// Prints factory part by factory part, so that memory stays within the
+// document.
+void PrintMapping(const std::string& path, VAREZ& document) {
+  std::size_t factoryParts = 0;
   std::size_t libraryParts = 0;
-  for (const FactoryPartData& factory : data.factoryParts) {
-    libraryParts += factory.libraryParts.size();
+  for (const FactoryEntry& entry : FactoryParts(document)) {
+    ++factoryParts;
+    libraryParts += static_cast<std::size_t>(entry.parts->Entries());
   }
-  std::string out = ShownPath(path) + ": version " + std::to_string(data.version) + ", " +
-                    Counted(data.factoryParts.size(), "factory part") + ", " +
-                    Counted(libraryParts, "library part") + "\n";
-  for (const FactoryPartData& factory : data.factoryParts) PrintFactoryPart(factory, out);
-  Out(out);
+  Out(ShownPath(path) + ": version " + std::to_string(document.GetVersion()) + ", " +
+      Counted(factoryParts, "factory part") + ", " + Counted(libraryParts, "library part") + "\n");
+  std::string out;
+  for (const FactoryEntry& entry : FactoryParts(document)) {
+    out = FactoryLabel(NameOf(*entry.part), CellOf(*entry.part));
+    const std::string factoryPath = PathOf(*entry.part);
+    if (!factoryPath.empty()) out += " path " + Quoted(factoryPath);
+    if (!entry.parts->IsSelected()) out += " (nothing selected)";
+    out += '\n';
+    for (QV_MapLibPart* part : LibraryParts(*entry.parts)) PrintLibraryPart(*part, out);
+    Out(out);
+  }
 }
 
 int Show(const ShowOptions& options) {
   OwnedDocument document;
   LoadMapping(options.map, document.get(), LoadPurpose::kRead);
-  const MappingData data = Snapshot(document.get());
   if (options.json) {
-    Out(ToJson(data).dump(2) + "\n");
+    WriteMappingJson(document.get(), [](const std::string& text) { Out(text); });
   } else {
-    PrintMapping(options.map, data);
+    PrintMapping(options.map, document.get());
   }
   return kExitSuccess;
 }
