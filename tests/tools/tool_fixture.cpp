@@ -72,6 +72,17 @@ ProcessResult ToolTest::Varez(const std::vector<std::string>& args, const std::s
   return RunProcess(VAREZ_TOOL, args, options);
 }
 
+ProcessResult ToolTest::VarezWith(const std::vector<std::string>& args,
+                                  const std::map<std::string, std::string>& env,
+                                  const std::string& keyFile) const {
+  ProcessOptions options;
+  options.env["VAREZ_KEY_FILE"] = keyFile;
+  options.env["TMPDIR"] = m_root;
+  for (const auto& [name, value] : env) options.env[name] = value;
+  options.scratchDir = m_root;
+  return RunProcess(VAREZ_TOOL, args, options);
+}
+
 ProcessResult ToolTest::VarezOk(const std::vector<std::string>& args,
                                 const std::string& keyFile) const {
   ProcessResult result = Varez(args, keyFile);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,6 +49,15 @@ class ToolTest : public ::testing::Test {
                         const std::string& keyFile = "") const;
 
   ProcessResult Run(const std::string& program, const std::vector<std::string>& args) const;
+
+  // varez ARGS with extra environment variables (VAREZ_KEY_FILE and TMPDIR
+  // are set as Varez sets them unless `env` names them).
+  ProcessResult VarezWith(const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env,
+                          const std::string& keyFile = "") const;
+  // The directory above work(), which only the test uses (the tool's
+  // scratch directories go there).
+  const std::string& root() const { return m_root; }
 
   // Runs `script` with bash in work(), as a user types it at a shell: the
   // tool is "$VAREZ", the key file (empty: none) is VAREZ_KEY_FILE.

@@ -172,6 +172,7 @@ int Run(int argc, char** argv) {
   AddCheckCommand(app, chosen, common);
   AddSelectCommand(app, chosen, common);
   AddImportCommand(app, chosen, common);
+  AddEditCommand(app, chosen, common);
   AddKeyCommands(app, chosen, common);
   AddKeyFileOption(app, common.keyFile);
   AddQuietOption(app, common.quiet);

@@ -12,6 +12,8 @@ namespace os {
 
 // Whether standard error is a terminal (progress is shown only there).
 bool StandardErrorIsTerminal();
+// Whether standard input is a terminal (a question may be asked then).
+bool StandardInputIsTerminal();
 
 // A write to a closed pipe fails with an error instead of ending the
 // process, so that a command that has changed a file can still say so.

@@ -44,6 +44,7 @@ const int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 }  // namespace
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
 void ReportBrokenPipeAsError() { signal(SIGPIPE, SIG_IGN); }
 

@@ -53,6 +53,7 @@ BOOL WINAPI RemoveOnControl(DWORD) {
 }  // namespace
 
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+bool StandardInputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 
 void ReportBrokenPipeAsError() {
   // Windows has no signal for a closed pipe: a write fails with an error.

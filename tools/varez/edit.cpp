@@ -1,0 +1,157 @@
+// varez edit FILE: the mapping file's plain text in the user's editor, as
+// the tools for encrypted text files do it. The text lives in a private
+// scratch directory while it is edited (readable by the user alone, removed
+// on every way out, signals included); the edited text is checked, and
+// written back in the file's own form with the version counted up.
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "commands.h"
+#include "console.h"
+#include "failure.h"
+#include "file_access.h"
+#include "file_stamp.h"
+#include "help.h"
+#include "input.h"
+#include "mapping.h"
+#include "os/os.h"
+#include "printable.h"
+#include "private_dir.h"
+#include "varez/diagnostics.h"
+#include "write_back.h"
+
+namespace varez_tool {
+namespace {
+
+struct EditOptions {
+  std::string map;
+  bool create = false;
+  bool keepBackup = false;
+};
+
+// $VISUAL, else $EDITOR, else vi, as text tools choose the editor.
+std::string ChosenEditor() {
+  for (const char* variable : {"VISUAL", "EDITOR"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] != '\0') return value;
+  }
+  return "vi";
+}
+
+// Why the edited text in `file` is no mapping text the tool will write, as
+// FILE:LINE: reason naming the file being edited; empty when it is fine.
+// Reads it into `document` (line ends as a file's: CR LF is taken).
+std::string Problem(const std::string& shown, const std::string& file, VAREZ& document) {
+  varez::ReadReport report{};
+  std::string target = file;
+  if (varez::ReadMappingFile(document, target.data(), false, &report) == EQV_RM_Success) {
+    return std::string();
+  }
+  if (report.line == 0) return ShownPath(shown) + ": " + report.reason;
+  return ShownPath(shown) + ":" + std::to_string(report.line) + ": " + report.reason;
+}
+
+// Asks on the terminal whether to edit again. False when there is no
+// terminal to ask (then the edit fails) or the answer is no.
+bool AskAgain() {
+  if (!os::StandardInputIsTerminal()) return false;
+  ErrorLines("varez: edit again? [Y/n] ");
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  return answer.empty() || answer[0] == 'y' || answer[0] == 'Y';
+}
+
+int Edit(const EditOptions& options) {
+  const std::string& path = options.map;
+  const PathKind kind = KindOf(path);
+  LoadedMapping loaded;
+  std::string original;
+  unsigned version = 0;
+  if (options.create) {
+    if (kind != PathKind::kMissing) {
+      throw FileFailure(path, "exists already; edit it without --new");
+    }
+    original = "Version: 0\n\n";
+    loaded.path = path;
+  } else {
+    {
+      // The file is read whole (it must be a mapping file the reader takes),
+      // then its plain text is what the editor gets.
+      OwnedDocument current;
+      loaded = LoadMapping(path, current.get(), LoadPurpose::kChange);
+      version = current.get().GetVersion();
+    }
+    original = ReadText(path, path, loaded.info);
+  }
+
+  PrivateDir scratch;
+  const std::string name = std::filesystem::path(path).filename().string();
+  std::string file = scratch.Add(name.empty() ? "mapping.map" : name, original);
+  const std::string editor = ChosenEditor();
+  for (;;) {
+    const os::EditorResult ran = os::RunEditor(editor, file);
+    if (!ran.succeeded) {
+      throw ToolFailure("the editor (" + editor + ") " + ran.failure + "; " + ShownPath(path) +
+                        " was not changed");
+    }
+    const std::string edited = ReadAllBytes(file);
+    if (edited == original) {
+      ReportDone(ShownPath(path) + ": no changes; nothing written");
+      return kExitSuccess;
+    }
+    OwnedDocument document;
+    const std::string problem = Problem(path, file, document.get());
+    if (problem.empty()) {
+      if (options.create && KindOf(path) != PathKind::kMissing) {
+        throw FileFailure(path, "was made by another program meanwhile; nothing written");
+      }
+      document.get().SetVersion(version);
+      const WriteOutcome outcome = options.create
+                                       ? WriteDocument(path, document.get(), false, false)
+                                       : WriteBack(loaded, document.get(), options.keepBackup);
+      ReportDone(ShownPath(path) + ": written (" + DescribeOutcome(outcome) + ")");
+      return kExitSuccess;
+    }
+    ErrorLines("varez: " + problem + "\n");
+    if (!AskAgain()) {
+      throw ToolFailure("the edited text is not a mapping file the tool can write; " +
+                        ShownPath(path) + " was not changed");
+    }
+  }
+}
+
+const CommandHelp kEditHelp = {
+    "edit",
+    "edit [--new] [--keep-backup] FILE",
+    "Edit a mapping file's plain text in $VISUAL, $EDITOR or vi",
+    "The text (decrypted, when the file is encrypted) is given to the editor in a private\n"
+    "scratch directory, readable by you alone and removed when the command ends, also on an\n"
+    "interrupt. When the editor exits, the text is checked: a malformed line is shown as\n"
+    "FILE:LINE: reason, and you are asked to edit again (without a terminal to ask, the edit\n"
+    "fails). An unchanged text writes nothing. Otherwise the file is written back in its own\n"
+    "form (encrypted under the write key when it was encrypted), its version counted up, the\n"
+    "previous text in a time-stamped backup that --keep-backup keeps. --new starts a new file\n"
+    "from an empty mapping. The editor is run through the shell, as version control systems\n"
+    "run it: EDITOR='code --wait' works.",
+    "  $ varez edit board.map\n"
+    "  $ EDITOR=nano varez edit --new parts.map",
+    true};
+
+}  // namespace
+
+void AddEditCommand(CLI::App& app, Command& chosen, CommonOptions& common) {
+  auto options = std::make_shared<EditOptions>();
+  CLI::App* edit = AddCommand(app, kEditHelp);
+  edit->add_option("FILE", options->map, "The mapping file (plain or encrypted)")->required();
+  edit->add_flag("--new", options->create, "Start a new file from an empty mapping");
+  edit->add_flag("--keep-backup", options->keepBackup,
+                 "Keep the time-stamped copy of the previous file");
+  AddKeyFileOption(*edit, common.keyFile);
+  AddQuietOption(*edit, common.quiet);
+  edit->callback([options, &chosen] { chosen = [options] { return Edit(*options); }; });
+}
+
+}  // namespace varez_tool
