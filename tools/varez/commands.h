@@ -26,6 +26,7 @@ void AddCheckCommand(CLI::App& app, Command& chosen, CommonOptions& common);
 void AddSelectCommand(CLI::App& app, Command& chosen, CommonOptions& common);
 void AddImportCommand(CLI::App& app, Command& chosen, CommonOptions& common);
 void AddEditCommand(CLI::App& app, Command& chosen, CommonOptions& common);
+void AddDiffCommand(CLI::App& app, Command& chosen, CommonOptions& common);
 // encrypt, decrypt, rekey and keyid.
 void AddKeyCommands(CLI::App& app, Command& chosen, CommonOptions& common);
 

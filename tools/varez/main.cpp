@@ -173,6 +173,7 @@ int Run(int argc, char** argv) {
   AddSelectCommand(app, chosen, common);
   AddImportCommand(app, chosen, common);
   AddEditCommand(app, chosen, common);
+  AddDiffCommand(app, chosen, common);
   AddKeyCommands(app, chosen, common);
   AddKeyFileOption(app, common.keyFile);
   AddQuietOption(app, common.quiet);

@@ -1,5 +1,5 @@
-// A mapping document's contents as plain values: what `show` prints, what
-// `show --json` and `import` carry. Only what a mapping file stores is here
+// A mapping document's contents as plain values, for comparing two mappings
+// (varez diff). Only what a mapping file stores is here
 // (a factory part's hint and support-alternate flag, and a library part's
 // series, are not written to files).
 #ifndef VAREZ_TOOL_MAPPING_DATA_H

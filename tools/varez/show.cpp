@@ -6,10 +6,13 @@
 #include "commands.h"
 #include "console.h"
 #include "failure.h"
+#include "file_access.h"
 #include "help.h"
+#include "input.h"
 #include "mapping.h"
 #include "mapping_json.h"
 #include "printable.h"
+#include "private_dir.h"
 
 namespace varez_tool {
 namespace {
@@ -17,6 +20,7 @@ namespace {
 struct ShowOptions {
   std::string map;
   bool json = false;
+  bool text = false;
 };
 
 void PrintLibraryPart(QV_MapLibPart& part, std::string& out) {
@@ -57,7 +61,24 @@ void PrintMapping(const std::string& path, VAREZ& document) {
   }
 }
 
+// The file's plain text as it stands (decrypted), for git's textconv and
+// for reading: stable and line-oriented.
+int ShowText(const std::string& path) {
+  const PathKind kind = KindOf(path);
+  if (kind == PathKind::kMissing) throw FileFailure(path, "no such file");
+  if (kind == PathKind::kDirectory) throw FileFailure(path, "is a directory, not a mapping file");
+  std::unique_ptr<PrivateDir> scratch;
+  std::string actual = path;
+  if (kind == PathKind::kStream) {
+    scratch = std::make_unique<PrivateDir>();
+    actual = scratch->Add("input.map", ReadAllBytes(path));
+  }
+  Out(ReadText(path, actual, InspectOrFail(path, actual)));
+  return kExitSuccess;
+}
+
 int Show(const ShowOptions& options) {
+  if (options.text) return ShowText(options.map);
   OwnedDocument document;
   LoadMapping(options.map, document.get(), LoadPurpose::kRead);
   if (options.json) {
@@ -70,12 +91,14 @@ int Show(const ShowOptions& options) {
 
 const CommandHelp kShowHelp = {
     "show",
-    "show [--json] FILE",
+    "show [--json | --text] FILE",
     "List the factory parts and their library parts; * marks the selected ones",
     "Every factory part once, in the order of the file, with its cell name and path, and under\n"
     "it its library parts in list order. Values are shown in double quotes as the file writes\n"
     "them; control characters as \\xHH. With --json, the same as JSON (docs/tool.md gives the\n"
-    "form), which 'varez import' reads back.",
+    "form), which 'varez import' reads back. With --text, the file's plain text as it stands,\n"
+    "decrypted: git shows changes of encrypted files with it (docs/tool.md gives the setup:\n"
+    "a .gitattributes line and git config diff.varez.textconv \"varez show --text\").",
     "  $ varez show board.map\n"
     "  $ varez show board.map --json > board.json\n"
     "  $ cat board.map | varez show -",
@@ -89,7 +112,11 @@ void AddShowCommand(CLI::App& app, Command& chosen, CommonOptions& common) {
   show->add_option("FILE", options->map,
                    "The mapping file (plain or encrypted; - for standard input)")
       ->required();
-  show->add_flag("--json", options->json, "Print the mapping as JSON, for scripts");
+  CLI::Option* json =
+      show->add_flag("--json", options->json, "Print the mapping as JSON, for scripts");
+  show->add_flag("--text", options->text,
+                 "Print the file's plain text as it stands (decrypted), e.g. for git diff")
+      ->excludes(json);
   AddKeyFileOption(*show, common.keyFile);
   AddQuietOption(*show, common.quiet);
   show->callback([options, &chosen] { chosen = [options] { return Show(*options); }; });
