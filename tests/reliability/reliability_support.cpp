@@ -1,0 +1,107 @@
+#include "reliability_support.h"
+
+#include <regex>
+#include <stdexcept>
+#include <utility>
+
+#include "files/file_text.h"
+#include "mapfile/writer.h"
+#include "streams/keys/key_configuration.h"
+#include "test_support.h"
+#include "varez/keys.h"
+
+namespace reliability_test {
+
+std::vector<FactoryValues> Generation(unsigned generation, int count, std::size_t padding) {
+  const std::string mark = std::to_string(generation);
+  std::vector<FactoryValues> parts;
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    FactoryValues factory;
+    factory.name = "FP" + n + "_G" + mark;
+    factory.cell_name = i % 2 == 0 ? "CELL" + n : "";
+    factory.path = "C:\\lib\\fp\\g" + mark + "\\" + n + ".fp";
+    LibPartValues first{"L" + n + "A_G" + mark,  "X7R", true,   false, false,
+                        "C:\\lib\\gen\\" + mark, "",    "V" + n};
+    LibPartValues second{"L" + n + "B_G" + mark,    "", false, true, i % 3 == 0, "",
+                         "C:\\lib\\parts\\" + mark, ""};
+    if (padding > 0) {
+      // Paths are bounded by their field; the padding goes into extra parts.
+      for (std::size_t made = 0, k = 0; made < padding; ++k) {
+        LibPartValues filler{
+            "F" + n + "_" + std::to_string(k) + "_G" + mark,   "", false, false, false,
+            std::string(400, static_cast<char>('a' + k % 26)), "", ""};
+        made += 450;
+        factory.parts.push_back(std::move(filler));
+      }
+    }
+    factory.parts.insert(factory.parts.begin(), {first, second});
+    parts.push_back(std::move(factory));
+  }
+  return parts;
+}
+
+void Fill(OwnedDocument& document, const std::vector<FactoryValues>& parts) {
+  for (const FactoryValues& factory : parts) document.Add(factory);
+}
+
+std::string TextOf(const std::vector<FactoryValues>& parts, unsigned version) {
+  OwnedDocument document;
+  Fill(document, parts);
+  std::string text;
+  if (!varez::mapfile::FormatMappingText(*document, version, text)) {
+    throw std::runtime_error("a test document that the format cannot carry");
+  }
+  return text;
+}
+
+std::optional<unsigned> GenerationOf(const std::string& text, int count, std::size_t padding) {
+  static const std::regex kVersion("^Version: ([0-9]+)\n");
+  std::smatch match;
+  if (!std::regex_search(text, match, kVersion)) return std::nullopt;
+  const unsigned version = static_cast<unsigned>(std::stoul(match[1]));
+  // Generation g is written with version g.
+  if (TextOf(Generation(version, count, padding), version) != text) return std::nullopt;
+  return version;
+}
+
+TestKeys::TestKeys() {
+  roz_keytable table;
+  table.names.push_back("reliability-test");
+  table.numbers.push_back(1);
+  const std::string key = varez_test::FromHex(varez_test::kKeyHex);
+  table.keys.emplace_back(key.begin(), key.end());
+  std::string error;
+  if (!varez::InstallKeyTable(table, &error)) throw std::runtime_error(error);
+}
+
+TestKeys::~TestKeys() { varez::ClearKeys(); }
+
+std::optional<std::string> PlainText(std::string bytes) {
+  const varez::keys::KeyState keys = varez::keys::CurrentKeys();
+  if (varez::files::DecodeFileBytes(&bytes, keys.keys.get()) != EQV_File_Success) {
+    return std::nullopt;
+  }
+  varez::files::DropCarriageReturnsBeforeLineFeeds(bytes);
+  return bytes;
+}
+
+bool IsTemporaryName(const std::string& name, const std::string& target) {
+  static const std::regex kSuffix("\\.tmp-[0-9a-f]{12}");
+  return name.size() == target.size() + 17 && name.compare(0, target.size(), target) == 0 &&
+         std::regex_match(name.substr(target.size()), kSuffix);
+}
+
+bool IsBackupName(const std::string& name) {
+  static const std::regex kBackup("board_[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.edm");
+  return std::regex_match(name, kBackup);
+}
+
+bool IsOurTemporaryName(const std::string& name) {
+  const std::size_t mark = name.rfind(".tmp-");
+  if (mark == std::string::npos) return false;
+  const std::string target = name.substr(0, mark);
+  return IsTemporaryName(name, target) && (target == "board.map" || IsBackupName(target));
+}
+
+}  // namespace reliability_test
