@@ -54,6 +54,7 @@ class AtomicReplace : public detail::FileAttachment {
 
   // Where the text is written until it is moved into place.
   const std::string& temporary_path() const { return temporary_; }
+  const std::string& written_path() const override { return temporary_; }
 
  private:
   AtomicReplace(std::string target, std::string temporary, bool replace_existing);

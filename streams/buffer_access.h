@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "platform/env.h"
 #include "varez/streams.h"
@@ -25,6 +26,9 @@ class FileAttachment {
   // Why Finish failed: the step, the path and the system's reason; an error
   // of kind kNone when nothing failed.
   virtual const platform::FileError& error() const = 0;
+
+  // The file the handle writes to, as a message names it.
+  virtual const std::string& written_path() const = 0;
 };
 
 class BufferAccess {

@@ -92,10 +92,12 @@ bool WriteContainer(std::string_view text, const std::string& key_name, roz_keyp
   return encrypted && std::ferror(file) == 0 && cipher_size == container::CipherSize(text.size());
 }
 
-// What a failed write-out tells: the system's reason when the write itself
-// failed, else that the key or the cipher failed.
-void RecordWriteFailure(varez::platform::FileError& error, int code, bool encrypted) {
+// What a failed write-out tells: the file, and the system's reason when the
+// write itself failed, else that the key or the cipher failed.
+void RecordWriteFailure(varez::platform::FileError& error, const std::string& path, int code,
+                        bool encrypted) {
   error.step = varez::platform::Step::kWrite;
+  error.path = path;
   error.code = code;
   error.kind =
       code == ENOSPC ? varez::platform::ErrorKind::kNoSpace : varez::platform::ErrorKind::kIo;
@@ -144,7 +146,12 @@ void roz_encryptbuf::close() {
     } else {
       finished = std::fclose(file) == 0;
     }
-    if (!written) RecordWriteFailure(state_->last_error, write_errno, encrypt);
+    if (!written) {
+      static const std::string kNoPath;
+      RecordWriteFailure(state_->last_error,
+                         state_->attachment ? state_->attachment->written_path() : kNoPath,
+                         write_errno, encrypt);
+    }
     state_->last_close_succeeded = written && finished;
   }
   state_->attachment.reset();
