@@ -218,8 +218,7 @@ class WriteScenario : public Scenario {
           if (part.subseries.empty()) part.subseries = "NoSeries";
         }
       }
-      std::vector<char> name = Chars(next[1].name), cell = Chars(next[1].cell_name);
-      ASSERT_EQ(document_->Remove(name.data(), cell.data(), true), EQV_RM_Success);
+      ASSERT_EQ(RemoveAndFree(document_, next[1]), EQV_RM_Success);
       next.erase(next.begin() + 1);
     } else {
       next = Generation(2);

@@ -102,8 +102,7 @@ TEST_P(PowerLossTest, EveryCrashStateHoldsTheOldOrTheNewTextWhole) {
 
   std::vector<FactoryValues> next = Generation(1);
   if (c.after_remove) {
-    std::vector<char> name = Chars(next[1].name), cell = Chars(next[1].cell_name);
-    ASSERT_EQ(document->Remove(name.data(), cell.data(), true), EQV_RM_Success);
+    ASSERT_EQ(RemoveAndFree(document, next[1]), EQV_RM_Success);
     next.erase(next.begin() + 1);
   }
   const std::string new_text = TextOf(next, document->GetVersion() + 1);

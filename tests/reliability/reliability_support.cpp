@@ -9,6 +9,8 @@
 #include "streams/keys/key_configuration.h"
 #include "test_support.h"
 #include "varez/keys.h"
+#include "varez/map_lib_list.h"
+#include "varez/map_lib_part.h"
 
 namespace reliability_test {
 
@@ -43,6 +45,18 @@ std::vector<FactoryValues> Generation(unsigned generation, int count, std::size_
 
 void Fill(OwnedDocument& document, const std::vector<FactoryValues>& parts) {
   for (const FactoryValues& factory : parts) document.Add(factory);
+}
+
+EQV_RM_RetVal RemoveAndFree(OwnedDocument& document, const FactoryValues& factory) {
+  std::vector<char> name = Chars(factory.name), cell = Chars(factory.cell_name);
+  QV_MapLibList* list = document->GetPartLibList(name.data(), cell.data());
+  const EQV_RM_RetVal result = document->Remove(name.data(), cell.data(), true);
+  if (result == EQV_RM_Success && list != nullptr) {
+    list->ResetIter();
+    while (QV_MapLibPart* part = list->Iter()) delete part;
+    delete list;
+  }
+  return result;
 }
 
 std::string TextOf(const std::vector<FactoryValues>& parts, unsigned version) {

@@ -25,6 +25,10 @@ std::vector<FactoryValues> Generation(unsigned generation, int count = 3, std::s
 // Adds `parts` to `document`.
 void Fill(OwnedDocument& document, const std::vector<FactoryValues>& parts);
 
+// Takes the factory part out with VAREZ::Remove (destroying its record) and
+// frees the library list and parts that Remove leaves to its caller.
+EQV_RM_RetVal RemoveAndFree(OwnedDocument& document, const FactoryValues& factory);
+
 // The text Write gives for `parts` at `version`, as the library formats it.
 std::string TextOf(const std::vector<FactoryValues>& parts, unsigned version);
 
