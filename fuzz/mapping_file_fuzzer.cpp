@@ -1,0 +1,125 @@
+// The reader on a file: plain with line feeds or with carriage returns and
+// line feeds, or the encrypted container under a configured key, under a key
+// that is not configured, or with no keys at all. Whatever the file holds,
+// Read gives the same result, the same report and the same document as the
+// reader over the text in memory, and a file that does not open leaves the
+// document exactly as it was.
+//
+// Input: one byte that chooses the form of the file, then the text.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_support.h"
+#include "mapfile/quote_check.h"
+#include "model_env.h"
+#include "reference_crypto.h"
+#include "varez/diagnostics.h"
+#include "varez/document.h"
+#include "varez/map_fpart.h"
+#include "varez/map_lib_list.h"
+#include "varez/map_lib_part.h"
+
+namespace {
+
+using varez_fuzz::DocumentValues;
+
+enum Form { kPlain, kCrLf, kEncrypted, kEncryptedCrLf, kNoKeys, kOtherKey, kForms };
+
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// A document that holds something, to show that a failed open leaves it.
+void FillSomething(VAREZ& document) {
+  char name[] = "KEEP", cell[] = "", path[] = "kept";
+  auto* factory = new QV_MapFPart(name, cell, path, false);
+  auto* list = new QV_MapLibList;
+  char part_name[] = "P";
+  list->Insert(new QV_MapLibPart(part_name, path, true, cell, false, false));
+  document.Insert(factory, list);
+  document.SetVersion(41);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const Form form = static_cast<Form>(data[0] % kForms);
+  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  // Plain bytes that begin with the header words are a container: the
+  // container target covers them.
+  if ((form == kPlain || form == kCrLf) && text.compare(0, 8, varez_fuzz::kHeader) == 0) return 0;
+
+  std::string bytes = form == kCrLf || form == kEncryptedCrLf ? WithCrLf(text) : text;
+  const std::string iv(16, static_cast<char>(size));
+  if (form == kEncrypted || form == kEncryptedCrLf || form == kNoKeys) {
+    bytes = varez_fuzz::ReferenceContainer(bytes, varez_fuzz::kKeyNameA, varez_fuzz::kKeyA, iv);
+  } else if (form == kOtherKey) {
+    bytes = varez_fuzz::ReferenceContainer(bytes, "fuzz-key-c", varez_fuzz::kKeyA, iv);
+  }
+  const bool opens = form != kNoKeys && form != kOtherKey;
+  if (form == kNoKeys) {
+    varez_fuzz::UseNoKeys();
+  } else {
+    varez_fuzz::UseKeys(true);
+  }
+
+  varez_test::ModelEnv model;
+  model.AddDirectory("/maps");
+  model.PutFile("/maps/board.map", bytes);
+  char path[] = "/maps/board.map";
+
+  VAREZ from_file;
+  FillSomething(from_file);
+  // Shares the records that a read lets go, so that they can be freed.
+  VAREZ old_file(from_file);
+  const DocumentValues before = varez_fuzz::Snapshot(from_file);
+  varez::ReadReport file_report;
+  const EQV_RM_RetVal file_result =
+      varez::ReadMappingFile(from_file, path, form == kEncrypted, &file_report);
+
+  if (!opens) {
+    FUZZ_CHECK(file_result == EQV_RM_Failure, "a container without its key was read");
+    FUZZ_CHECK(file_report.open_result == EQV_File_NoKey,
+               "open result " + std::to_string(file_report.open_result));
+    FUZZ_CHECK(varez_fuzz::Snapshot(from_file) == before,
+               "a failed open changed the document:\n" +
+                   varez_fuzz::Describe(varez_fuzz::Snapshot(from_file)));
+    FUZZ_CHECK(from_file.DoesQvmContainQuotes(path, true) == EQV_RM_Failure, "quote check");
+  } else {
+    // The reference: the text as the library promises to deliver it, read
+    // from memory.
+    const std::string plain = varez_fuzz::DropCarriageReturns(
+        form == kCrLf || form == kEncryptedCrLf ? WithCrLf(text) : text);
+    VAREZ from_text;
+    FillSomething(from_text);
+    VAREZ old_text(from_text);
+    varez::ReadReport text_report;
+    const EQV_RM_RetVal text_result =
+        varez::ReadMappingText(from_text, plain.data(), plain.size(), &text_report);
+    FUZZ_CHECK(file_result == text_result, "results differ");
+    FUZZ_CHECK(file_report.open_result == EQV_File_Success, "open failed");
+    FUZZ_CHECK(file_report.line == text_report.line && file_report.reason == text_report.reason,
+               "file: " + std::to_string(file_report.line) + " " + file_report.reason +
+                   "\ntext: " + std::to_string(text_report.line) + " " + text_report.reason);
+    const DocumentValues file_values = varez_fuzz::Snapshot(from_file);
+    const DocumentValues text_values = varez_fuzz::Snapshot(from_text);
+    FUZZ_CHECK(file_values == text_values, "file:\n" + varez_fuzz::Describe(file_values) +
+                                               "text:\n" + varez_fuzz::Describe(text_values));
+    FUZZ_CHECK(
+        from_file.DoesQvmContainQuotes(path, false) == varez::mapfile::CheckQuotesInText(plain),
+        "quote check differs");
+    // Free what the reads made, then what they let go.
+    varez_fuzz::DestroyAll(from_text);
+    varez_fuzz::DestroyAll(old_text);
+    varez_fuzz::DestroyAll(old_file);
+  }
+  varez_fuzz::DestroyAll(from_file);
+  return 0;
+}

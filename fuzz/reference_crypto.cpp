@@ -1,0 +1,114 @@
+#include "reference_crypto.h"
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "fuzz_support.h"
+
+namespace varez_fuzz {
+namespace {
+
+// The prefix as docs/encrypted-container.md writes it down.
+const char kPrefixText[] = "VAREZ mapping file key identifier v1";
+
+std::string Sha256(const std::string& data) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr) != 1) {
+    std::abort();
+  }
+  return std::string(reinterpret_cast<char*>(digest), size);
+}
+
+struct ContextFree {
+  void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+};
+
+std::string Cipher(bool encrypt, bool pad, const std::string& in, const std::string& key,
+                   const std::string& iv) {
+  std::unique_ptr<EVP_CIPHER_CTX, ContextFree> context(EVP_CIPHER_CTX_new());
+  const auto* k = reinterpret_cast<const unsigned char*>(key.data());
+  const auto* v = reinterpret_cast<const unsigned char*>(iv.data());
+  if (!context ||
+      EVP_CipherInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, k, v, encrypt ? 1 : 0) != 1 ||
+      EVP_CIPHER_CTX_set_padding(context.get(), pad ? 1 : 0) != 1) {
+    std::abort();
+  }
+  std::string out(in.size() + 32, '\0');
+  int written = 0, last = 0;
+  auto* o = reinterpret_cast<unsigned char*>(out.data());
+  if (EVP_CipherUpdate(context.get(), o, &written,
+                       reinterpret_cast<const unsigned char*>(in.data()),
+                       static_cast<int>(in.size())) != 1 ||
+      EVP_CipherFinal_ex(context.get(), o + written, &last) != 1) {
+    std::abort();
+  }
+  out.resize(static_cast<std::size_t>(written + last));
+  return out;
+}
+
+}  // namespace
+
+std::string ReferenceKeyId(const std::string& name) {
+  std::string message(kPrefixText);
+  message.resize(64, '\0');
+  message += name;
+  message += '\0';
+  return Sha256(Sha256(message));
+}
+
+std::optional<std::string> ReferenceDecrypt(const std::string& cipher, const std::string& key,
+                                            const std::string& iv) {
+  if (cipher.empty() || cipher.size() % 16 != 0) return std::nullopt;
+  std::string plain = Cipher(false, false, cipher, key, iv);
+  const unsigned char pad = static_cast<unsigned char>(plain.back());
+  if (pad < 1 || pad > 16) return std::nullopt;
+  for (std::size_t i = plain.size() - pad; i < plain.size(); ++i) {
+    if (static_cast<unsigned char>(plain[i]) != pad) return std::nullopt;
+  }
+  plain.resize(plain.size() - pad);
+  return plain;
+}
+
+std::string ReferenceContainer(const std::string& plain, const std::string& name,
+                               const std::string& key, const std::string& iv) {
+  return kHeader + ReferenceKeyId(name) + iv + Cipher(true, true, plain, key, iv);
+}
+
+ContainerVerdict ReferenceOpen(const std::string& bytes, const std::string& first_name,
+                               const std::string& first_key, const std::string& second_name,
+                               const std::string& second_key) {
+  ContainerVerdict verdict;
+  if (bytes.compare(0, 8, kHeader) != 0 || bytes.size() < 8) {
+    verdict.text = DropCarriageReturns(bytes);
+    return verdict;
+  }
+  if (bytes.size() < 56) {
+    verdict.kind = ContainerVerdict::kDamaged;
+    return verdict;
+  }
+  const std::string id = bytes.substr(8, 32);
+  const std::string* key = nullptr;
+  if (id == ReferenceKeyId(first_name)) {
+    key = &first_key;
+  } else if (!second_name.empty() && id == ReferenceKeyId(second_name)) {
+    key = &second_key;
+  }
+  if (key == nullptr) {
+    verdict.kind = ContainerVerdict::kNoKey;
+    return verdict;
+  }
+  const std::optional<std::string> plain =
+      ReferenceDecrypt(bytes.substr(56), *key, bytes.substr(40, 16));
+  if (!plain) {
+    verdict.kind = ContainerVerdict::kDamaged;
+    return verdict;
+  }
+  verdict.text = DropCarriageReturns(*plain);
+  return verdict;
+}
+
+}  // namespace varez_fuzz

@@ -1,0 +1,41 @@
+// The encrypted container worked out independently of the library: the key
+// identifier and AES-128-CBC straight from OpenSSL's EVP interface, with the
+// PKCS#7 padding checked by hand, and the layout as the documentation of the
+// container gives it.
+#ifndef VAREZ_FUZZ_REFERENCE_CRYPTO_H
+#define VAREZ_FUZZ_REFERENCE_CRYPTO_H
+
+#include <optional>
+#include <string>
+
+namespace varez_fuzz {
+
+// SHA-256 twice over the documented 64-byte prefix, the name and a zero byte.
+std::string ReferenceKeyId(const std::string& name);
+
+// The plain text of AES-128-CBC `cipher` under the 16-byte `key` and `iv`:
+// decrypted without padding, then the PKCS#7 padding checked and taken off.
+// Nothing when the cipher text is empty, not whole blocks, or its padding is
+// wrong.
+std::optional<std::string> ReferenceDecrypt(const std::string& cipher, const std::string& key,
+                                            const std::string& iv);
+
+// A whole container of `plain` under the key named `name` with bytes `key`:
+// header words, identifier, `iv`, cipher text with PKCS#7 padding.
+std::string ReferenceContainer(const std::string& plain, const std::string& name,
+                               const std::string& key, const std::string& iv);
+
+// What a read of container `bytes` gives, under the keys (name, bytes) given:
+// the plain text, or the failure the library's open must report (1: no key,
+// 2: damaged). Bytes without the header words are no container: nothing.
+struct ContainerVerdict {
+  enum Kind { kPlain, kNoKey, kDamaged } kind = kPlain;
+  std::string text;
+};
+ContainerVerdict ReferenceOpen(const std::string& bytes, const std::string& first_name,
+                               const std::string& first_key, const std::string& second_name,
+                               const std::string& second_key);
+
+}  // namespace varez_fuzz
+
+#endif  // VAREZ_FUZZ_REFERENCE_CRYPTO_H
