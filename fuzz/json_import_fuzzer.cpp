@@ -1,14 +1,18 @@
 // The tool's JSON import: whatever the bytes, the import either takes them
-// or fails with the tool's own message "SOURCE: ..." ("SOURCE: not valid
-// JSON: ..." whenever a JSON parser refuses the text), never with another
+// or fails with the tool's own message "varez: SOURCE: ..." ("varez: SOURCE:
+// not valid JSON: ..." whenever a JSON parser refuses the text), never with another
 // exception; and what it takes is the JSON's data: the document it builds,
 // written and read back, holds exactly the values a plain walk over the JSON
 // finds (as the mapping file gives them back).
 //
 // The import's steps are the tool's own: its source is compiled in here, so
-// that the parse and the schema check run as `varez import` runs them.
+// that reading the file, the parse and the schema check run as `varez
+// import` runs them (on a scratch file that holds the input).
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -29,7 +33,30 @@ using varez_tool::FactoryPartData;
 using varez_tool::LibraryPartData;
 using varez_tool::MappingData;
 
-const char kSource[] = "input.json";
+// A scratch directory of this process for the input file, removed at exit.
+class Scratch {
+ public:
+  Scratch() {
+    std::random_device random;
+    directory_ = std::filesystem::temp_directory_path() /
+                 ("varez-fuzz-json-" + std::to_string(random()) + std::to_string(random()));
+    std::filesystem::create_directories(directory_);
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+  std::string Write(const std::string& bytes) const {
+    const std::filesystem::path file = directory_ / "input.json";
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    FUZZ_CHECK(out.good(), "cannot write the scratch file");
+    return file.string();
+  }
+
+ private:
+  std::filesystem::path directory_;
+};
 
 std::string TextAt(const json& object, const std::string& key) {
   if (object.contains(key)) return object[key].get<std::string>();
@@ -93,14 +120,16 @@ bool Same(const MappingData& a, const MappingData& b) { return Describe(a) == De
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const Scratch scratch;
   const std::string text(reinterpret_cast<const char*>(data), size);
+  const std::string source = scratch.Write(text);
   const json reference = json::parse(text, nullptr, false);
   MappingData imported;
   try {
-    imported = varez_tool::FromJson(varez_tool::Parse(text, kSource), kSource);
+    imported = varez_tool::ParseMapping(source);
   } catch (const varez_tool::Failure& failure) {
     const std::string message = failure.what();
-    const std::string prefix = std::string(kSource) + ": ";
+    const std::string prefix = "varez: " + source + ": ";
     const std::string invalid = prefix + "not valid JSON: ";
     FUZZ_CHECK(message.compare(0, prefix.size(), prefix) == 0, message);
     const bool says_invalid = message.compare(0, invalid.size(), invalid) == 0;
