@@ -1,23 +1,22 @@
 // The tool's JSON import: whatever the bytes, the import either takes them
-// or fails with the tool's own message "varez: SOURCE: ..." ("varez: SOURCE:
-// not valid JSON: ..." whenever a JSON parser refuses the text), never with another
-// exception; and what it takes is the JSON's data: the document it builds,
-// written and read back, holds exactly the values a plain walk over the JSON
-// finds (as the mapping file gives them back).
+// (only when a JSON parser takes them too) or fails with the tool's own
+// message "varez: SOURCE: ..." (never "not valid JSON" for JSON), never with
+// another exception; and what it takes is the JSON's data: the document it
+// builds holds exactly the values a plain walk over the JSON finds, and so
+// does the file written from it and read back (as a mapping file gives them
+// back).
 //
-// The import's steps are the tool's own: its source is compiled in here, so
-// that reading the file, the parse and the schema check run as `varez
-// import` runs them (on a scratch file that holds the input).
+// The import step is the tool's own (ReadMappingJson, compiled in from
+// tools/varez/), so that the parse and the schema check run as `varez
+// import` runs them.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <random>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "../tools/varez/import.cpp"  // the import's own parse step
+#include "failure.h"
 #include "fuzz_support.h"
 #include "mapping.h"
 #include "mapping_data.h"
@@ -33,36 +32,14 @@ using varez_tool::FactoryPartData;
 using varez_tool::LibraryPartData;
 using varez_tool::MappingData;
 
-// A scratch directory of this process for the input file, removed at exit.
-class Scratch {
- public:
-  Scratch() {
-    std::random_device random;
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("varez-fuzz-json-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(directory_);
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-  std::string Write(const std::string& bytes) const {
-    const std::filesystem::path file = directory_ / "input.json";
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    FUZZ_CHECK(out.good(), "cannot write the scratch file");
-    return file.string();
-  }
-
- private:
-  std::filesystem::path directory_;
-};
+const char kSource[] = "input.json";
 
 std::string TextAt(const json& object, const std::string& key) {
   if (object.contains(key)) return object[key].get<std::string>();
   std::string bytes;
-  if (object.contains(key + "_hex"))
+  if (object.contains(key + "_hex")) {
     varez_tool::FromHex(object[key + "_hex"].get<std::string>(), &bytes);
+  }
   return bytes;
 }
 
@@ -113,29 +90,44 @@ MappingData AsReadBack(MappingData data) {
   return data;
 }
 
-std::string Describe(const MappingData& data) { return varez_tool::ToJson(data).dump(); }
+std::string Describe(const MappingData& data) {
+  using varez_fuzz::Printable;
+  std::string out = "version " + std::to_string(data.version) + "\n";
+  for (const FactoryPartData& f : data.factoryParts) {
+    out += "  FP " + Printable(f.name) + " cell " + Printable(f.cell) + " path " +
+           Printable(f.path) + "\n";
+    for (const LibraryPartData& p : f.libraryParts) {
+      out += "    LP " + Printable(p.name) + " sub " + Printable(p.subseries) + " " +
+             (p.selected ? "T" : "F") + (p.user ? "T" : "F") + (p.obsolete ? "T" : "F") +
+             " generic " + Printable(p.genericPath) + " path " + Printable(p.path) + " vendor " +
+             Printable(p.vendorCode) + "\n";
+    }
+  }
+  return out;
+}
 
 bool Same(const MappingData& a, const MappingData& b) { return Describe(a) == Describe(b); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const Scratch scratch;
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const std::string source = scratch.Write(text);
   const json reference = json::parse(text, nullptr, false);
-  MappingData imported;
+  varez_tool::OwnedDocument imported;
   try {
-    imported = varez_tool::ParseMapping(source);
+    std::istringstream in(text);
+    varez_tool::ReadMappingJson(in, kSource, imported.get());
   } catch (const varez_tool::Failure& failure) {
     const std::string message = failure.what();
-    const std::string prefix = "varez: " + source + ": ";
+    const std::string prefix = std::string("varez: ") + kSource + ": ";
     const std::string invalid = prefix + "not valid JSON: ";
     FUZZ_CHECK(message.compare(0, prefix.size(), prefix) == 0, message);
     const bool says_invalid = message.compare(0, invalid.size(), invalid) == 0;
-    FUZZ_CHECK(says_invalid == reference.is_discarded(),
-               "a JSON parser " + std::string(reference.is_discarded() ? "refuses" : "takes") +
-                   " the text, the import says: " + message);
+    // The import reads as it parses, so a text that is not JSON may fail at
+    // a problem of the schema that comes first; but JSON is never called
+    // invalid.
+    FUZZ_CHECK(!says_invalid || reference.is_discarded(),
+               "a JSON parser takes the text, the import says: " + message);
     return 0;
   } catch (const std::exception& other) {
     FUZZ_CHECK(false,
@@ -143,24 +135,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(!reference.is_discarded(), "the import took text that is not JSON");
   const MappingData expected = JsonData(reference);
-  FUZZ_CHECK(Same(imported, expected),
-             "imported " + Describe(imported) + "\nthe JSON holds " + Describe(expected));
+  const MappingData taken = varez_tool::Snapshot(imported.get());
+  FUZZ_CHECK(Same(taken, expected),
+             "imported:\n" + Describe(taken) + "the JSON holds:\n" + Describe(expected));
 
-  // Written as `import` writes it, and read back.
+  // Written as `import` writes a new file, and read back.
   varez_fuzz::UseKeys(false);
   varez_test::ModelEnv model;
   model.AddDirectory("/maps");
   char path[] = "/maps/board.map";
-  {
-    varez_tool::OwnedDocument owned;
-    varez_tool::Fill(imported, owned.get());
-    owned.get().SetVersion(imported.version - 1u);
-    FUZZ_CHECK(owned.get().Write(path, false, false), "the import's document does not write");
-  }
+  imported.get().SetVersion(expected.version - 1u);
+  FUZZ_CHECK(imported.get().Write(path, false, false), "the import's document does not write");
   varez_tool::OwnedDocument read;
   FUZZ_CHECK(read.get().Read(path, false) == EQV_RM_Success, "the import's file does not read");
   const MappingData snapshot = varez_tool::Snapshot(read.get());
   FUZZ_CHECK(Same(snapshot, AsReadBack(expected)),
-             "read back " + Describe(snapshot) + "\nexpected " + Describe(AsReadBack(expected)));
+             "read back:\n" + Describe(snapshot) + "expected:\n" + Describe(AsReadBack(expected)));
   return 0;
 }
