@@ -27,6 +27,8 @@ void AddSelectCommand(CLI::App& app, Command& chosen, CommonOptions& common);
 void AddImportCommand(CLI::App& app, Command& chosen, CommonOptions& common);
 void AddEditCommand(CLI::App& app, Command& chosen, CommonOptions& common);
 void AddDiffCommand(CLI::App& app, Command& chosen, CommonOptions& common);
+// deselect, add, remove, rename and set.
+void AddEditingVerbs(CLI::App& app, Command& chosen, CommonOptions& common);
 // encrypt, decrypt, rekey and keyid.
 void AddKeyCommands(CLI::App& app, Command& chosen, CommonOptions& common);
 

@@ -4,7 +4,6 @@
 // Exit status: 0 success, 1 the operation failed, 2 a usage error, 3 a file
 // was changed but what followed failed. Results go to standard output,
 // messages to standard error, every error line beginning with "varez: ".
-#include <algorithm>
 #include <cctype>
 #include <exception>
 #include <string>
@@ -17,51 +16,10 @@
 #include "failure.h"
 #include "help.h"
 #include "key_setup.h"
+#include "near_names.h"
 
 namespace varez_tool {
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// Optimal string alignment distance (Levenshtein with adjacent swaps).
-std::size_t EditDistance(const std::string& a, const std::string& b) {
-  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-      }
-    }
-  }
-  return d[a.size()][b.size()];
-}
-
-// The known word nearest to `typed`, or empty when none is near: the same
-// word in other letter case, one that `typed` begins, or one within two
-// edits (one for short words).
-std::string Nearest(const std::string& typed, const std::vector<std::string>& known) {
-  std::string best;
-  std::size_t bestDistance = 3;
-  const std::string lower = Lower(typed);
-  for (const std::string& word : known) {
-    std::size_t distance = EditDistance(lower, Lower(word));
-    if (lower.size() >= 2 && Lower(word).rfind(lower, 0) == 0)
-      distance = std::min<std::size_t>(distance, 1);
-    const std::size_t allowed = word.size() <= 4 ? 1 : 2;
-    if (distance <= allowed && distance < bestDistance) {
-      best = word;
-      bestDistance = distance;
-    }
-  }
-  return best;
-}
 
 std::vector<std::string> CommandNames(CLI::App& app) {
   std::vector<std::string> names;
@@ -173,6 +131,7 @@ int Run(int argc, char** argv) {
   AddSelectCommand(app, chosen, common);
   AddImportCommand(app, chosen, common);
   AddEditCommand(app, chosen, common);
+  AddEditingVerbs(app, chosen, common);
   AddDiffCommand(app, chosen, common);
   AddKeyCommands(app, chosen, common);
   AddKeyFileOption(app, common.keyFile);

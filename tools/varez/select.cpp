@@ -9,6 +9,7 @@
 #include "failure.h"
 #include "help.h"
 #include "mapping.h"
+#include "part_lookup.h"
 #include "printable.h"
 #include "write_back.h"
 
@@ -23,18 +24,6 @@ struct SelectOptions {
   bool keepBackup = false;
 };
 
-// "; factory parts of that name have the cells "A", "B" (give --cell)" when
-// factory parts of that name exist with other cell names.
-std::string CellHint(VAREZ& document, const std::string& name) {
-  std::string cells;
-  for (const FactoryEntry& entry : FactoryParts(document)) {
-    if (NameOf(*entry.part) != name) continue;
-    cells += (cells.empty() ? "" : ", ") + Quoted(CellOf(*entry.part));
-  }
-  if (cells.empty()) return std::string();
-  return "; factory parts of that name have the cells " + cells + " (give --cell)";
-}
-
 // Whether `name` is the one selected part of the list already.
 bool AlreadySelected(QV_MapLibList& list, const std::string& name) {
   for (QV_MapLibPart* part : LibraryParts(list)) {
@@ -48,18 +37,11 @@ int Select(const SelectOptions& options) {
   VAREZ& document = owned.get();
   const LoadedMapping loaded = LoadMapping(options.map, document, LoadPurpose::kChange);
 
-  const FactoryEntry entry = FindFactoryPart(document, options.factory, options.cell);
+  const FactoryEntry entry =
+      RequireFactoryPart(document, options.map, options.factory, options.cell);
   const std::string label = FactoryLabel(options.factory, options.cell);
-  if (entry.part == nullptr) {
-    throw FileFailure(
-        options.map,
-        "no factory part " + label + CellHint(document, options.factory) + "; nothing was changed");
-  }
+  RequireLibraryPart(entry, options.map, options.libraryPart);
   std::string libraryPart = options.libraryPart;
-  if (libraryPart.size() >= QV_MAP_NAME_SIZE || entry.parts->Find(libraryPart.data()) == nullptr) {
-    throw FileFailure(options.map, "factory part " + label + " has no library part " +
-                                       Quoted(libraryPart) + "; nothing was changed");
-  }
   if (AlreadySelected(*entry.parts, libraryPart)) {
     ReportDone(ShownPath(options.map) + ": " + Quoted(libraryPart) + " is already selected for " +
                label + "; nothing written");
