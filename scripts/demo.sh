@@ -30,6 +30,9 @@ scratch="$dir/demo-files"
 rm -rf "$scratch"
 mkdir -p "$scratch"
 cp examples/board.map "$scratch/board.map"
+# A key file is private (the tool warns about one that others may read).
+keys="$scratch/example.keys"
+install -m 600 examples/example.keys "$keys"
 
 run() {
   echo
@@ -40,8 +43,8 @@ run() {
 run show examples/board.map
 run check examples/board.map
 run select "$scratch/board.map" DIODE_1 DIODE_1_STD
-run --key-file examples/example.keys encrypt examples/board.map -o "$scratch/board.encrypted.map"
-run --key-file examples/example.keys check "$scratch/board.encrypted.map"
-run --key-file examples/example.keys show "$scratch/board.encrypted.map"
+run --key-file "$keys" encrypt examples/board.map -o "$scratch/board.encrypted.map"
+run --key-file "$keys" check "$scratch/board.encrypted.map"
+run --key-file "$keys" show "$scratch/board.encrypted.map"
 echo
 echo "varez: the files the demo wrote are in $scratch; 'varez help' lists every command"

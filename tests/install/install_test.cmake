@@ -35,7 +35,9 @@ run(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(installed include/varez/document.h include/varez/keys.h
                   include/varez/outside/vorridezo.h ${LIBDIR}/libvarez.so
                   ${LIBDIR}/libvarez.so.1 bin/varez ${LIBDIR}/cmake/varez/varezConfig.cmake
-                  ${LIBDIR}/cmake/varez/varezConfigVersion.cmake ${LIBDIR}/pkgconfig/varez.pc)
+                  ${LIBDIR}/cmake/varez/varezConfigVersion.cmake ${LIBDIR}/pkgconfig/varez.pc
+                  share/man/man1/varez.1 share/bash-completion/completions/varez
+                  share/zsh/site-functions/_varez)
   if(NOT EXISTS ${prefix}/${installed})
     message(FATAL_ERROR "not installed: ${installed}")
   endif()

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -152,6 +153,26 @@ TEST_F(KeyCommandsTest, AnUnusableKeyFileIsNamedButItsKeysNeverShown) {
       EXPECT_EQ(r.out.find(key), std::string::npos) << r.out;
     }
   }
+}
+
+TEST_F(KeyCommandsTest, AKeyFileOthersCanReadIsNamedWithTheFix) {
+  const std::string map = CopyExample();
+  const std::string keys = AlphaKeys();
+  std::filesystem::permissions(keys, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_read);
+  for (const ProcessResult& result :
+       {Varez({"show", map}, keys), Varez({"--key-file", keys, "show", map})}) {
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("varez: warning: the key file " + keys +
+                              " can be read by other users; make it private: chmod 600 " + keys),
+              std::string::npos)
+        << result.err;
+  }
+  std::filesystem::permissions(
+      keys, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(Varez({"show", map}, keys).err, "");
+  EXPECT_EQ(Varez({"--quiet", "--key-file", keys, "show", map}).err, "");
 }
 
 TEST_F(KeyCommandsTest, NoCommandPrintsAKey) {

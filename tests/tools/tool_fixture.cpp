@@ -47,8 +47,13 @@ std::string ToolTest::CopyExample(const std::string& name) const {
 std::string ToolTest::KeyFile(const std::string& name,
                               const std::vector<std::string>& lines) const {
   const std::string path = m_root + "/" + name;
-  std::ofstream out(path);
-  for (const std::string& line : lines) out << line << '\n';
+  {
+    std::ofstream out(path);
+    for (const std::string& line : lines) out << line << '\n';
+  }
+  // Private, as key files should be (the tool warns about others).
+  std::filesystem::permissions(
+      path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   return path;
 }
 

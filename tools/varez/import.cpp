@@ -40,6 +40,8 @@ std::size_t CountFactoryParts(VAREZ& document) {
 }
 
 int Import(const ImportOptions& options) {
+  if (options.encrypt && options.plain)
+    throw UsageFailure("import: --encrypt or --plain, not both");
   OwnedDocument owned;
   VAREZ& document = owned.get();
 
@@ -117,9 +119,8 @@ void AddImportCommand(CLI::App& app, Command& chosen, CommonOptions& common) {
       ->add_option("-o,--output", options->map, "The mapping file to write (- for standard output)")
       ->type_name("FILE")
       ->required();
-  CLI::Option* encrypt =
-      import->add_flag("--encrypt", options->encrypt, "Write it encrypted with the write key");
-  import->add_flag("--plain", options->plain, "Write it as plain text")->excludes(encrypt);
+  import->add_flag("--encrypt", options->encrypt, "Write it encrypted with the write key");
+  import->add_flag("--plain", options->plain, "Write it as plain text");
   import->add_flag("--keep-backup,!--no-keep-backup", options->keepBackup,
                    "Keep (the default) or delete the backup of a file that is replaced");
   AddKeyFileOption(*import, common.keyFile);

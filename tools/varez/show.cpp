@@ -78,6 +78,7 @@ int ShowText(const std::string& path) {
 }
 
 int Show(const ShowOptions& options) {
+  if (options.json && options.text) throw UsageFailure("show: --json or --text, not both");
   if (options.text) return ShowText(options.map);
   OwnedDocument document;
   LoadMapping(options.map, document.get(), LoadPurpose::kRead);
@@ -112,11 +113,9 @@ void AddShowCommand(CLI::App& app, Command& chosen, CommonOptions& common) {
   show->add_option("FILE", options->map,
                    "The mapping file (plain or encrypted; - for standard input)")
       ->required();
-  CLI::Option* json =
-      show->add_flag("--json", options->json, "Print the mapping as JSON, for scripts");
+  show->add_flag("--json", options->json, "Print the mapping as JSON, for scripts");
   show->add_flag("--text", options->text,
-                 "Print the file's plain text as it stands (decrypted), e.g. for git diff")
-      ->excludes(json);
+                 "Print the file's plain text as it stands (decrypted), e.g. for git diff");
   AddKeyFileOption(*show, common.keyFile);
   AddQuietOption(*show, common.quiet);
   show->callback([options, &chosen] { chosen = [options] { return Show(*options); }; });

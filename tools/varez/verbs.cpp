@@ -438,7 +438,7 @@ void AddEditingVerbs(CLI::App& app, Command& chosen, CommonOptions& common) {
   addCommand->add_option("LIBPART", add->libraryPart, "The library part to add")->required();
   addCommand->add_option("--factory-path", add->factoryPath, "A new factory part's path")
       ->type_name("PATH");
-  addCommand->add_option("--subseries", add->subseries, "The subseries")->type_name("TEXT");
+  addCommand->add_option("--subseries", add->subseries, "The subseries")->type_name("SUBSERIES");
   addCommand->add_option("--generic-path", add->genericPath, "The generic path")->type_name("PATH");
   addCommand->add_option("--path", add->path, "The library part's path")->type_name("PATH");
   addCommand->add_option("--vendor", add->vendor, "The vendor code")->type_name("CODE");
@@ -472,7 +472,7 @@ void AddEditingVerbs(CLI::App& app, Command& chosen, CommonOptions& common) {
   setCommand->add_option("--path", set->path, "The path")->type_name("PATH");
   setCommand->add_option("--generic-path", set->genericPath, "The generic path")->type_name("PATH");
   setCommand->add_option("--vendor", set->vendor, "The vendor code")->type_name("CODE");
-  setCommand->add_option("--subseries", set->subseries, "The subseries")->type_name("TEXT");
+  setCommand->add_option("--subseries", set->subseries, "The subseries")->type_name("SUBSERIES");
   setCommand->add_flag_function(
       "--user,!--no-user", [set](std::int64_t count) { set->user = count > 0; },
       "Mark it as a user part, or not");
