@@ -1,11 +1,15 @@
 #include "mapping.h"
 
+#include <filesystem>
 #include <set>
+#include <system_error>
 
 #include "failure.h"
 #include "file_access.h"
 #include "input.h"
+#include "printable.h"
 #include "private_dir.h"
+#include "progress.h"
 #include "varez/diagnostics.h"
 
 namespace varez_tool {
@@ -69,6 +73,8 @@ namespace {
 varez::FileInfo ReadInto(const std::string& shown, const std::string& actual, VAREZ& document) {
   const varez::FileInfo info = InspectOrFail(shown, actual);
   std::string target = actual;
+  std::error_code sizeError;
+  const LongStep step("reading " + ShownPath(shown), std::filesystem::file_size(actual, sizeError));
   varez::ReadReport report{};
   if (varez::ReadMappingFile(document, target.data(), info.encrypted, &report) == EQV_RM_Success) {
     return info;

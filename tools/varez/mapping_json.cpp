@@ -10,6 +10,7 @@
 #include "failure.h"
 #include "mapping.h"
 #include "printable.h"
+#include "progress.h"
 #include "text_codec.h"
 #include "varez/map_lib_list.h"
 #include "varez/map_lib_part.h"
@@ -91,7 +92,9 @@ struct Texts {
 class Importer : public nlohmann::json_sax<Json> {
  public:
   Importer(std::string source, VAREZ& document)
-      : m_source(std::move(source)), m_document(document) {}
+      : m_source(std::move(source)),
+        m_document(document),
+        m_progress("importing " + ShownPath(m_source), "factory part") {}
 
   // Why the parse stopped early, or empty.
   const std::string& problem() const { return m_problem; }
@@ -355,11 +358,13 @@ class Importer : public nlohmann::json_sax<Json> {
                       m_list.release());
     m_level = Level::kFactoryParts;
     ++m_factoryIndex;
+    m_progress.Update(m_factoryIndex);
     return true;
   }
 
   std::string m_source;
   VAREZ& m_document;
+  Progress m_progress;
   std::string m_problem;
   Level m_level = Level::kNone;
   std::string m_key;
@@ -394,6 +399,8 @@ void WriteMappingJson(VAREZ& document, const std::function<void(const std::strin
       "\",\n  \"version\": " + std::to_string(document.GetVersion()) + ",\n  \"factory_parts\": [");
   bool first = true;
   std::string chunk;
+  Progress progress("writing JSON", "factory part");
+  std::size_t written = 0;
   for (QV_MapFPart* part = document.GetFirstFactoryPart(); part != nullptr;
        part = document.GetNextFactoryPart()) {
     std::string name = NameOf(*part);
@@ -419,6 +426,7 @@ void WriteMappingJson(VAREZ& document, const std::function<void(const std::strin
       chunk += "      ]\n    }";
     }
     out(chunk);
+    progress.Update(++written);
   }
   out(first ? "]\n}\n" : "\n  ]\n}\n");
 }

@@ -13,6 +13,7 @@
 #include "mapping_json.h"
 #include "printable.h"
 #include "private_dir.h"
+#include "progress.h"
 
 namespace varez_tool {
 namespace {
@@ -50,6 +51,8 @@ void PrintMapping(const std::string& path, VAREZ& document) {
   Out(ShownPath(path) + ": version " + std::to_string(document.GetVersion()) + ", " +
       Counted(factoryParts, "factory part") + ", " + Counted(libraryParts, "library part") + "\n");
   std::string out;
+  Progress progress("listing " + ShownPath(path), "factory part");
+  std::size_t listed = 0;
   for (const FactoryEntry& entry : FactoryParts(document)) {
     out = FactoryLabel(NameOf(*entry.part), CellOf(*entry.part));
     const std::string factoryPath = PathOf(*entry.part);
@@ -58,6 +61,7 @@ void PrintMapping(const std::string& path, VAREZ& document) {
     out += '\n';
     for (QV_MapLibPart* part : LibraryParts(*entry.parts)) PrintLibraryPart(*part, out);
     Out(out);
+    progress.Update(++listed);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "file_stamp.h"
 #include "os/os.h"
 #include "printable.h"
+#include "progress.h"
 
 namespace varez_tool {
 
@@ -26,6 +27,9 @@ WriteOutcome WriteDocument(const std::string& path, VAREZ& document, bool encryp
   // before it has said so.
   os::ReportBrokenPipeAsError();
   std::string target = path;
+  // About 500 bytes of text a factory part.
+  const LongStep step("writing " + Printable(path),
+                      static_cast<std::uintmax_t>(document.GetNumOfFactoryParts()) * 500u);
   if (!document.Write(target.data(), keepBackup, encrypted)) {
     throw FileFailure(path, "could not be written; it keeps its previous content");
   }
