@@ -269,13 +269,7 @@ class PosixEnv : public Env {
     try {
       bytes->resize(static_cast<std::size_t>(wanted));
       std::size_t filled = 0;
-      for (;;) {
-        if (filled == bytes->size()) {
-          if (bytes->size() >= limit) break;
-          const std::size_t room = bytes->size() < 4096 ? 4096 : bytes->size();
-          bytes->resize(bytes->size() +
-                        (limit - bytes->size() < room ? limit - bytes->size() : room));
-        }
+      while (filled < bytes->size()) {
         const ssize_t got = ::read(fd, bytes->data() + filled, bytes->size() - filled);
         if (got < 0) {
           if (errno == EINTR) continue;
@@ -285,6 +279,22 @@ class PosixEnv : public Env {
         filled += static_cast<std::size_t>(got);
       }
       bytes->resize(filled);
+      // Whether the file grew since its size was taken is asked through a
+      // small buffer: growing the text itself to ask would copy it and, for a
+      // moment, hold it twice, for the file that is as large as it said.
+      char more[4096];
+      while (filled == bytes->size() && bytes->size() < limit) {
+        const std::size_t room =
+            limit - bytes->size() < sizeof more ? limit - bytes->size() : sizeof more;
+        const ssize_t got = ::read(fd, more, room);
+        if (got < 0) {
+          if (errno == EINTR) continue;
+          return Fail(error, Step::kRead, path, errno);
+        }
+        if (got == 0) break;
+        bytes->append(more, static_cast<std::size_t>(got));
+        filled += static_cast<std::size_t>(got);
+      }
     } catch (const std::bad_alloc&) {
       return Refuse(error, Step::kRead, path, ErrorKind::kTooLarge,
                     "is too large to hold in memory");
