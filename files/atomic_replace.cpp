@@ -161,4 +161,31 @@ bool AtomicReplace::Finish(std::FILE* file, bool commit) {
   return true;
 }
 
+bool LinkReplace(const std::string& existing, const std::string& path, FileError* error) {
+  platform::Env& env = platform::CurrentEnv();
+  FileInfo from;
+  FileInfo to;
+  if (!env.GetInfo(existing, &from, error) || !env.GetInfo(path, &to, error)) return false;
+  if (to.type != FileType::kMissing && to.device == from.device && to.inode == from.inode) {
+    return true;  // a move of one name of a file over another would do nothing
+  }
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string temporary = TemporaryNameFor(path, RandomSuffix());
+    if (!env.LinkFile(existing, temporary, error)) {
+      if (error->kind == ErrorKind::kExists) continue;
+      return false;
+    }
+    if (!env.MoveFile(temporary, path, true, error)) {
+      FileError ignored;
+      env.RemoveFile(temporary, &ignored);
+      return false;
+    }
+    // As after a write-out's move: a failed sync does not undo the name.
+    FileError ignored;
+    env.SyncDirectoryOf(path, &ignored);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace varez::files

@@ -67,6 +67,15 @@ class AtomicReplace : public detail::FileAttachment {
   platform::FileError error_;
 };
 
+// Gives the file at `existing` the further name `path` (a hard link), in one
+// step: the link is made under a temporary name beside `path` and moved over
+// whatever `path` names, then the directory is synced (a failed sync, as
+// after a write-out's move, leaves the name in place). True also when `path`
+// already names that file. False, with the reason in *error, when the file
+// system cannot link the two (no links, another file system, no permission)
+// or a step fails; `path` is then as it was and nothing is left behind.
+bool LinkReplace(const std::string& existing, const std::string& path, platform::FileError* error);
+
 }  // namespace varez::files
 
 #endif  // VAREZ_FILES_ATOMIC_REPLACE_H

@@ -2,14 +2,21 @@
 // VAREZ::CopyMappingFile, what it holds.
 //
 // Backup names: <directory><name without extension>_<local time>.edm
+#include "mapfile/backup.h"
+
+#include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "files/atomic_replace.h"
 #include "files/file_text.h"
+#include "platform/env.h"
 #include "streams/container.h"
+#include "streams/container_format.h"
 #include "streams/keys/key_configuration.h"
 #include "varez/document.h"
 #include "varez/keys.h"
@@ -39,49 +46,106 @@ std::string BackupTimeStamp() {
   return stamp;
 }
 
-// Copying an encrypted mapping file that is already under the write key: its
-// bytes are then as good as a new encryption of its text, and copying them
-// spares decrypting and encrypting the whole text again.
-//
-// True, with the file's bytes in *bytes, when the file at `path` is an
-// encrypted container under the key that encrypted writes use now and it
-// decrypts whole (a damaged container is never copied as it is). False, and
-// *bytes empty, otherwise: plain, another key, damaged, unreadable.
-bool ReadContainerUnderWriteKey(const char* path, std::string* bytes) {
-  bytes->clear();
+// Whether the bytes of the file, as they are, are what its backup would
+// hold: a plain file when no key is configured (the backup would be plain),
+// or a container under the key that encrypted writes use now that decrypts
+// whole (encrypting its text again would give the same but for the IV). A
+// damaged container is never kept as it is. `head` holds the file's first
+// bytes (at least the container's header, when it has one); `tail` its last
+// two cipher blocks, read only when `read_tail` asks for them.
+bool BytesAreTheBackup(std::string_view head, std::uint64_t size,
+                       const std::function<bool(std::string*)>& read_tail) {
   const keys::KeyState state = keys::CurrentKeys();
-  if (!state.keys || files::ReadWholeFile(path, bytes, nullptr) != EQV_File_Success) return false;
-  bool usable = container::HasHeader(*bytes) && container::HasWholeHeader(*bytes);
-  if (usable) {
-    const long position = state.keys->Find(container::KeyIdOf(*bytes));
-    usable = position >= 0 && state.keys->name(position) == state.keys->write_key_name();
-    std::string plain;
-    usable = usable && container::Decrypt(*bytes, state.keys->key(position).data(), &plain);
-  }
-  if (!usable) std::string().swap(*bytes);
-  return usable;
+  if (!container::HasHeader(head)) return !state.keys;
+  if (!state.keys || !container::HasWholeHeader(head)) return false;
+  const long position = state.keys->Find(container::KeyIdOf(head));
+  if (position < 0 || state.keys->name(position) != state.keys->write_key_name()) return false;
+  std::string tail;
+  return read_tail(&tail) &&
+         container::DecryptsWhole(head, tail, size, state.keys->key(position).data());
 }
 
-// A source already encrypted under the write key is copied byte for byte: the
-// result is what encrypting its text again would give, but for the IV.
-bool CopyContainerAsItIs(char* source, char* destination, bool* copied) {
-  std::string bytes;
-  if (!ReadContainerUnderWriteKey(source, &bytes)) return false;
+// The last two cipher blocks' worth of a container of `size` bytes (one
+// block when it holds only one).
+std::size_t TailSize(std::uint64_t size) {
+  return size >= container::kCipherOffset + 2 * container::kBlockSize ? 2 * container::kBlockSize
+                                                                      : container::kBlockSize;
+}
+
+// Writes `bytes` as they are to `destination`, in place of what it holds.
+bool WriteBytes(char* destination, std::string bytes) {
   roz_oefstream output;
   bool opened = false;
   if (QV_OpenFile(destination, EQV_OpenFile_Write, output, false) == EQV_File_Success) {
     output.rdbuf()->str(std::move(bytes));
     opened = true;
   }
-  *copied = QV_CloseFile(output) == EQV_File_Success && opened;
-  return true;
+  return QV_CloseFile(output) == EQV_File_Success && opened;
+}
+
+enum class AsItIs { kNotTheBackup, kMade, kFailed };
+
+// The backup of a file whose bytes are what the backup would hold: the file
+// itself under a second name where the file system allows (no byte is read
+// or written), else a copy of its bytes. A file with other names besides
+// `source` is copied, so that no change made through one of them can reach
+// the backup.
+AsItIs BackupAsItIs(char* source, char* destination) {
+  platform::Env& env = platform::CurrentEnv();
+  platform::FileError ignored;
+  std::string file;
+  platform::FileInfo info;
+  std::string head;
+  if (!env.ResolveWriteTarget(source, &file, &ignored) || !env.GetInfo(file, &info, &ignored) ||
+      info.type != platform::FileType::kRegular ||
+      !env.ReadFileRange(file, 0, container::kCipherOffset, &head, &ignored)) {
+    return AsItIs::kNotTheBackup;
+  }
+  const auto read_tail = [&](std::string* tail) {
+    const std::size_t tail_size = TailSize(info.size);
+    return info.size >= tail_size &&
+           env.ReadFileRange(file, info.size - tail_size, tail_size, tail, &ignored);
+  };
+  if (!BytesAreTheBackup(head, info.size, read_tail)) return AsItIs::kNotTheBackup;
+  if (info.links == 1 && files::LinkReplace(file, destination, &ignored)) return AsItIs::kMade;
+
+  // No second name: the bytes are copied, as they are now.
+  std::string bytes;
+  if (files::ReadWholeFile(file, &bytes, nullptr) != EQV_File_Success) return AsItIs::kFailed;
+  const auto tail_of_bytes = [&bytes](std::string* tail) {
+    const std::size_t tail_size = TailSize(bytes.size());
+    if (bytes.size() < tail_size) return false;
+    tail->assign(bytes, bytes.size() - tail_size, tail_size);
+    return true;
+  };
+  if (!BytesAreTheBackup(bytes, bytes.size(), tail_of_bytes)) return AsItIs::kNotTheBackup;
+  return WriteBytes(destination, std::move(bytes)) ? AsItIs::kMade : AsItIs::kFailed;
 }
 
 }  // namespace
+
+void SeparateBackup(const std::string& path, const std::string& backup) {
+  platform::Env& env = platform::CurrentEnv();
+  platform::FileError ignored;
+  std::string file;
+  platform::FileInfo original;
+  platform::FileInfo copy;
+  if (!env.ResolveWriteTarget(path, &file, &ignored) || !env.GetInfo(file, &original, &ignored) ||
+      !env.GetInfo(backup, &copy, &ignored) || original.type != platform::FileType::kRegular ||
+      copy.device != original.device || copy.inode != original.inode) {
+    return;
+  }
+  std::string bytes;
+  if (files::ReadWholeFile(backup, &bytes, nullptr) != EQV_File_Success) return;
+  std::string destination = backup;
+  WriteBytes(destination.data(), std::move(bytes));
+}
+
 }  // namespace varez::mapfile
 
+using varez::mapfile::AsItIs;
+using varez::mapfile::BackupAsItIs;
 using varez::mapfile::BackupTimeStamp;
-using varez::mapfile::CopyContainerAsItIs;
 
 std::string VAREZ::CreateBackupPath(char* path) {
   const std::string_view whole = path ? path : "";
@@ -106,9 +170,16 @@ std::string VAREZ::CreateBackupPath(char* path) {
 }
 
 bool VAREZ::CopyMappingFile(char* source, char* destination) {
-  bool copied = false;
-  if (CopyContainerAsItIs(source, destination, &copied)) return copied;
-
+  switch (BackupAsItIs(source, destination)) {
+    case AsItIs::kMade:
+      return true;
+    case AsItIs::kFailed:
+      return false;
+    case AsItIs::kNotTheBackup:
+      break;
+  }
+  // The text is encrypted anew: a plain file under the write key, or one
+  // under another key.
   roz_iefstream input;
   roz_oefstream output;
   bool opened = false;

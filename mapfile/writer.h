@@ -11,10 +11,11 @@
 namespace varez::mapfile {
 
 // Appends the document's text, with `version` in its version record, to
-// `text`. False when a value that would be written holds a line feed or a
-// carriage return: the text could not carry it (it would split its record),
-// and `text` is then incomplete. Moves the list iterator of every library
-// list written to its end; changes nothing else.
+// `text`, which grows once, by exactly the text's length. False when a value
+// that would be written holds a line feed or a carriage return: the text
+// could not carry it (it would split its record), and `text` is then as it
+// was. Moves the list iterator of every library list written to its end;
+// changes nothing else.
 bool FormatMappingText(VAREZ& document, unsigned int version, std::string& text);
 
 }  // namespace varez::mapfile

@@ -3,6 +3,7 @@
 #include "platform/env.h"
 
 #include <atomic>
+#include <limits>
 
 namespace varez::platform {
 namespace {
@@ -45,6 +46,17 @@ std::string FileError::Describe() const {
   text += ": ";
   text += reason.empty() ? "failed" : reason;
   return text;
+}
+
+bool Env::ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t length,
+                        std::string* bytes, FileError* error) {
+  const std::uint64_t end = offset + length;
+  std::size_t limit = std::numeric_limits<std::size_t>::max();
+  if (end >= offset && end < limit) limit = static_cast<std::size_t>(end);
+  if (!ReadFile(path, limit, bytes, error)) return false;
+  bytes->erase(0, offset < bytes->size() ? static_cast<std::size_t>(offset) : bytes->size());
+  if (bytes->size() > length) bytes->resize(length);
+  return true;
 }
 
 Env& CurrentEnv() {

@@ -96,6 +96,10 @@ struct FileInfo {
   // Last modification, in nanoseconds since the epoch (as precise as the
   // file system keeps it).
   std::int64_t modified_ns = 0;
+  // How many names (hard links) the file has; 0 where the platform does not
+  // tell. A backup is only ever a second name of a file that has one name
+  // and whose replacement leaves it as it was.
+  unsigned links = 0;
 };
 
 // How a new file's permissions are set.
@@ -126,6 +130,13 @@ class Env {
   // kTooLarge. On failure *bytes is empty.
   virtual bool ReadFile(const std::string& path, std::size_t limit, std::string* bytes,
                         FileError* error) = 0;
+
+  // Replaces *bytes with at most `length` bytes of the plain file at `path`
+  // from byte `offset` on (fewer at its end), with ReadFile's refusals. The
+  // shared implementation reads the file up to the end of the range through
+  // ReadFile; an Env may read the range alone.
+  virtual bool ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t length,
+                             std::string* bytes, FileError* error);
 
   // The path that a write to `path` replaces: symbolic links at its last
   // component followed, so that a link stays and the file it points to is

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/crypto.h"
 #include "streams/aes_cbc.h"
 #include "streams/container_format.h"
 
@@ -33,6 +34,26 @@ bool Decrypt(std::string_view bytes, const unsigned char* key, std::string* plai
   }
   plain->resize(plain_size);
   return true;
+}
+
+bool DecryptsWhole(std::string_view head, std::string_view tail, std::uint64_t size,
+                   const unsigned char* key) {
+  if (!HasWholeHeader(head) || size <= kCipherOffset) return false;
+  const std::uint64_t cipher_size = size - kCipherOffset;
+  if (cipher_size % kBlockSize != 0) return false;
+  const std::size_t tail_size = cipher_size >= 2 * kBlockSize ? 2 * kBlockSize : kBlockSize;
+  if (tail.size() != tail_size) return false;
+  // The block before the last is the last one's IV; a single block has the
+  // container's own.
+  const auto* last = reinterpret_cast<const unsigned char*>(tail.data()) + tail_size - kBlockSize;
+  const auto* chain = tail_size == kBlockSize
+                          ? reinterpret_cast<const unsigned char*>(head.data()) + kIvOffset
+                          : reinterpret_cast<const unsigned char*>(tail.data());
+  char plain[kBlockSize];
+  std::size_t plain_size = 0;
+  const bool whole = DecryptCbc(key, chain, last, kBlockSize, plain, &plain_size);
+  platform::SecureWipe(plain, sizeof plain);
+  return whole;
 }
 
 }  // namespace varez::container

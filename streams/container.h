@@ -2,6 +2,7 @@
 #ifndef VAREZ_STREAMS_CONTAINER_H
 #define VAREZ_STREAMS_CONTAINER_H
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,15 @@ const unsigned char* KeyIdOf(std::string_view bytes);
 // empty, not whole blocks, or its padding is wrong: a damaged container, or
 // one made under another key.
 bool Decrypt(std::string_view bytes, const unsigned char* key, std::string* plain);
+
+// Whether the cipher text of a container with HasWholeHeader would decrypt
+// under `key`, told from its last two blocks alone: in CBC every block
+// decrypts, and only the padding of the last one can be wrong. `head` holds
+// at least the container's header, identifier and IV; `tail` the last
+// min(32, cipher size) bytes of the file, which is `size` bytes long. Gives
+// what Decrypt would answer, without decrypting the rest.
+bool DecryptsWhole(std::string_view head, std::string_view tail, std::uint64_t size,
+                   const unsigned char* key);
 
 }  // namespace varez::container
 

@@ -92,6 +92,7 @@ void Describe(const struct stat& status, FileInfo* info) {
   info->inode = static_cast<std::uint64_t>(status.st_ino);
   info->modified_ns = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 +
                       static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+  info->links = static_cast<unsigned>(status.st_nlink);
 }
 
 int Retry(int (*call)(int), int fd) {
@@ -140,6 +141,20 @@ class PosixEnv : public Env {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return Fail(error, Step::kRead, path, errno);
     const bool read = ReadOpened(fd, path, limit, bytes, error);
+    ::close(fd);
+    if (!read) std::string().swap(*bytes);
+    return read;
+  }
+
+  bool ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t length,
+                     std::string* bytes, FileError* error) override {
+    bytes->clear();
+    int fd = -1;
+    do {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Fail(error, Step::kRead, path, errno);
+    const bool read = ReadRange(fd, path, offset, length, bytes, error);
     ::close(fd);
     if (!read) std::string().swap(*bytes);
     return read;
@@ -244,19 +259,48 @@ class PosixEnv : public Env {
     return nullptr;
   }
 
-  static bool ReadOpened(int fd, const std::string& path, std::size_t limit, std::string* bytes,
-                         FileError* error) {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) return Fail(error, Step::kRead, path, errno);
-    if (S_ISDIR(status.st_mode)) {
+  // What ReadFile refuses before it reads: anything but a regular file.
+  // Leaves the descriptor blocking.
+  static bool CheckRegular(int fd, const std::string& path, struct stat* status, FileError* error) {
+    if (::fstat(fd, status) != 0) return Fail(error, Step::kRead, path, errno);
+    if (S_ISDIR(status->st_mode)) {
       return Refuse(error, Step::kRead, path, ErrorKind::kNotRegular, "is a directory, not a file");
     }
-    if (!S_ISREG(status.st_mode)) {
+    if (!S_ISREG(status->st_mode)) {
       return Refuse(error, Step::kRead, path, ErrorKind::kNotRegular,
                     "is not a regular file (a pipe, a device or a socket)");
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return true;
+  }
+
+  static bool ReadRange(int fd, const std::string& path, std::uint64_t offset, std::size_t length,
+                        std::string* bytes, FileError* error) {
+    struct stat status {};
+    if (!CheckRegular(fd, path, &status, error)) return false;
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    const std::uint64_t left = offset < size ? size - offset : 0;
+    bytes->resize(static_cast<std::size_t>(left < length ? left : length));
+    std::size_t filled = 0;
+    while (filled < bytes->size()) {
+      const ssize_t got = ::pread(fd, bytes->data() + filled, bytes->size() - filled,
+                                  static_cast<off_t>(offset + filled));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return Fail(error, Step::kRead, path, errno);
+      }
+      if (got == 0) break;
+      filled += static_cast<std::size_t>(got);
+    }
+    bytes->resize(filled);
+    return true;
+  }
+
+  static bool ReadOpened(int fd, const std::string& path, std::size_t limit, std::string* bytes,
+                         FileError* error) {
+    struct stat status {};
+    if (!CheckRegular(fd, path, &status, error)) return false;
 
     // Read into a string of the file's size, so the text is held once; a
     // file that grows meanwhile is read to its end (or to the limit).

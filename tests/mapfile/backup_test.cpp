@@ -1,11 +1,15 @@
 // Backups: their names, their lifetime around a write, and the copy itself.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "fault_env.h"
 #include "mapfile/document_access.h"
 #include "mapfile_support.h"
 #include "varez/keys.h"
@@ -128,11 +132,12 @@ TEST(BackupCopy, ASourceThatDoesNotOpenMakesNoCopy) {
   EXPECT_TRUE(dir.Entries().empty());
 }
 
-TEST(BackupCopy, WithoutAKeyThePlainSourceIsCopiedPlain) {
+TEST(BackupCopy, WithoutAKeyThePlainSourceIsKeptByteForByte) {
   TempDir dir;
   ASSERT_FALSE(varez::HasWriteKey());
   const std::string text = "Version: 3\n\nFPT: \"\xe9t\xe9\" \n";
-  for (const std::string& content : {text, std::string()}) {
+  const std::string windows = "Version: 3\r\n\r\nFPT: \"A\" \r\n";
+  for (const std::string& content : {text, windows, std::string()}) {
     WriteBytes(dir.File("board.map"), content);
     VAREZ document;
     std::vector<char> source = Chars(dir.File("board.map")), copy = Chars(dir.File("copy.edm"));
@@ -218,6 +223,81 @@ TEST(BackupCopy, AContainerIsCopiedAsItIsOnlyWhenUnderTheWriteKeyAndWhole) {
   EXPECT_FALSE(DocumentAccess::CopyMappingFile(document, from.data(), to.data()));
   EXPECT_FALSE(varez_test::Exists(backup));
   varez::ClearKeys();
+}
+
+// Appends to the file at `path` in place, as an editor that keeps a file's
+// identity writes it.
+void ChangeInPlace(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "ab");
+  ASSERT_NE(file, nullptr) << path;
+  std::fputs("changed in place\n", file);
+  std::fclose(file);
+}
+
+// The backup may be the old file itself under a second name; whatever it is,
+// nothing done to the mapping file afterwards may reach it.
+TEST(BackupIdentity, AKeptBackupIsAFileOfItsOwn) {
+  for (bool encrypted : {false, true}) {
+    TempDir dir;
+    std::unique_ptr<TestKey> key;
+    if (encrypted) key = std::make_unique<TestKey>(dir);
+    const std::string file = dir.File("board.map");
+    OwnedDocument document;
+    std::vector<char> path = Chars(file);
+    ASSERT_TRUE(document->Write(path.data(), false, encrypted));
+    const std::string previous = ReadBytes(file);
+    ASSERT_TRUE(document->Write(path.data(), true, encrypted));
+    const std::string backup = dir.File(BackupIn(dir));
+    EXPECT_EQ(ReadBytes(backup), previous) << encrypted;
+    EXPECT_NE(ReadBytes(file), previous) << "a new IV or a new version";
+    ChangeInPlace(file);
+    EXPECT_EQ(ReadBytes(backup), previous) << encrypted;
+    varez::ClearKeys();
+  }
+}
+
+TEST(BackupIdentity, AFileWithAnotherNameIsCopied) {
+  TempDir dir;
+  const std::string file = dir.File("board.map"), other = dir.File("other.map");
+  const std::string previous = "Version: 1\n\n";
+  WriteBytes(file, previous);
+  ASSERT_EQ(link(file.c_str(), other.c_str()), 0);
+  OwnedDocument document;
+  std::vector<char> path = Chars(file);
+  ASSERT_TRUE(document->Write(path.data(), true, false));
+  const std::string backup = dir.File(BackupIn(dir));
+  EXPECT_EQ(ReadBytes(backup), previous);
+  ChangeInPlace(other);  // the old file, through its other name
+  EXPECT_EQ(ReadBytes(backup), previous);
+}
+
+TEST(BackupIdentity, AfterAFailedWriteTheBackupIsAFileOfItsOwn) {
+  TempDir dir;
+  const std::string file = dir.File("board.map");
+  const std::string previous = "Version: 1\n\nprevious text\n";
+  WriteBytes(file, previous);
+  varez_test::FaultEnv env;
+  // The write's own temporary file cannot be made; the backup's can.
+  env.SetFault(
+      [](const varez_test::FileCall& call, std::size_t, varez::platform::FileError* error) {
+        if (call.step != varez::platform::Step::kCreate ||
+            call.path.find("board.map.tmp-") == std::string::npos) {
+          return false;
+        }
+        error->step = call.step;
+        error->kind = varez::platform::ErrorKind::kNoSpace;
+        error->path = call.path;
+        error->reason = "No space left on device";
+        return true;
+      });
+  OwnedDocument document;
+  std::vector<char> path = Chars(file);
+  EXPECT_FALSE(document->Write(path.data(), false, false));
+  const std::string backup = dir.File(BackupIn(dir));
+  EXPECT_EQ(ReadBytes(backup), previous) << "the backup stays";
+  ChangeInPlace(file);
+  EXPECT_EQ(ReadBytes(backup), previous);
+  EXPECT_EQ(dir.Entries().size(), 2u) << "no temporary file is left";
 }
 
 }  // namespace
