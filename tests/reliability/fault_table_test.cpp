@@ -37,6 +37,9 @@ struct Fault {
   // half of what was offered.
   std::size_t accepted;
   const char* label;
+  // The failed operation is one the backup makes before the write's own
+  // begin (it may inspect and read the file it backs up).
+  bool before_the_write = false;
 };
 constexpr std::size_t kHalf = static_cast<std::size_t>(-1);
 
@@ -115,10 +118,24 @@ Figures EveryFault(const std::function<std::unique_ptr<Scenario>()>& make, const
     trace = model.ops();
   }
   figures.operations = trace.size();
+  // A write's own work begins with its resolve of the target before it
+  // creates its temporary file; what comes before is the backup's.
+  std::size_t write_begins = 0;
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    if (trace[i].step != Step::kCreate || OnBackup(trace[i])) continue;
+    for (std::size_t j = i; j-- > 0;) {
+      if (trace[j].step == Step::kResolve && trace[j].path == kTarget) {
+        write_begins = j;
+        break;
+      }
+    }
+    break;
+  }
   std::size_t written = 0;
   for (std::size_t n = 0; n < trace.size(); ++n) {
     if (trace[n].step == Step::kWrite) written += trace[n].size;
-    for (const Fault& fault : FaultsFor(trace[n].step)) {
+    for (Fault fault : FaultsFor(trace[n].step)) {
+      fault.before_the_write = n < write_begins;
       ModelEnv model;
       std::unique_ptr<Scenario> scenario = make();
       scenario->SetUp(model);
@@ -247,9 +264,11 @@ class WriteScenario : public Scenario {
     bool fatal = false;
     bool durable = true;
     if (failed != nullptr) {
-      // The write goes on without a backup when the backup fails, and a failed
-      // directory sync after the rename leaves the new text in place.
-      const bool tolerated = OnBackup(*failed) || failed->step == Step::kSyncDirectory ||
+      // The write goes on without a backup when the backup fails (or makes it
+      // another way), and a failed directory sync after the rename leaves the
+      // new text in place.
+      const bool tolerated = OnBackup(*failed) || fault->before_the_write ||
+                             failed->step == Step::kSyncDirectory ||
                              (failed->step == Step::kRead && failed->path == kTarget) ||
                              (failed->step == Step::kCreate && fault->code == EEXIST);
       fatal = !tolerated;

@@ -83,9 +83,10 @@ TEST(FileSizeLimit, EveryLimitLeavesTheOldOrTheNewTextAndAWholeBackup) {
           // Start every run from the old file without backups.
           std::remove(dir.File(name).c_str());
         }
-        // A backup needs room for the old text; it stays when it was made and
-        // the write failed, or when it is kept.
-        const bool backup_made = limit >= backup_size;
+        // A backup needs room for the old text, unless it is the old file
+        // itself under a second name (a file under the write key); it stays
+        // when it was made and the write failed, or when it is kept.
+        const bool backup_made = encrypted || limit >= backup_size;
         EXPECT_EQ(backups, backup_made && (keep || !written) ? 1u : 0u) << where;
         if (written) varez_test::WriteBytes(file, old_bytes);
         if (HasFailure()) return;

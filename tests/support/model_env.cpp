@@ -299,6 +299,7 @@ bool ModelEnv::GetInfo(const std::string& path, FileInfo* info, FileError* error
   info->device = 1;
   info->inode = static_cast<std::uint64_t>(found->second);
   info->modified_ns = inode.modified;
+  for (const auto& [name, number] : names_) info->links += number == found->second ? 1 : 0;
   return true;
 }
 
