@@ -9,9 +9,10 @@
 //                 its line ends, and the first touch of the records' memory:
 //                 blocks of the same sizes allocated and written once per
 //                 page), VAREZ::Read, the literal reader, RapidJSON
-//   ReadReused/N  reused memory: the floor (read + memchr), VAREZ::Read of
-//                 the plain and the encrypted file, the literal reader,
-//                 RapidJSON
+//   ReadReused/N  reused memory: the floor (read + memchr), the records'
+//                 blocks allocated and zero-filled (what the records' layout
+//                 costs), VAREZ::Read of the plain and the encrypted file,
+//                 the literal reader, RapidJSON
 //   Write/N       fresh memory: the floor (write(2) + fsync + rename of the
 //                 text), VAREZ::Write over the file it wrote before, plain
 //                 and encrypted, VAREZ::Write to a new path, AES-128-CBC of
@@ -244,6 +245,7 @@ void BM_ReadFirst(benchmark::State& state, std::size_t n) {
 
 void BM_ReadReused(benchmark::State& state, std::size_t n) {
   const Corpus& corpus = CorpusFor(n);
+  RecordMemory& records = RecordsFor(n);
   const std::string plain = corpus.plain_path;
   std::vector<Case> cases;
   Case floor;
@@ -257,6 +259,15 @@ void BM_ReadReused(benchmark::State& state, std::size_t n) {
     return true;
   };
   cases.push_back(std::move(floor));
+  Case made;
+  made.name = "records";
+  made.prepare = [&records] { records.Prepare(); };
+  made.run = [&records](Laps&, std::string*) {
+    records.AllocateAndClear();
+    return true;
+  };
+  made.finish = [&records] { records.Release(); };
+  cases.push_back(std::move(made));
   VAREZ document;
   AddReaders(cases, document, corpus, true);
   RunComparison(state, "ReadReused", n, MemoryRegime::kReused, cases, "Read");

@@ -43,6 +43,28 @@ Figure PairedRatio(const Comparison* c, const std::string& numerator,
   return SpreadOf(ratios);
 }
 
+// Per round, numerator's run over the sum of the denominators' runs.
+Figure RatioToSum(const Comparison* c, const std::string& numerator,
+                  const std::vector<std::string>& denominators) {
+  if (c == nullptr) return Figure{};
+  const CaseSamples* a = c->Find(numerator);
+  std::vector<const CaseSamples*> parts;
+  for (const std::string& name : denominators) parts.push_back(c->Find(name));
+  if (a == nullptr || std::find(parts.begin(), parts.end(), nullptr) != parts.end()) {
+    return Figure{};
+  }
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < a->samples.size(); ++i) {
+    double sum = 0;
+    for (const CaseSamples* part : parts) {
+      if (i >= part->samples.size()) return SpreadOf(ratios);
+      sum += part->samples[i].wall;
+    }
+    if (sum > 0) ratios.push_back(a->samples[i].wall / sum);
+  }
+  return SpreadOf(ratios);
+}
+
 // Per round, (with - without) / reference, in wall or CPU time.
 Figure AddedRatio(const Comparison* c, const std::string& with, const std::string& without,
                   const std::string& reference, bool cpu) {
@@ -254,6 +276,12 @@ void PrintRatios(const ReportSetting& setting, const std::map<std::size_t, std::
       [&](std::size_t n) { return PairedRatio(reused(n), "Read", "floor"); }, AtMost(3.0),
       TwoTimes("Read", MedianSeconds(reused(t), "Read"), "floor",
                MedianSeconds(reused(t), "floor")));
+  table.Row(
+      "  reused Read / (read + memchr + making the records)",
+      [&](std::size_t n) {
+        return RatioToSum(reused(n), "Read", {"floor", "records"});
+      },
+      Info(), "records " + Ms(MedianSeconds(reused(t), "records")) + " (allocated, zero-filled)");
   table.Row(
       "literal reader / Read, first",
       [&](std::size_t n) { return PairedRatio(first(n), "literal", "Read"); }, AtLeast(4.0),

@@ -1,6 +1,7 @@
 #include "bench/references/record_touch.h"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -31,6 +32,14 @@ void RecordMemory::AllocateAndTouch() {
     at[0] = 1;
     const std::size_t into_page = reinterpret_cast<std::uintptr_t>(block) % kPage;
     for (std::size_t offset = kPage - into_page; offset < size; offset += kPage) at[offset] = 1;
+    blocks_[i] = block;
+  }
+}
+
+void RecordMemory::AllocateAndClear() {
+  for (std::size_t i = 0; i < sizes_.size(); ++i) {
+    auto* block = static_cast<char*>(::operator new(sizes_[i]));
+    std::memset(block, 0, sizes_[i]);
     blocks_[i] = block;
   }
 }

@@ -1,7 +1,8 @@
 // The records' memory without the records: blocks of the sizes that a read
 // leaves allocated, allocated in the same order and written once in every
 // page they span, as the first write into new memory faults the page in.
-// What a first read into fresh memory cannot avoid, however it parses.
+// What a first read into fresh memory cannot avoid, however it parses. Or
+// the same blocks zero-filled, as the records' layout has them made.
 #ifndef VAREZ_BENCH_REFERENCES_RECORD_TOUCH_H
 #define VAREZ_BENCH_REFERENCES_RECORD_TOUCH_H
 
@@ -24,6 +25,10 @@ class RecordMemory {
   // Allocates every block with operator new and writes a byte into each
   // page it spans.
   void AllocateAndTouch();
+  // Allocates every block and fills it with zeros, as the records'
+  // constructors fill their fixed arrays: what making the records costs
+  // however the text is parsed, the least a read into reused memory does.
+  void AllocateAndClear();
   // Frees every block.
   void Release();
 
