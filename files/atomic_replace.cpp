@@ -18,6 +18,8 @@ using platform::Step;
 constexpr std::size_t kMaxNameKept = 200;
 constexpr int kNameAttempts = 16;
 constexpr std::size_t kSuffixBytes = 6;
+// How many names a file that must not replace another tries in all.
+constexpr unsigned kMaxAlternatives = 1000;
 
 std::string RandomSuffix() {
   unsigned char bytes[kSuffixBytes] = {};
@@ -82,11 +84,13 @@ std::unique_ptr<AtomicReplace> AtomicReplace::Begin(const std::string& path,
                                                     const ReplaceOptions& options, std::FILE** file,
                                                     FileError* error) {
   platform::Env& env = platform::CurrentEnv();
-  std::string target;
+  std::string target = path;
   FileInfo existing;
-  if (!env.ResolveWriteTarget(path, &target, error) || !env.GetInfo(target, &existing, error) ||
-      !CheckTarget(target, existing, error)) {
-    return nullptr;
+  if (options.replace_existing) {
+    if (!env.ResolveWriteTarget(path, &target, error) || !env.GetInfo(target, &existing, error) ||
+        !CheckTarget(target, existing, error)) {
+      return nullptr;
+    }
   }
   if (platform::FileNameOf(target).empty()) {
     Refuse(error, target, ErrorKind::kNotRegular, "names a directory, not a file");
@@ -94,14 +98,17 @@ std::unique_ptr<AtomicReplace> AtomicReplace::Begin(const std::string& path,
   }
 
   platform::NewFileMode mode;
-  mode.bits = options.new_file_bits;
-  if (existing.type == FileType::kRegular) {
-    mode.bits = existing.mode;
+  mode.bits = 0666;
+  const FileInfo* model = options.like;
+  if (model == nullptr && existing.type == FileType::kRegular) model = &existing;
+  if (model != nullptr) {
+    mode.bits = model->mode;
     mode.exact = true;
     mode.copy_owner = true;
-    mode.owner = existing.owner;
-    mode.group = existing.group;
+    mode.owner = model->owner;
+    mode.group = model->group;
   }
+  mode.bits &= options.bits_limit;
   std::string temporary;
   std::FILE* stream = nullptr;
   for (int attempt = 0; attempt < kNameAttempts && stream == nullptr; ++attempt) {
@@ -112,13 +119,15 @@ std::unique_ptr<AtomicReplace> AtomicReplace::Begin(const std::string& path,
   if (stream == nullptr) return nullptr;
   *file = stream;
   return std::unique_ptr<AtomicReplace>(
-      new AtomicReplace(std::move(target), std::move(temporary), options.replace_existing));
+      new AtomicReplace(std::move(target), std::move(temporary), options));
 }
 
-AtomicReplace::AtomicReplace(std::string target, std::string temporary, bool replace_existing)
+AtomicReplace::AtomicReplace(std::string target, std::string temporary,
+                             const ReplaceOptions& options)
     : target_(std::move(target)),
       temporary_(std::move(temporary)),
-      replace_existing_(replace_existing) {}
+      replace_existing_(options.replace_existing),
+      alternative_name_(options.alternative_name) {}
 
 AtomicReplace::~AtomicReplace() {
   if (pending_) Discard();
@@ -145,9 +154,7 @@ bool AtomicReplace::Finish(std::FILE* file, bool commit) {
     complete = false;
     failure = close_failure;
   }
-  if (complete && !env.MoveFile(temporary_, target_, replace_existing_, &failure)) {
-    complete = false;
-  }
+  if (complete && !MoveIntoPlace(&failure)) complete = false;
   if (!complete) {
     error_ = failure;
     Discard();
@@ -186,6 +193,61 @@ bool LinkReplace(const std::string& existing, const std::string& path, FileError
     return true;
   }
   return false;
+}
+
+bool AtomicReplace::MoveIntoPlace(FileError* failure) {
+  platform::Env& env = platform::CurrentEnv();
+  if (replace_existing_) return env.MoveFile(temporary_, target_, true, failure);
+  for (unsigned n = 2;; ++n) {
+    if (MoveToFreeName(failure)) return true;
+    if (failure->kind != ErrorKind::kExists || !alternative_name_ || n > kMaxAlternatives) {
+      return false;
+    }
+    std::string next = alternative_name_(n);
+    if (next.empty()) return false;
+    target_ = std::move(next);
+  }
+}
+
+bool AtomicReplace::MoveToFreeName(FileError* failure) {
+  platform::Env& env = platform::CurrentEnv();
+  if (env.MoveFile(temporary_, target_, false, failure)) return true;
+  if (failure->kind != ErrorKind::kNotSupported && failure->kind != ErrorKind::kAccessDenied) {
+    return false;
+  }
+  // A file system without hard links (FAT, some network shares) cannot move
+  // without replacing in one step: the name is looked at first, and moved to
+  // while it is free. Another writer taking it in between is the one risk
+  // left there.
+  FileInfo existing;
+  FileError ignored;
+  if (!env.GetInfo(target_, &existing, &ignored)) return false;
+  if (existing.type != FileType::kMissing) {
+    failure->kind = ErrorKind::kExists;
+    return false;
+  }
+  return env.MoveFile(temporary_, target_, true, failure);
+}
+
+bool LinkToFreeName(const std::string& existing, const std::string& path,
+                    const std::function<std::string(unsigned n)>& alternative_name,
+                    std::string* placed, FileError* error) {
+  platform::Env& env = platform::CurrentEnv();
+  std::string name = path;
+  for (unsigned n = 2;; ++n) {
+    // A link never replaces a name: it is made whole, or fails with kExists.
+    if (env.LinkFile(existing, name, error)) {
+      FileError ignored;
+      env.SyncDirectoryOf(name, &ignored);
+      *placed = std::move(name);
+      return true;
+    }
+    if (error->kind != ErrorKind::kExists || !alternative_name || n > kMaxAlternatives) {
+      return false;
+    }
+    name = alternative_name(n);
+    if (name.empty()) return false;
+  }
 }
 
 }  // namespace varez::files

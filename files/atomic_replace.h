@@ -10,6 +10,7 @@
 #define VAREZ_FILES_ATOMIC_REPLACE_H
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,12 +20,22 @@
 namespace varez::files {
 
 struct ReplaceOptions {
-  // Permission bits of a new target (less the umask). A target that exists
-  // already passes its own bits and owner on to the new file.
-  unsigned new_file_bits = 0666;
+  // When `like` is given, the new file gets exactly the permission bits of
+  // that file and, where the writer may give them, its owner and group (a
+  // group that cannot be given takes the group bits with it: no one gets
+  // access the model did not give them). Otherwise a target that exists
+  // already passes its own on in the same way, and a new target gets 0666
+  // less the umask.
+  const platform::FileInfo* like = nullptr;
+  // Bits the new file never has more of, whatever the rules above give.
+  unsigned bits_limit = 07777;
   // False: the target must not exist when the text is moved into place
-  // (backups never replace a file); the move then fails with kExists.
+  // (backups never replace a file): the move then takes the next name that
+  // `alternative_name` gives (for n = 2, 3, ...), or fails with kExists when
+  // there is none. Such a target is taken as it is spelled: a symbolic link
+  // of that name is an existing file, never followed.
   bool replace_existing = true;
+  std::function<std::string(unsigned n)> alternative_name;
 };
 
 class AtomicReplace : public detail::FileAttachment {
@@ -56,13 +67,20 @@ class AtomicReplace : public detail::FileAttachment {
   const std::string& temporary_path() const { return temporary_; }
   const std::string& written_path() const override { return temporary_; }
 
+  // Where the text went (or goes): the target, or the alternative name that
+  // was free.
+  const std::string& target() const override { return target_; }
+
  private:
-  AtomicReplace(std::string target, std::string temporary, bool replace_existing);
+  AtomicReplace(std::string target, std::string temporary, const ReplaceOptions& options);
   void Discard();
+  bool MoveIntoPlace(platform::FileError* failure);
+  bool MoveToFreeName(platform::FileError* failure);
 
   std::string target_;
   std::string temporary_;
   bool replace_existing_;
+  std::function<std::string(unsigned n)> alternative_name_;
   bool pending_ = true;
   platform::FileError error_;
 };
@@ -75,6 +93,16 @@ class AtomicReplace : public detail::FileAttachment {
 // system cannot link the two (no links, another file system, no permission)
 // or a step fails; `path` is then as it was and nothing is left behind.
 bool LinkReplace(const std::string& existing, const std::string& path, platform::FileError* error);
+
+// Gives the file at `existing` the further name `path` (a hard link) only
+// while no file has that name, or else the first free one that
+// `alternative_name` gives for n = 2, 3, ... (a symbolic link of a name is a
+// file there, never followed); then syncs the directory. True, with the name
+// taken in *placed; false, with the reason in *error, when the file system
+// cannot link the two or no name is free.
+bool LinkToFreeName(const std::string& existing, const std::string& path,
+                    const std::function<std::string(unsigned n)>& alternative_name,
+                    std::string* placed, platform::FileError* error);
 
 }  // namespace varez::files
 

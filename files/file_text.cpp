@@ -1,18 +1,80 @@
 #include "files/file_text.h"
 
+#include <cstring>
 #include <limits>
 #include <utility>
 
+#include "mapfile/format.h"
 #include "platform/crypto.h"
 #include "streams/container.h"
+#include "streams/container_format.h"
+#include "streams/keys/key_configuration.h"
 
 namespace varez::files {
 namespace {
 
-EQV_File_RetVal Fail(std::string* bytes, EQV_File_RetVal result) {
+EQV_File_RetVal Fail(std::string* bytes, EQV_File_RetVal result, std::string* reason,
+                     std::string why) {
   platform::SecureWipe(bytes->data(), bytes->size());
   std::string().swap(*bytes);
+  if (reason != nullptr) *reason = std::move(why);
   return result;
+}
+
+bool IsControlByte(unsigned char byte) {
+  return (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte == 0x7f;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Whether the first line's first word is a tag of the format.
+bool BeginsWithRecord(std::string_view text) {
+  if (text.substr(0, format::kByteOrderMark.size()) == format::kByteOrderMark) {
+    text.remove_prefix(format::kByteOrderMark.size());
+  }
+  std::size_t start = 0;
+  while (start < text.size() && IsBlank(text[start])) ++start;
+  std::size_t end = start;
+  while (end < text.size() && !IsBlank(text[end]) && text[end] != '\n' && text[end] != '\r') ++end;
+  const std::string_view word = text.substr(start, end - start);
+  for (std::string_view tag : format::kTags) {
+    if (word == tag) return true;
+  }
+  return false;
+}
+
+// Seven of the header's eight bytes in place: one byte of it changed.
+bool HasChangedHeader(std::string_view bytes) {
+  if (bytes.size() < container::kHeaderSize) return false;
+  std::size_t same = 0;
+  for (std::size_t i = 0; i < container::kHeaderSize; ++i) {
+    same += static_cast<unsigned char>(bytes[i]) == container::kHeaderBytes[i];
+  }
+  return same == container::kHeaderSize - 1;
+}
+
+std::string Hex(const unsigned char* bytes, std::size_t size) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (std::size_t i = 0; i < size; ++i) {
+    hex.push_back(kDigits[bytes[i] >> 4]);
+    hex.push_back(kDigits[bytes[i] & 0x0f]);
+  }
+  return hex;
+}
+
+std::string NoKeyReason(const unsigned char* id, const keys::KeySet* keys) {
+  std::string why = "encrypted under a key that is not configured (key identifier " +
+                    Hex(id, container::kKeyIdSize);
+  if (keys == nullptr || keys->size() == 0) return why + "; no keys are configured)";
+  why += "; configured keys:";
+  for (long i = 0; i < keys->size(); ++i) why += (i == 0 ? " " : ", ") + keys->name(i);
+  return why + ")";
+}
+
+std::string WrongKeyReason(const std::string& name) {
+  return "does not decrypt to mapping text under the key \"" + name +
+         "\": the key is wrong, or the file is damaged";
 }
 
 }  // namespace
@@ -27,17 +89,50 @@ EQV_File_RetVal ReadWholeFile(const std::string& path, std::string* bytes,
   return EQV_File_Success;
 }
 
-EQV_File_RetVal DecodeFileBytes(std::string* bytes, const keys::KeySet* keys) {
-  if (!container::HasHeader(*bytes)) return EQV_File_Success;
-  if (!container::HasWholeHeader(*bytes)) return Fail(bytes, EQV_File_Damaged);
-  const long position = keys != nullptr ? keys->Find(container::KeyIdOf(*bytes)) : -1;
-  if (position < 0) return Fail(bytes, EQV_File_NoKey);
+bool IsMappingText(std::string_view text) {
+  for (char c : text) {
+    if (IsControlByte(static_cast<unsigned char>(c))) return false;
+  }
+  return text.empty() || BeginsWithRecord(text);
+}
+
+EQV_File_RetVal DecodeFileBytes(std::string* bytes, const keys::KeySet* keys, TextOrigin* origin,
+                                std::string* reason) {
+  TextOrigin ignored;
+  if (origin == nullptr) origin = &ignored;
+  *origin = TextOrigin();
+  if (!container::HasHeader(*bytes)) {
+    if (HasChangedHeader(*bytes)) {
+      origin->encrypted = true;
+      return Fail(bytes, EQV_File_Damaged, reason,
+                  "the encrypted file is damaged: one byte of its header is changed");
+    }
+    return EQV_File_Success;
+  }
+  origin->encrypted = true;
+  if (!container::HasWholeHeader(*bytes)) {
+    return Fail(bytes, EQV_File_Damaged, reason,
+                "the encrypted file is cut short: it ends inside its " +
+                    std::to_string(container::kCipherOffset) + "-byte header");
+  }
+  const unsigned char* id = container::KeyIdOf(*bytes);
+  const long position = keys != nullptr ? keys->Find(id) : -1;
+  if (position < 0) return Fail(bytes, EQV_File_NoKey, reason, NoKeyReason(id, keys));
+  const std::string& name = keys->name(position);
+  const std::size_t cipher_size = bytes->size() - container::kCipherOffset;
+  if (cipher_size == 0 || cipher_size % container::kBlockSize != 0) {
+    return Fail(bytes, EQV_File_Damaged, reason,
+                "the encrypted file is damaged or cut short: its cipher text is not whole " +
+                    std::to_string(container::kBlockSize) + "-byte blocks");
+  }
   std::string plain;
-  if (!container::Decrypt(*bytes, keys->key(position).data(), &plain)) {
-    return Fail(bytes, EQV_File_Damaged);
+  if (!container::Decrypt(*bytes, keys->key(position).data(), &plain) || !IsMappingText(plain)) {
+    platform::SecureWipe(plain.data(), plain.size());
+    return Fail(bytes, EQV_File_Damaged, reason, WrongKeyReason(name));
   }
   // The cipher text goes at once: the file is held as plain text only.
   *bytes = std::move(plain);
+  origin->key_name = name;
   return EQV_File_Success;
 }
 
@@ -54,6 +149,43 @@ void DropCarriageReturnsBeforeLineFeeds(std::string& text) {
     text[to++] = text[from++];
   }
   text.resize(to);
+}
+
+EQV_File_RetVal LoadBytesText(std::string bytes, std::string* text, TextOrigin* origin,
+                              std::string* reason) {
+  // Only an encrypted file needs the key configuration (and so the key file).
+  keys::KeyState keys;
+  if (container::HasHeader(bytes)) keys = keys::CurrentKeys();
+  const EQV_File_RetVal result = DecodeFileBytes(&bytes, keys.keys.get(), origin, reason);
+  if (result != EQV_File_Success) {
+    text->clear();
+    return result;
+  }
+  DropCarriageReturnsBeforeLineFeeds(bytes);
+  *text = std::move(bytes);
+  return EQV_File_Success;
+}
+
+EQV_File_RetVal LoadFileText(const std::string& path, std::string* text, platform::FileError* error,
+                             TextOrigin* origin) {
+  platform::FileError ignored;
+  if (error == nullptr) error = &ignored;
+  std::string bytes;
+  if (ReadWholeFile(path, &bytes, error) != EQV_File_Success) {
+    text->clear();
+    if (origin != nullptr) *origin = TextOrigin();
+    return EQV_File_CannotOpen;
+  }
+  std::string reason;
+  const EQV_File_RetVal result = LoadBytesText(std::move(bytes), text, origin, &reason);
+  if (result != EQV_File_Success) {
+    error->step = platform::Step::kRead;
+    error->kind = platform::ErrorKind::kOther;
+    error->code = 0;
+    error->path = path;
+    error->reason = std::move(reason);
+  }
+  return result;
 }
 
 }  // namespace varez::files

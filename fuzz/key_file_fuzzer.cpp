@@ -2,7 +2,9 @@
 // (docs/key-file.md), written again here on its own: blank lines and comment
 // lines are skipped; every other line is a name, blanks (spaces or tabs) and
 // exactly 32 hexadecimal digits, with blanks allowed before the name and
-// after the digits and one carriage return at the very end. The parser's
+// after the digits and one carriage return at the very end; no other control
+// byte, no name ending with a colon, no line beginning with a byte order
+// mark. The parser's
 // verdict, the line it names, its reason and the table it fills are the
 // grammar's.
 #include <cstddef>
@@ -58,21 +60,34 @@ Verdict Grammar(std::string_view text) {
       while (i < line.size() && !IsBlank(line[i])) ++i;
       if (i > from) words.push_back(line.substr(from, i - from));
     }
-    if (words.empty() || words[0][0] == '#') continue;
     std::string reason;
-    if (words.size() == 1) {
+    const bool marked = line.substr(0, 3) == "\xEF\xBB\xBF";
+    if (marked) {
+      reason = "the line begins with a UTF-8 byte order mark: save the key file without one";
+    } else if (words.empty() || words[0][0] == '#') {
+      continue;
+    }
+    for (std::size_t i = 0; reason.empty() && i < line.size(); ++i) {
+      const auto c = static_cast<unsigned char>(line[i]);
+      if ((c >= 0x20 && c != 0x7f) || c == '\t') continue;
+      static const char kDigits[] = "0123456789abcdef";
+      const std::string byte =
+          c == '\r' ? std::string("a carriage return (one may only end the line)")
+                    : std::string("control byte 0x") + kDigits[c >> 4] + kDigits[c & 0x0f];
+      reason = "the line holds " + byte + "; only spaces and tabs separate a name and its key";
+    }
+    if (!reason.empty()) {
+    } else if (words.size() == 1) {
       reason = "a key name must be followed by its 32 hexadecimal digits";
     } else if (words.size() > 2) {
       reason = "a key line holds a name and a key, nothing more";
+    } else if (words[0].back() == ':') {
+      reason =
+          "the key name ends with a colon: write the name, blanks and the key, without a colon";
     } else {
-      for (unsigned char c : words[0]) {
-        if (c < 0x20 || c == 0x7f) reason = "the key name holds a control character";
-      }
-      if (reason.empty()) {
-        bool hex = words[1].size() == 32;
-        for (char c : words[1]) hex = hex && HexDigit(c) >= 0;
-        if (!hex) reason = "the key must be exactly 32 hexadecimal digits";
-      }
+      bool hex = words[1].size() == 32;
+      for (char c : words[1]) hex = hex && HexDigit(c) >= 0;
+      if (!hex) reason = "the key must be exactly 32 hexadecimal digits";
     }
     if (!reason.empty()) {
       verdict.ok = false;

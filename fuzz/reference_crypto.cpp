@@ -78,11 +78,45 @@ std::string ReferenceContainer(const std::string& plain, const std::string& name
   return kHeader + ReferenceKeyId(name) + iv + Cipher(true, true, plain, key, iv);
 }
 
+namespace {
+
+// Seven of the eight header bytes in place: a header with one byte changed.
+bool OneHeaderByteChanged(const std::string& bytes) {
+  if (bytes.size() < 8) return false;
+  int same = 0;
+  for (std::size_t i = 0; i < 8; ++i) same += bytes[i] == kHeader[i];
+  return same == 7;
+}
+
+// Mapping text as a writer writes it: no control byte but tab, CR and LF,
+// and a first line (behind one byte order mark) whose first word is a tag.
+bool IsWrittenMappingText(const std::string& text) {
+  for (unsigned char c : text) {
+    if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7f) return false;
+  }
+  if (text.empty()) return true;
+  std::size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  const std::size_t end = text.find_first_of(" \t\r\n", at);
+  const std::string word = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  for (const char* tag :
+       {"Version:", "FPT:", "FPH:", "ALT_CELL:", "ALT:", "QVP:", "QVP1:", "QVP2:", "VND:"}) {
+    if (word == tag) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 ContainerVerdict ReferenceOpen(const std::string& bytes, const std::string& first_name,
                                const std::string& first_key, const std::string& second_name,
                                const std::string& second_key) {
   ContainerVerdict verdict;
   if (bytes.compare(0, 8, kHeader) != 0 || bytes.size() < 8) {
+    if (OneHeaderByteChanged(bytes)) {
+      verdict.kind = ContainerVerdict::kDamaged;
+      return verdict;
+    }
     verdict.text = DropCarriageReturns(bytes);
     return verdict;
   }
@@ -103,7 +137,7 @@ ContainerVerdict ReferenceOpen(const std::string& bytes, const std::string& firs
   }
   const std::optional<std::string> plain =
       ReferenceDecrypt(bytes.substr(56), *key, bytes.substr(40, 16));
-  if (!plain) {
+  if (!plain || !IsWrittenMappingText(*plain)) {
     verdict.kind = ContainerVerdict::kDamaged;
     return verdict;
   }

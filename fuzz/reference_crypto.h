@@ -27,7 +27,9 @@ std::string ReferenceContainer(const std::string& plain, const std::string& name
 
 // What a read of container `bytes` gives, under the keys (name, bytes) given:
 // the plain text, or the failure the library's open must report (1: no key,
-// 2: damaged). Bytes without the header words are no container: nothing.
+// 2: damaged). Bytes without the header words are no container, unless they
+// begin with seven of its eight bytes (damaged); a decryption that is not
+// mapping text as a writer writes it is damaged.
 struct ContainerVerdict {
   enum Kind { kPlain, kNoKey, kDamaged } kind = kPlain;
   std::string text;

@@ -1,7 +1,5 @@
 // The backup of a mapping file: VAREZ::CreateBackupPath, where it goes, and
-// VAREZ::CopyMappingFile, what it holds.
-//
-// Backup names: <directory><name without extension>_<local time>.edm
+// the backup itself, what it holds (mapfile/backup.h).
 #include "mapfile/backup.h"
 
 #include <cstdint>
@@ -14,7 +12,9 @@
 
 #include "files/atomic_replace.h"
 #include "files/file_text.h"
+#include "files/output_file.h"
 #include "platform/env.h"
+#include "streams/buffer_access.h"
 #include "streams/container.h"
 #include "streams/container_format.h"
 #include "streams/keys/key_configuration.h"
@@ -72,57 +72,152 @@ std::size_t TailSize(std::uint64_t size) {
                                                                       : container::kBlockSize;
 }
 
-// Writes `bytes` as they are to `destination`, in place of what it holds.
-bool WriteBytes(char* destination, std::string bytes) {
-  roz_oefstream output;
-  bool opened = false;
-  if (QV_OpenFile(destination, EQV_OpenFile_Write, output, false) == EQV_File_Success) {
-    output.rdbuf()->str(std::move(bytes));
-    opened = true;
+// The backup of a file whose bytes are not what the backup holds: its text,
+// encrypted under the write key (a plain file while a write key is
+// configured, or a file under another key). A plain text that would not read
+// back once encrypted (it does not begin with a record) is kept as its bytes
+// are. False, with the reason in *failure, when the file cannot be read or
+// decrypted.
+bool ChooseContent(const std::string& file, std::string* content, bool* encrypt,
+                   std::string* failure) {
+  platform::FileError error;
+  if (files::ReadWholeFile(file, content, &error) != EQV_File_Success) {
+    *failure = "cannot be read: " + error.reason;
+    return false;
   }
-  return QV_CloseFile(output) == EQV_File_Success && opened;
+  const keys::KeyState state = keys::CurrentKeys();
+  files::TextOrigin origin;
+  std::string reason;
+  if (files::DecodeFileBytes(content, state.keys.get(), &origin, &reason) != EQV_File_Success) {
+    *failure = std::move(reason);
+    return false;
+  }
+  *encrypt = state.keys != nullptr && (origin.encrypted || files::IsMappingText(*content));
+  if (*encrypt) files::DropCarriageReturnsBeforeLineFeeds(*content);
+  return true;
 }
 
-enum class AsItIs { kNotTheBackup, kMade, kFailed };
+files::ReplaceOptions OptionsFor(const platform::FileInfo& source, const std::string& destination,
+                                 bool numbered) {
+  files::ReplaceOptions options;
+  options.like = &source;
+  if (numbered) {
+    options.replace_existing = false;
+    options.alternative_name = [destination](unsigned n) {
+      return NumberedBackupName(destination, n);
+    };
+  }
+  return options;
+}
 
-// The backup of a file whose bytes are what the backup would hold: the file
-// itself under a second name where the file system allows (no byte is read
-// or written), else a copy of its bytes. A file with other names besides
+// Writes `content` to `destination` with the permission bits of `source`;
+// with `numbered`, never over a file (the next numbered name instead).
+BackupOutcome WriteBackup(const std::string& destination, const platform::FileInfo& source,
+                          std::string content, bool encrypt, bool numbered) {
+  BackupOutcome outcome;
+  roz_oefstream output;
+  const roz_encryptbuf& buffer = *output.rdbuf();
+  if (files::OpenReplacing(destination, OptionsFor(source, destination, numbered), encrypt,
+                           output) != EQV_File_Success) {
+    outcome.failure = detail::BufferAccess::LastError(buffer).Describe();
+    return outcome;
+  }
+  output.rdbuf()->str(std::move(content));
+  if (QV_CloseFile(output) != EQV_File_Success) {
+    outcome.failure = detail::BufferAccess::LastError(buffer).Describe();
+    return outcome;
+  }
+  outcome.made = true;
+  outcome.path = detail::BufferAccess::PlacedAt(buffer);
+  return outcome;
+}
+
+// Where the file's bytes are what the backup would hold, the backup is the
+// file itself under a second name where the file system allows (no byte is
+// read or written), else a copy of its bytes. A file with other names besides
 // `source` is copied, so that no change made through one of them can reach
-// the backup.
-AsItIs BackupAsItIs(char* source, char* destination) {
+// the backup. False when the bytes are not the backup.
+bool BackUpAsItIs(const std::string& file, const platform::FileInfo& info,
+                  const std::string& destination, bool numbered, BackupOutcome* outcome) {
   platform::Env& env = platform::CurrentEnv();
   platform::FileError ignored;
-  std::string file;
-  platform::FileInfo info;
   std::string head;
-  if (!env.ResolveWriteTarget(source, &file, &ignored) || !env.GetInfo(file, &info, &ignored) ||
-      info.type != platform::FileType::kRegular ||
-      !env.ReadFileRange(file, 0, container::kCipherOffset, &head, &ignored)) {
-    return AsItIs::kNotTheBackup;
-  }
+  if (!env.ReadFileRange(file, 0, container::kCipherOffset, &head, &ignored)) return false;
   const auto read_tail = [&](std::string* tail) {
     const std::size_t tail_size = TailSize(info.size);
     return info.size >= tail_size &&
            env.ReadFileRange(file, info.size - tail_size, tail_size, tail, &ignored);
   };
-  if (!BytesAreTheBackup(head, info.size, read_tail)) return AsItIs::kNotTheBackup;
-  if (info.links == 1 && files::LinkReplace(file, destination, &ignored)) return AsItIs::kMade;
+  if (!BytesAreTheBackup(head, info.size, read_tail)) return false;
+  if (info.links == 1) {
+    const bool linked =
+        numbered ? files::LinkToFreeName(
+                       file, destination,
+                       [&destination](unsigned n) { return NumberedBackupName(destination, n); },
+                       &outcome->path, &ignored)
+                 : files::LinkReplace(file, destination, &ignored);
+    if (linked) {
+      if (!numbered) outcome->path = destination;
+      outcome->made = true;
+      return true;
+    }
+  }
 
   // No second name: the bytes are copied, as they are now.
   std::string bytes;
-  if (files::ReadWholeFile(file, &bytes, nullptr) != EQV_File_Success) return AsItIs::kFailed;
+  platform::FileError error;
+  if (files::ReadWholeFile(file, &bytes, &error) != EQV_File_Success) {
+    outcome->failure = "cannot be read: " + error.reason;
+    return true;
+  }
   const auto tail_of_bytes = [&bytes](std::string* tail) {
     const std::size_t tail_size = TailSize(bytes.size());
     if (bytes.size() < tail_size) return false;
     tail->assign(bytes, bytes.size() - tail_size, tail_size);
     return true;
   };
-  if (!BytesAreTheBackup(bytes, bytes.size(), tail_of_bytes)) return AsItIs::kNotTheBackup;
-  return WriteBytes(destination, std::move(bytes)) ? AsItIs::kMade : AsItIs::kFailed;
+  if (!BytesAreTheBackup(bytes, bytes.size(), tail_of_bytes)) return false;
+  *outcome = WriteBackup(destination, info, std::move(bytes), false, numbered);
+  return true;
+}
+
+BackupOutcome BackUpTo(const std::string& source, const std::string& destination, bool numbered) {
+  BackupOutcome outcome;
+  platform::Env& env = platform::CurrentEnv();
+  platform::FileError error;
+  std::string file;
+  platform::FileInfo info;
+  if (!env.ResolveWriteTarget(source, &file, &error) || !env.GetInfo(file, &info, &error)) {
+    outcome.failure = "cannot be looked at: " + error.reason;
+    return outcome;
+  }
+  // Nothing there yet, or nothing a write replaces: no backup to make.
+  if (info.type != platform::FileType::kRegular) return outcome;
+  if (BackUpAsItIs(file, info, destination, numbered, &outcome)) return outcome;
+  std::string content;
+  bool encrypt = false;
+  if (!ChooseContent(file, &content, &encrypt, &outcome.failure)) return outcome;
+  return WriteBackup(destination, info, std::move(content), encrypt, numbered);
 }
 
 }  // namespace
+
+std::string NumberedBackupName(const std::string& name, unsigned n) {
+  constexpr std::size_t kExtension = sizeof kBackupExtension - 1;
+  const bool has_extension =
+      name.size() >= kExtension &&
+      name.compare(name.size() - kExtension, kExtension, kBackupExtension) == 0;
+  const std::size_t cut = has_extension ? name.size() - kExtension : name.size();
+  return name.substr(0, cut) + "_" + std::to_string(n) + name.substr(cut);
+}
+
+BackupOutcome BackUp(const std::string& source, const std::string& name) {
+  return BackUpTo(source, name, true);
+}
+
+bool CopyAsBackup(const std::string& source, const std::string& destination) {
+  return BackUpTo(source, destination, false).made;
+}
 
 void SeparateBackup(const std::string& path, const std::string& backup) {
   platform::Env& env = platform::CurrentEnv();
@@ -137,14 +232,17 @@ void SeparateBackup(const std::string& path, const std::string& backup) {
   }
   std::string bytes;
   if (files::ReadWholeFile(backup, &bytes, nullptr) != EQV_File_Success) return;
-  std::string destination = backup;
-  WriteBytes(destination.data(), std::move(bytes));
+  // In place of the second name, with the file's own bits.
+  roz_oefstream output;
+  if (files::OpenReplacing(backup, OptionsFor(original, backup, false), false, output) ==
+      EQV_File_Success) {
+    output.rdbuf()->str(std::move(bytes));
+  }
+  QV_CloseFile(output);
 }
 
 }  // namespace varez::mapfile
 
-using varez::mapfile::AsItIs;
-using varez::mapfile::BackupAsItIs;
 using varez::mapfile::BackupTimeStamp;
 
 std::string VAREZ::CreateBackupPath(char* path) {
@@ -170,33 +268,6 @@ std::string VAREZ::CreateBackupPath(char* path) {
 }
 
 bool VAREZ::CopyMappingFile(char* source, char* destination) {
-  switch (BackupAsItIs(source, destination)) {
-    case AsItIs::kMade:
-      return true;
-    case AsItIs::kFailed:
-      return false;
-    case AsItIs::kNotTheBackup:
-      break;
-  }
-  // The text is encrypted anew: a plain file under the write key, or one
-  // under another key.
-  roz_iefstream input;
-  roz_oefstream output;
-  bool opened = false;
-  if (QV_OpenFile(source, EQV_OpenFile_Read, input, true) == EQV_File_Success) {
-    // Encrypted when a write key is configured; otherwise the source was
-    // plain (an encrypted one does not open without its key), and so is the
-    // copy, rather than no copy at all.
-    const bool encrypt = varez::HasWriteKey();
-    if (QV_OpenFile(destination, EQV_OpenFile_Write, output, encrypt) == EQV_File_Success) {
-      // The whole text, from the input's start, changes hands without a
-      // copy: the input is not read again.
-      output.rdbuf()->str(std::move(*input.rdbuf()).str());
-      opened = true;
-    }
-  }
-  // Both streams are closed in every case; each accepts being unattached.
-  QV_CloseFile(input);
-  const bool copied_text = QV_CloseFile(output) == EQV_File_Success;
-  return opened && copied_text;
+  return varez::mapfile::CopyAsBackup(source != nullptr ? source : "",
+                                      destination != nullptr ? destination : "");
 }

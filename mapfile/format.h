@@ -17,6 +17,15 @@ inline constexpr std::string_view kLibraryPartTag = "QVP:";
 inline constexpr std::string_view kGenericPathTag = "QVP1:";
 inline constexpr std::string_view kLibraryPathTag = "QVP2:";
 inline constexpr std::string_view kVendorCodeTag = "VND:";
+// Every tag; the file layer reads them to tell decrypted mapping text from
+// what another key makes of the same bytes.
+inline constexpr std::string_view kTags[] = {kVersionTag,     kFactoryNameTag,      kFactoryPathTag,
+                                             kCellNameTag,    kSupportAlternateTag, kLibraryPartTag,
+                                             kGenericPathTag, kLibraryPathTag,      kVendorCodeTag};
+
+// One UTF-8 byte order mark, which editors put before a text: the reader
+// skips it.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // What follows a tag before its value.
 inline constexpr char kSeparator = ' ';

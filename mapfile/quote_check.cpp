@@ -9,6 +9,10 @@
 namespace varez::mapfile {
 
 EQV_RM_RetVal CheckQuotesInText(std::string_view text) {
+  // As the reader does, a leading byte order mark is no part of the text.
+  if (text.substr(0, format::kByteOrderMark.size()) == format::kByteOrderMark) {
+    text.remove_prefix(format::kByteOrderMark.size());
+  }
   LineCursor lines(text);
   std::string_view line;
   while (lines.Next(line)) {

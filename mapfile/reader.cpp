@@ -7,6 +7,14 @@
 // the pending name, cell name and path. Every record is applied as it is
 // read; at the first malformed record the reading stops and what was read
 // before stays in the document.
+//
+// With an account to fill, the reader also tells what it skipped or could
+// not take; that work is done only then, so a plain Read pays nothing for
+// it.
+#include "mapfile/reader.h"
+
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,7 +26,9 @@
 
 #include "mapfile/document_access.h"
 #include "mapfile/format.h"
+#include "mapfile/messages.h"
 #include "mapfile/text_scan.h"
+#include "streams/buffer_access.h"
 #include "varez/diagnostics.h"
 #include "varez/document.h"
 #include "varez/map_fpart.h"
@@ -98,11 +108,52 @@ bool HoldsOnlyBlanks(std::string_view text) {
 
 char kEmptyText[] = "";
 
+// What a skipped line's first word may have been meant as: the tag it
+// equals but for case, or the one it misses by one edit (a letter changed,
+// added, left out, or two swapped); empty when none.
+std::string_view LikelyTag(std::string_view word) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::string_view tag : format::kTags) {
+    if (tag.size() != word.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < tag.size() && same; ++i) same = lower(tag[i]) == lower(word[i]);
+    if (same) return tag;
+  }
+  // Optimal string alignment distance, on words as short as tags.
+  if (word.size() > 12) return {};
+  for (std::string_view tag : format::kTags) {
+    const std::size_t n = word.size(), m = tag.size();
+    std::vector<std::vector<std::size_t>> d(n + 1, std::vector<std::size_t>(m + 1));
+    for (std::size_t i = 0; i <= n; ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= m; ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= n; ++i) {
+      for (std::size_t j = 1; j <= m; ++j) {
+        const std::size_t cost = word[i - 1] == tag[j - 1] ? 0 : 1;
+        d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+        if (i > 1 && j > 1 && word[i - 1] == tag[j - 2] && word[i - 2] == tag[j - 1]) {
+          d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+      }
+    }
+    if (d[n][m] == 1) return tag;
+  }
+  return {};
+}
+
+// The tag that `word` begins with when it is that tag joined to a value.
+std::string_view JoinedTag(std::string_view word) {
+  for (std::string_view tag : format::kTags) {
+    if (word.size() > tag.size() && word.substr(0, tag.size()) == tag) return tag;
+  }
+  return {};
+}
+
 class MappingReader {
  public:
   // The document's list and dictionary are expected to be empty: every
   // factory part found is looked up among those this reader created.
-  explicit MappingReader(VAREZ& document);
+  // `account` (may be null) receives what the reading did not take.
+  MappingReader(VAREZ& document, ReadAccount* account);
   MappingReader(const MappingReader&) = delete;
   MappingReader& operator=(const MappingReader&) = delete;
   ~MappingReader();
@@ -113,7 +164,8 @@ class MappingReader {
   EQV_RM_RetVal Read(std::string_view text, ReadReport* report);
 
  private:
-  // Each returns false, with reason_ set, when the record is malformed.
+  // Each returns false, with the failure recorded, when the record is
+  // malformed.
   bool ApplyRecord(std::string_view tag, std::string_view rest);
   bool OnVersion(std::string_view rest);
   bool OnFactoryName(std::string_view rest);
@@ -125,7 +177,8 @@ class MappingReader {
   bool OnVendorCode(std::string_view rest);
 
   void CreatePendingFactoryPart();
-  QV_MapLibPart* AddLibraryPart(std::string& name);
+  // The new current part; *kept tells whether it went into the list.
+  QV_MapLibPart* AddLibraryPart(std::string& name, bool* kept);
 
   // Splits `rest` into tokens_ (token_count_ of them); false when it
   // cannot be split.
@@ -143,11 +196,24 @@ class MappingReader {
   }
   bool TooLong(std::string_view tag, const std::string& value, unsigned field_size,
                const char* field);
-  bool Fail(std::string reason);
+  bool Fail(DiagnosticKind kind, std::string reason);
+
+  // --- What only an account needs ---
+  void Note(DiagnosticKind kind, unsigned line, std::string message, unsigned column = 0) {
+    account_->Add(kind, line, column, std::move(message));
+  }
+  void NoteControlBytes(std::string_view whole_line);
+  void NoteSkippedLine(std::string_view tag);
+  void NoteVersion(std::string_view rest, unsigned before);
+  void NoteEmptyBlock();
+  void NoteEnd(std::string_view text, bool complete);
+  std::string FactoryName() const;
+  void CountSelected(QV_MapLibPart& part);
 
   VAREZ& document_;
   QVS_Dictionary& dictionary_;
   QVS_List& factory_list_;
+  ReadAccount* account_;
 
   std::string pending_name_;
   std::string pending_cell_;
@@ -167,27 +233,51 @@ class MappingReader {
   std::vector<std::string> tokens_;
   std::size_t token_count_ = 0;
   LibraryNameIndex library_names_;
+  DiagnosticKind failure_kind_ = DiagnosticKind::kWrongValueCount;
   std::string reason_;
+
+  // Kept only with an account.
+  unsigned line_ = 0;
+  unsigned pending_line_ = 0;  // of the pending "FPT:" record
+  bool version_seen_ = false;
+  unsigned selected_ = 0;  // selected parts in the current list
+  std::string first_selected_;
+  unsigned first_selected_line_ = 0;
+  std::unordered_set<const QV_MapLibList*> several_told_;
 };
 
-MappingReader::MappingReader(VAREZ& document)
+MappingReader::MappingReader(VAREZ& document, ReadAccount* account)
     : document_(document),
       dictionary_(detail::DocumentAccess::Dictionary(document)),
-      factory_list_(detail::DocumentAccess::FactoryList(document)) {}
+      factory_list_(detail::DocumentAccess::FactoryList(document)),
+      account_(account) {}
 
 MappingReader::~MappingReader() = default;
 
 EQV_RM_RetVal MappingReader::Read(std::string_view text, ReadReport* report) {
+  // Editors put a byte order mark before a UTF-8 text; it is no part of the
+  // first record.
+  if (text.substr(0, format::kByteOrderMark.size()) == format::kByteOrderMark) {
+    text.remove_prefix(format::kByteOrderMark.size());
+  }
   LineCursor lines(text);
   std::string_view line;
   EQV_RM_RetVal result = EQV_RM_Success;
   while (lines.Next(line)) {
+    if (account_) {
+      line_ = lines.LineNumber();
+      NoteControlBytes(lines.WholeLine());
+    }
     if (line.empty()) continue;
     const RecordText record = SplitRecord(line);
     if (!ApplyRecord(record.tag, record.rest)) {
       result = EQV_RM_Failure;
       break;
     }
+  }
+  if (account_) {
+    NoteEnd(text, result == EQV_RM_Success);
+    if (result != EQV_RM_Success) Note(failure_kind_, lines.LineNumber(), reason_);
   }
   if (report) {
     report->result = result;
@@ -208,11 +298,16 @@ bool MappingReader::ApplyRecord(std::string_view tag, std::string_view rest) {
   if (tag == format::kCellNameTag) return OnCellName(rest);
   if (tag == format::kSupportAlternateTag) return OnSupportAlternate(rest);
   if (tag == format::kVersionTag) return OnVersion(rest);
-  return true;  // not a record of this format: the line is skipped
+  // Not a record of this format: the line is skipped.
+  if (account_) NoteSkippedLine(tag);
+  return true;
 }
 
 bool MappingReader::OnVersion(std::string_view rest) {
-  ExtractUnsignedAsStream(rest, detail::DocumentAccess::Version(document_));
+  unsigned int& version = detail::DocumentAccess::Version(document_);
+  const unsigned int before = version;
+  ExtractUnsignedAsStream(rest, version);
+  if (account_) NoteVersion(rest, before);
   return true;
 }
 
@@ -220,8 +315,10 @@ bool MappingReader::OnFactoryName(std::string_view rest) {
   const std::string_view tag = format::kFactoryNameTag;
   if (!SplitOne(tag, rest)) return false;
   if (!Fits(tag, tokens_[0], QV_MAP_NAME_SIZE, "name")) return false;
+  if (account_ && pending_) NoteEmptyBlock();
   pending_name_.swap(tokens_[0]);
   pending_ = true;
+  pending_line_ = line_;
   // A block starts without a cell name: one left pending by a block that
   // created no factory part must not name the next block's factory part.
   pending_cell_.clear();
@@ -238,7 +335,8 @@ bool MappingReader::OnFactoryPath(std::string_view rest) {
   }
   // An empty path, or one of blanks only, is taken as it stands.
   if (!HoldsOnlyBlanks(rest)) {
-    return Fail(Quoted(tag) + (split ? " needs exactly one value" : " has an unclosed quote"));
+    return split ? Fail(DiagnosticKind::kWrongValueCount, Quoted(tag) + " needs exactly one value")
+                 : Fail(DiagnosticKind::kUnclosedQuote, Quoted(tag) + " has an unclosed quote");
   }
   rest_text_.assign(rest);
   if (!Fits(tag, rest_text_, QV_MAP_PATH_SIZE, "path")) return false;
@@ -256,8 +354,9 @@ bool MappingReader::OnCellName(std::string_view rest) {
 
 bool MappingReader::OnSupportAlternate(std::string_view rest) {
   if (!current_factory_) {
-    return Fail(Quoted(format::kSupportAlternateTag) + " before any " +
-                Quoted(format::kLibraryPartTag) + " record");
+    return Fail(DiagnosticKind::kNothingToApply, Quoted(format::kSupportAlternateTag) +
+                                                     " before any " +
+                                                     Quoted(format::kLibraryPartTag) + " record");
   }
   // One character, white space skipped; none at all means false.
   const std::string_view value = SkipStreamSpace(rest);
@@ -272,16 +371,21 @@ bool MappingReader::OnLibraryPart(std::string_view rest) {
   if (pending_) {
     CreatePendingFactoryPart();
   } else if (!current_list_) {
-    return Fail(Quoted(tag) + " before any " + Quoted(format::kFactoryNameTag) + " record");
+    return Fail(DiagnosticKind::kNothingToApply,
+                Quoted(tag) + " before any " + Quoted(format::kFactoryNameTag) + " record");
   }
-  if (!Split(rest)) return Fail(Quoted(tag) + " has an unclosed quote");
-  if (token_count_ == 0) return Fail(Quoted(tag) + " needs a library part name");
+  if (!Split(rest))
+    return Fail(DiagnosticKind::kUnclosedQuote, Quoted(tag) + " has an unclosed quote");
+  if (token_count_ == 0) {
+    return Fail(DiagnosticKind::kWrongValueCount, Quoted(tag) + " needs a library part name");
+  }
   if (!Fits(tag, tokens_[0], QV_MAP_NAME_SIZE, "name")) return false;
   if (token_count_ >= 2 && !Fits(tag, tokens_[1], QV_MAP_NAME_SIZE, "subseries name")) {
     return false;
   }
 
-  QV_MapLibPart* part = AddLibraryPart(tokens_[0]);
+  bool kept = false;
+  QV_MapLibPart* part = AddLibraryPart(tokens_[0], &kept);
   detail::DocumentAccess::MappingExists(document_) = true;
 
   part->SetSelect(FlagAt(2));
@@ -293,6 +397,19 @@ bool MappingReader::OnLibraryPart(std::string_view rest) {
     std::string no_series(format::kNoSeries);
     part->SetSubSeriesName(no_series.data());
   }
+  if (account_) {
+    if (kept) {
+      CountSelected(*part);
+    } else {
+      char name[QV_MAP_NAME_SIZE];
+      part->GetName(name);
+      Note(DiagnosticKind::kRepeatedLibraryPart, line_,
+           "library part " + Shown(name) + " is already in the list of factory part " +
+               FactoryName() +
+               ": this record and the \"QVP1:\", \"QVP2:\" and \"VND:\" records "
+               "that follow it change nothing");
+    }
+  }
   return true;
 }
 
@@ -302,7 +419,8 @@ bool MappingReader::OnPartPath(std::string_view tag, std::string_view rest, bool
     return false;
   }
   if (!current_part_) {
-    return Fail(Quoted(tag) + " before any " + Quoted(format::kLibraryPartTag) + " record");
+    return Fail(DiagnosticKind::kNothingToApply,
+                Quoted(tag) + " before any " + Quoted(format::kLibraryPartTag) + " record");
   }
   pending_path_.swap(tokens_[0]);
   QV_FixPathDelimiters(pending_path_.data());
@@ -320,7 +438,8 @@ bool MappingReader::OnVendorCode(std::string_view rest) {
   if (!SplitOne(tag, rest)) return false;
   if (!Fits(tag, tokens_[0], QV_MAP_NAME_SIZE, "vendor code")) return false;
   if (!current_part_) {
-    return Fail(Quoted(tag) + " before any " + Quoted(format::kLibraryPartTag) + " record");
+    return Fail(DiagnosticKind::kNothingToApply,
+                Quoted(tag) + " before any " + Quoted(format::kLibraryPartTag) + " record");
   }
   current_part_->SetVendorCode(tokens_[0].data());
   return true;
@@ -336,17 +455,37 @@ void MappingReader::CreatePendingFactoryPart() {
   // refuses an equal key, which tells a repeated block in one lookup.
   auto fresh = std::make_unique<QV_MapLibList>();
   factory_list_.insert(factory);
-  if (dictionary_.insertKeyAndValue(factory, fresh.get())) {
-    current_list_ = fresh.release();
-  } else {
+  const bool repeated = !dictionary_.insertKeyAndValue(factory, fresh.get());
+  if (repeated) {
     current_list_ = static_cast<QV_MapLibList*>(dictionary_.findValue(factory));
+  } else {
+    current_list_ = fresh.release();
   }
 
   pending_ = false;
   current_factory_ = factory;
+  if (!account_) return;
+  selected_ = 0;
+  first_selected_.clear();
+  first_selected_line_ = 0;
+  if (!repeated) return;
+  Note(DiagnosticKind::kRepeatedFactoryPart, pending_line_,
+       "factory part " + FactoryName() +
+           " is named again: its library parts join those of its first block");
+  // The selected parts of the earlier blocks count on.
+  QVS_List_Iterator walk(*current_list_);
+  while (QVS_Obj* element = walk()) {
+    auto* part = static_cast<QV_MapLibPart*>(element);
+    if (!part->GetSelect()) continue;
+    if (selected_++ == 0) {
+      char name[QV_MAP_NAME_SIZE];
+      part->GetName(name);
+      first_selected_ = name;
+    }
+  }
 }
 
-QV_MapLibPart* MappingReader::AddLibraryPart(std::string& name) {
+QV_MapLibPart* MappingReader::AddLibraryPart(std::string& name, bool* kept) {
   auto part =
       std::make_unique<QV_MapLibPart>(name.data(), kEmptyText, true, kEmptyText, false, false);
   if (library_names_.Contains(*current_list_, *part, name)) {
@@ -354,12 +493,14 @@ QV_MapLibPart* MappingReader::AddLibraryPart(std::string& name) {
     // the records that belong to it.
     unkept_part_ = std::move(part);
     current_part_ = unkept_part_.get();
+    *kept = false;
     return current_part_;
   }
   current_list_->Insert(part.get());
   library_names_.Added(*current_list_, name);
   unkept_part_.reset();
   current_part_ = part.release();
+  *kept = true;
   return current_part_;
 }
 
@@ -378,24 +519,149 @@ bool MappingReader::FlagAt(std::size_t index) const {
 }
 
 bool MappingReader::SplitOne(std::string_view tag, std::string_view rest) {
-  if (!Split(rest)) return Fail(Quoted(tag) + " has an unclosed quote");
-  if (token_count_ != 1) return Fail(Quoted(tag) + " needs exactly one value");
+  if (!Split(rest))
+    return Fail(DiagnosticKind::kUnclosedQuote, Quoted(tag) + " has an unclosed quote");
+  if (token_count_ != 1) {
+    return Fail(DiagnosticKind::kWrongValueCount, Quoted(tag) + " needs exactly one value");
+  }
   return true;
 }
 
 bool MappingReader::TooLong(std::string_view tag, const std::string& value, unsigned field_size,
                             const char* field) {
-  return Fail(Quoted(tag) + " value too long for the " + field + " field (" +
-              std::to_string(value.size()) + " bytes, at most " + std::to_string(field_size - 1) +
-              ")");
+  return Fail(DiagnosticKind::kValueTooLong, Quoted(tag) + " value too long for the " + field +
+                                                 " field (" + std::to_string(value.size()) +
+                                                 " bytes, at most " +
+                                                 std::to_string(field_size - 1) + ")");
 }
 
-bool MappingReader::Fail(std::string reason) {
+bool MappingReader::Fail(DiagnosticKind kind, std::string reason) {
+  failure_kind_ = kind;
   reason_ = std::move(reason);
   return false;
 }
 
-// What a user is told when a mapping file does not open.
+// --- What only an account needs ------------------------------------------------
+
+void MappingReader::NoteControlBytes(std::string_view whole_line) {
+  for (std::size_t i = 0; i < whole_line.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(whole_line[i]);
+    if (!IsForeignControl(byte)) continue;
+    Note(DiagnosticKind::kControlByte, line_,
+         byte == 0 ? "holds a zero byte: the rest of the line is ignored"
+                   : "holds " + NameOfByte(byte) + ", which mapping text never holds",
+         static_cast<unsigned>(i + 1));
+    return;  // one per line: a binary file would give thousands
+  }
+}
+
+void MappingReader::NoteSkippedLine(std::string_view tag) {
+  if (tag.empty()) return;  // a line of blanks only: as good as empty
+  const std::string_view joined = JoinedTag(tag);
+  if (!joined.empty()) {
+    Note(DiagnosticKind::kJoinedTag, line_,
+         Quoted(joined) + " is joined to its value (" + Shown(tag) +
+             "): a blank must follow the tag; the line is skipped");
+    return;
+  }
+  std::string message = "unknown tag " + Shown(tag);
+  const std::string_view likely = LikelyTag(tag);
+  if (!likely.empty()) message += " (did you mean " + Quoted(likely) + "?)";
+  Note(DiagnosticKind::kUnknownTag, line_, message + ": the line is skipped");
+}
+
+void MappingReader::NoteVersion(std::string_view rest, unsigned before) {
+  version_seen_ = true;
+  const unsigned version = detail::DocumentAccess::Version(document_);
+  std::string_view value = SkipStreamSpace(rest);
+  while (!value.empty() && IsStreamSpace(value.back())) value.remove_suffix(1);
+  const std::string read_as = ": read as " + std::to_string(version);
+  std::string problem;
+  if (value.empty()) {
+    problem = " has no number: the version stays " + std::to_string(before);
+  } else if (value[0] == '-' || value[0] == '+') {
+    problem = " number " + Shown(value) + " has a sign" + read_as;
+  } else if (value[0] < '0' || value[0] > '9') {
+    problem = " value " + Shown(value) + " is not a number" + read_as;
+  } else {
+    std::size_t digits = 0;
+    std::uint64_t number = 0;
+    while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9') {
+      if (number <= 0xffffffffu) number = number * 10 + static_cast<unsigned>(value[digits] - '0');
+      ++digits;
+    }
+    if (digits < value.size()) {
+      problem = " number " + Shown(value) + " has more than digits" + read_as;
+    } else if (number > 0xffffffffu) {
+      problem = " number " + Shown(value) + " is larger than 4294967295" + read_as;
+    } else {
+      return;  // a plain number
+    }
+  }
+  Note(DiagnosticKind::kBadVersion, line_, Quoted(format::kVersionTag) + problem);
+}
+
+void MappingReader::NoteEmptyBlock() {
+  Note(DiagnosticKind::kEmptyBlock, pending_line_,
+       "factory part " + Shown(pending_name_) + " has no " + Quoted(format::kLibraryPartTag) +
+           " record: the block adds nothing to the document");
+}
+
+void MappingReader::NoteEnd(std::string_view text, bool complete) {
+  if (!complete) return;
+  if (pending_) NoteEmptyBlock();
+  if (!version_seen_) {
+    Note(DiagnosticKind::kNoVersion, 0,
+         text.empty() ? "the text is empty: there is no " + Quoted(format::kVersionTag) + " record"
+                      : "there is no " + Quoted(format::kVersionTag) +
+                            " record: the document keeps its version (" +
+                            std::to_string(detail::DocumentAccess::Version(document_)) + ")");
+  }
+  // Every written text ends with an empty line (the one after the version
+  // record, or after the last block): a text that does not may have been
+  // cut short.
+  if (text.empty()) return;
+  if (text.back() == format::kLineEnd) {
+    const std::string_view body = text.substr(0, text.size() - 1);
+    const std::size_t feed = body.rfind(format::kLineEnd);
+    const std::string_view last_line =
+        feed == std::string_view::npos ? body : body.substr(feed + 1);
+    if (SkipStreamSpace(last_line).empty()) return;
+  }
+  Note(DiagnosticKind::kUnfinishedText, line_,
+       "the text does not end with an empty line, as a written mapping file does: it may have "
+       "been cut short");
+}
+
+std::string MappingReader::FactoryName() const {
+  char name[QV_MAP_NAME_SIZE];
+  char cell[QV_MAP_NAME_SIZE];
+  current_factory_->GetName(name);
+  current_factory_->GetCellName(cell);
+  std::string text = Shown(name);
+  if (cell[0] != '\0') text += " (cell " + Shown(cell) + ")";
+  return text;
+}
+
+void MappingReader::CountSelected(QV_MapLibPart& part) {
+  if (!part.GetSelect()) return;
+  char name[QV_MAP_NAME_SIZE];
+  part.GetName(name);
+  if (++selected_ == 1) {
+    first_selected_ = name;
+    first_selected_line_ = line_;
+    return;
+  }
+  if (selected_ != 2 || !several_told_.insert(current_list_).second) return;
+  std::string first = Shown(first_selected_);
+  if (first_selected_line_ != 0) first += " (line " + std::to_string(first_selected_line_) + ")";
+  Note(DiagnosticKind::kSeveralSelected, line_,
+       "factory part " + FactoryName() + " has more than one library part selected: " + first +
+           " and " + Shown(name));
+}
+
+}  // namespace
+
 std::string OpenFailureReason(EQV_File_RetVal result) {
   switch (result) {
     case EQV_File_Success:
@@ -411,39 +677,52 @@ std::string OpenFailureReason(EQV_File_RetVal result) {
   }
 }
 
-}  // namespace
-}  // namespace varez::mapfile
-
-namespace varez {
-
-EQV_RM_RetVal ReadMappingText(VAREZ& document, const char* text, std::size_t size,
-                              ReadReport* report) {
+EQV_RM_RetVal ReadText(VAREZ& document, std::string_view text, ReadReport* report,
+                       ReadAccount* account) {
   detail::DocumentAccess::FactoryList(document).clear();
   detail::DocumentAccess::Dictionary(document).clear();
-  mapfile::MappingReader reader(document);
-  return reader.Read(std::string_view(text, size), report);
+  MappingReader reader(document, account);
+  const EQV_RM_RetVal result = reader.Read(text, report);
+  if (account != nullptr) {
+    account->result = result;
+    account->open_result = EQV_File_Success;
+    account->Finish();
+  }
+  return result;
 }
 
-EQV_RM_RetVal ReadMappingFile(VAREZ& document, char* path, bool encrypted, ReadReport* report) {
+EQV_RM_RetVal ReadFile(VAREZ& document, char* path, bool encrypted, ReadReport* report,
+                       ReadAccount* account) {
   roz_iefstream stream;
   const EQV_File_RetVal opened = QV_OpenFile(path, EQV_OpenFile_Read, stream, encrypted);
+  const roz_encryptbuf& buffer = *stream.rdbuf();
   if (opened != EQV_File_Success) {
     if (report) {
       report->result = EQV_RM_Failure;
       report->open_result = opened;
       report->line = 0;
-      report->reason = mapfile::OpenFailureReason(opened);
+      report->reason = OpenFailureReason(opened);
+    }
+    if (account) {
+      const platform::FileError& error = detail::BufferAccess::LastError(buffer);
+      account->result = EQV_RM_Failure;
+      account->open_result = opened;
+      account->open_reason = error.reason.empty() ? OpenFailureReason(opened) : error.reason;
+      account->encrypted = detail::BufferAccess::SourceEncrypted(buffer);
     }
     return EQV_RM_Failure;
   }
-  const std::string_view text = stream.rdbuf()->view();
-  const EQV_RM_RetVal result = ReadMappingText(document, text.data(), text.size(), report);
+  const EQV_RM_RetVal result = ReadText(document, buffer.view(), report, account);
+  if (account) {
+    account->encrypted = detail::BufferAccess::SourceEncrypted(buffer);
+    account->key_name = detail::BufferAccess::SourceKeyName(buffer);
+  }
   QV_CloseFile(stream);
   return result;
 }
 
-}  // namespace varez
+}  // namespace varez::mapfile
 
 EQV_RM_RetVal VAREZ::Read(char* path, bool encrypted) {
-  return varez::ReadMappingFile(*this, path, encrypted, nullptr);
+  return varez::mapfile::ReadFile(*this, path, encrypted, nullptr, nullptr);
 }

@@ -42,6 +42,7 @@ class LineCursor {
     position_ += length + (feed ? 1 : 0);
     ++line_number_;
     line = std::string_view(start, length);
+    whole_ = line;
     if (has_zero_bytes_) {
       const void* zero = std::memchr(start, '\0', length);
       if (zero) line = line.substr(0, static_cast<const char*>(zero) - start);
@@ -52,8 +53,13 @@ class LineCursor {
   // 1-based number of the line Next returned last.
   unsigned LineNumber() const { return line_number_; }
 
+  // That line as it stands in the text, zero bytes and what follows them
+  // included.
+  std::string_view WholeLine() const { return whole_; }
+
  private:
   std::string_view text_;
+  std::string_view whole_;
   std::size_t position_ = 0;
   unsigned line_number_ = 0;
   bool has_zero_bytes_;

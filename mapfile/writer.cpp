@@ -7,12 +7,15 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "mapfile/backup.h"
 #include "mapfile/document_access.h"
 #include "mapfile/format.h"
+#include "mapfile/messages.h"
+#include "streams/buffer_access.h"
 #include "varez/map_fpart.h"
 #include "varez/map_lib_list.h"
 #include "varez/map_lib_part.h"
@@ -28,23 +31,35 @@ bool IsEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
 
 // How a value goes into the text: in plain quotes; as QV_addQuotes gives it,
 // when it holds a double quote (whose quoting is that function's rule); or
-// not at all, when it holds a line break, which would split its record.
-enum class Shape { kPlain, kQuoted, kLineBreak };
+// not at all, when it holds a control byte but tab: a line break would split
+// its record, and other control bytes are no text (an encrypted file holding
+// one could not be told from noise when read).
+enum class Shape { kPlain, kQuoted, kUnwritable };
+
+// The bytes a plain value stops at: the double quote and every control byte
+// but tab.
+constexpr char kStops[] =
+    "\"\x01\x02\x03\x04\x05\x06\x07\x08\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15"
+    "\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x7f";
 
 Shape ShapeOf(const char* value, std::size_t* length) {
-  const std::size_t plain = std::strcspn(value, "\r\n\"");
+  const std::size_t plain = std::strcspn(value, kStops);
   *length = plain;
   if (value[plain] == '\0') return Shape::kPlain;
-  if (std::strpbrk(value + plain, "\r\n") != nullptr) return Shape::kLineBreak;
+  if (value[plain] != format::kQuote ||
+      FindUnwritableByte(value + plain) != std::string_view::npos) {
+    return Shape::kUnwritable;
+  }
   return Shape::kQuoted;
 }
 
-// The first pass: how long the text will be.
+// The first pass: how long the text will be, and what a value that cannot
+// be written holds.
 class TextMeasure {
  public:
   void Put(std::string_view text) { size_ += text.size(); }
   void Put(char) { ++size_; }
-  bool Quoted(const char* value) {
+  bool Quoted(const char* value, const char* field) {
     std::size_t length = 0;
     switch (ShapeOf(value, &length)) {
       case Shape::kPlain:
@@ -53,15 +68,23 @@ class TextMeasure {
       case Shape::kQuoted:
         size_ += QV_addQuotes(value).size();
         return true;
-      case Shape::kLineBreak:
+      case Shape::kUnwritable:
         break;
     }
+    const std::size_t bad = FindUnwritableByte(value);
+    problem_ = std::string("the ") + field + " " + Shown(value) + " holds " +
+               NameOfByte(static_cast<unsigned char>(value[bad])) +
+               ", which a mapping file cannot carry";
     return false;
   }
+  // Names the record a refused value belongs to, in front of the problem.
+  void Within(const std::string& record) { problem_ = record + ": " + problem_; }
   std::size_t size() const { return size_; }
+  std::string& problem() { return problem_; }
 
  private:
   std::size_t size_ = 0;
+  std::string problem_;
 };
 
 // The second pass: the text itself, into room the first pass measured. A
@@ -79,7 +102,7 @@ class TextFill {
   void Put(char c) {
     if (Fits(1)) *at_++ = c;
   }
-  bool Quoted(const char* value) {
+  bool Quoted(const char* value, const char*) {
     std::size_t length = 0;
     switch (ShapeOf(value, &length)) {
       case Shape::kPlain:
@@ -93,11 +116,12 @@ class TextFill {
       case Shape::kQuoted:
         Put(QV_addQuotes(value));
         return true;
-      case Shape::kLineBreak:
+      case Shape::kUnwritable:
         break;
     }
     return false;
   }
+  void Within(const std::string&) {}
   // Every byte measured was written, and no more.
   bool Complete() const { return !overflow_ && at_ == end_; }
 
@@ -113,13 +137,39 @@ class TextFill {
   bool overflow_ = false;
 };
 
-// "<tag> <quoted value>" without its line end; false when the value holds a
-// line break.
+// "<tag> <quoted value>" without its line end; false when the value cannot
+// be written.
 template <class Out>
-bool Field(Out& out, std::string_view tag, const char* value) {
+bool Field(Out& out, std::string_view tag, const char* value, const char* field) {
   out.Put(tag);
   out.Put(format::kSeparator);
-  return out.Quoted(value);
+  return out.Quoted(value, field);
+}
+
+std::string NameOf(const QV_MapPart& part) {
+  char name[QV_MAP_NAME_SIZE];
+  part.GetName(name);
+  return name;
+}
+
+// The library parts of `parts`, in list order. A list of the library's own
+// class is walked without its list iterator, which stays where it was until
+// the file is open; a list of a derived class is walked through its own
+// ResetIter and Iter.
+template <typename Visit>
+bool ForEachLibraryPart(QV_MapLibList& parts, Visit visit) {
+  if (typeid(parts) == typeid(QV_MapLibList)) {
+    const unsigned count = parts.entries();
+    for (unsigned i = 0; i < count; ++i) {
+      if (!visit(*static_cast<QV_MapLibPart*>(parts.at(i)))) return false;
+    }
+    return true;
+  }
+  parts.ResetIter();
+  while (QV_MapLibPart* part = parts.Iter()) {
+    if (!visit(*part)) return false;
+  }
+  return true;
 }
 
 template <class Out>
@@ -145,7 +195,7 @@ template <class Out>
 bool FormatLibraryPart(Out& out, QV_MapLibPart& part) {
   char name[QV_MAP_NAME_SIZE];
   part.GetName(name);
-  if (!Field(out, format::kLibraryPartTag, name)) return false;
+  if (!Field(out, format::kLibraryPartTag, name, "name")) return false;
 
   out.Put(format::kSeparator);
   char* subseries = part.GetSubSeriesName();
@@ -153,7 +203,7 @@ bool FormatLibraryPart(Out& out, QV_MapLibPart& part) {
     out.Put(format::kQuote);
     out.Put(format::kNoSeries);
     out.Put(format::kQuote);
-  } else if (!out.Quoted(subseries)) {
+  } else if (!out.Quoted(subseries, "subseries name")) {
     return false;
   }
   Flag(out, part.GetSelect());
@@ -163,18 +213,18 @@ bool FormatLibraryPart(Out& out, QV_MapLibPart& part) {
 
   char* generic_path = part.GetGenericPath();
   if (!IsEmpty(generic_path)) {
-    if (!Field(out, format::kGenericPathTag, generic_path)) return false;
+    if (!Field(out, format::kGenericPathTag, generic_path, "generic path")) return false;
     out.Put(format::kLineEnd);
   }
   char path[QV_MAP_PATH_SIZE];
   part.GetPath(path);
   if (!IsEmpty(path)) {
-    if (!Field(out, format::kLibraryPathTag, path)) return false;
+    if (!Field(out, format::kLibraryPathTag, path, "path")) return false;
     out.Put(format::kLineEnd);
   }
   char* vendor_code = part.GetVendorCode();
   if (!IsEmpty(vendor_code)) {
-    if (!Field(out, format::kVendorCodeTag, vendor_code)) return false;
+    if (!Field(out, format::kVendorCodeTag, vendor_code, "vendor code")) return false;
     out.Put(format::kLineEnd);
   }
   return true;
@@ -184,29 +234,40 @@ template <class Out>
 bool FormatFactoryPart(Out& out, QV_MapFPart& factory, QV_MapLibList& parts) {
   char name[QV_MAP_NAME_SIZE];
   factory.GetName(name);
-  if (!Field(out, format::kFactoryNameTag, name)) return false;
+  if (!Field(out, format::kFactoryNameTag, name, "name")) return false;
   // Only an empty hint is written: as the blank that ends the record.
   if (IsEmpty(factory.GetHint())) out.Put(format::kSeparator);
   out.Put(format::kLineEnd);
 
   char path[QV_MAP_PATH_SIZE];
   factory.GetPath(path);
-  if (!Field(out, format::kFactoryPathTag, path)) return false;
+  if (!Field(out, format::kFactoryPathTag, path, "path")) return false;
   out.Put(format::kLineEnd);
 
   char cell_name[QV_MAP_NAME_SIZE];
   factory.GetCellName(cell_name);
   if (!IsEmpty(cell_name)) {
-    if (!Field(out, format::kCellNameTag, cell_name)) return false;
+    if (!Field(out, format::kCellNameTag, cell_name, "cell name")) return false;
     out.Put(format::kLineEnd);
   }
 
-  parts.ResetIter();
-  while (QV_MapLibPart* part = parts.Iter()) {
-    if (!FormatLibraryPart(out, *part)) return false;
-  }
+  const bool formatted = ForEachLibraryPart(parts, [&out](QV_MapLibPart& part) {
+    if (FormatLibraryPart(out, part)) return true;
+    out.Within("library part " + Shown(NameOf(part)));
+    return false;
+  });
+  if (!formatted) return false;
   out.Put(format::kLineEnd);
   return true;
+}
+
+// "factory part "NAME"" and its cell, as a message names it.
+std::string FactoryPartName(const QV_MapFPart& factory) {
+  char cell[QV_MAP_NAME_SIZE];
+  factory.GetCellName(cell);
+  std::string text = "factory part " + Shown(NameOf(factory));
+  if (cell[0] != '\0') text += " (cell " + Shown(cell) + ")";
+  return text;
 }
 
 // A factory part of the list with the library list the dictionary maps it
@@ -302,14 +363,18 @@ bool FormatBlocks(Out& out, unsigned int version, const std::vector<Block>& bloc
   Version(out, version);
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     AskAhead(blocks, i);
-    if (!FormatFactoryPart(out, *blocks[i].factory, *blocks[i].parts)) return false;
+    if (!FormatFactoryPart(out, *blocks[i].factory, *blocks[i].parts)) {
+      out.Within(FactoryPartName(*blocks[i].factory));
+      return false;
+    }
   }
   return true;
 }
 
 }  // namespace
 
-bool FormatMappingText(VAREZ& document, unsigned int version, std::string& text) {
+bool FormatMappingText(VAREZ& document, unsigned int version, std::string& text,
+                       std::string* reason, std::vector<QV_MapLibList*>* written) {
   // Keys of the list that the dictionary does not map are not written; each
   // is looked up once, for both passes.
   std::vector<Block> blocks;
@@ -329,18 +394,35 @@ bool FormatMappingText(VAREZ& document, unsigned int version, std::string& text)
     }
   }
 
+  if (written != nullptr) {
+    written->reserve(blocks.size());
+    for (const Block& block : blocks) written->push_back(block.parts);
+  }
+
   // The text is measured first and made in room of exactly its size: it is
   // held once, never copied while it grows.
   TextMeasure measure;
-  if (!FormatBlocks(measure, version, blocks)) return false;
+  if (!FormatBlocks(measure, version, blocks)) {
+    if (reason != nullptr) *reason = std::move(measure.problem());
+    return false;
+  }
   const std::size_t start = text.size();
   text.resize(start + measure.size());
   TextFill fill(text.data() + start, measure.size());
   if (!FormatBlocks(fill, version, blocks) || !fill.Complete()) {
     text.resize(start);
+    if (reason != nullptr) *reason = "a record's values changed while the text was made";
     return false;
   }
   return true;
+}
+
+void MoveListIteratorsToEnd(const std::vector<QV_MapLibList*>& lists) {
+  for (QV_MapLibList* parts : lists) {
+    parts->ResetIter();
+    while (parts->Iter() != nullptr) {
+    }
+  }
 }
 
 }  // namespace varez::mapfile
@@ -360,35 +442,61 @@ void PutText(roz_oefstream& stream, std::string text) {
 
 }  // namespace
 
-bool VAREZ::Write(char* path, bool keepBackup, bool encrypted) {
+namespace varez::mapfile {
+
+bool WriteDocument(VAREZ& document, const char* path, bool keep_backup, bool encrypted,
+                   WriteOutcome* outcome) {
+  WriteOutcome ignored;
+  if (outcome == nullptr) outcome = &ignored;
+  *outcome = WriteOutcome();
+  unsigned int& version = detail::DocumentAccess::Version(document);
   // The text is made first: a document that the format cannot carry is
-  // refused before any file is touched.
+  // refused before any file is touched, and the lists' iterators stay where
+  // they are until the file is open.
   std::string text;
-  if (!varez::mapfile::FormatMappingText(*this, m_version + 1, text)) {
+  std::string problem;
+  std::vector<QV_MapLibList*> lists;
+  if (!FormatMappingText(document, version + 1, text, &problem, &lists)) {
+    outcome->Fail(WriteStep::kValue, std::string(), std::move(problem));
     return false;
   }
 
-  std::string backup_path = CreateBackupPath(path);
-  const bool backed_up = CopyMappingFile(path, backup_path.data());
+  std::string target = path != nullptr ? path : "";
+  const std::string backup_name = detail::DocumentAccess::CreateBackupPath(document, target.data());
+  BackupOutcome backup = BackUp(target, backup_name);
+  outcome->backup_failure = std::move(backup.failure);
+  if (backup.made) outcome->backup_path = backup.path;
 
   roz_oefstream stream;
-  if (QV_OpenFile(path, EQV_OpenFile_Write, stream, encrypted) != EQV_File_Success) {
+  const EQV_File_RetVal opened = QV_OpenFile(target.data(), EQV_OpenFile_Write, stream, encrypted);
+  if (opened != EQV_File_Success) {
+    outcome->FailFile(opened, detail::BufferAccess::LastError(*stream.rdbuf()));
     // A backup just made stays, apart from the file it backs up.
-    if (backed_up) varez::mapfile::SeparateBackup(path, backup_path);
+    if (backup.made) SeparateBackup(target, backup.path);
     return false;
   }
-  ++m_version;
+  ++version;
+  MoveListIteratorsToEnd(lists);
+  std::vector<QV_MapLibList*>().swap(lists);
   PutText(stream, std::move(text));
-  const bool written = QV_CloseFile(stream) == EQV_File_Success;
+  const EQV_File_RetVal closed = QV_CloseFile(stream);
+  if (closed != EQV_File_Success) {
+    outcome->FailFile(closed, detail::BufferAccess::LastError(*stream.rdbuf()));
+    if (backup.made) SeparateBackup(target, backup.path);
+    return false;
+  }
+  outcome->written = true;
 
   // The backup goes only once the new text is safely on the disk, and only
   // when this call made it.
-  if (backed_up) {
-    if (!written) {
-      varez::mapfile::SeparateBackup(path, backup_path);
-    } else if (!keepBackup) {
-      QV_DeleteFile(backup_path.data());
-    }
+  if (backup.made && !keep_backup && QV_DeleteFile(backup.path.data()) == EQV_File_Success) {
+    outcome->backup_path.clear();
   }
-  return written;
+  return true;
+}
+
+}  // namespace varez::mapfile
+
+bool VAREZ::Write(char* path, bool keepBackup, bool encrypted) {
+  return varez::mapfile::WriteDocument(*this, path, keepBackup, encrypted, nullptr);
 }

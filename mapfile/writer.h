@@ -1,22 +1,38 @@
 // Formats a document as mapping text: the version record, then one block per
 // factory part of the factory-part list that has a library list, in list
-// order, each with one group of records per library part.
+// order, each with one group of records per library part; and writes it.
 #ifndef VAREZ_MAPFILE_WRITER_H
 #define VAREZ_MAPFILE_WRITER_H
 
 #include <string>
+#include <vector>
 
+#include "mapfile/write_outcome.h"
 #include "varez/document.h"
 
 namespace varez::mapfile {
 
 // Appends the document's text, with `version` in its version record, to
 // `text`, which grows once, by exactly the text's length. False when a value
-// that would be written holds a line feed or a carriage return: the text
-// could not carry it (it would split its record), and `text` is then as it
-// was. Moves the list iterator of every library list written to its end;
-// changes nothing else.
-bool FormatMappingText(VAREZ& document, unsigned int version, std::string& text);
+// that would be written holds a line feed, a carriage return or another
+// control byte besides tab: the text could not carry it (a line break would
+// split its record; other control bytes are no text), and `text` is then as
+// it was; *reason (when not null) names the part, the field and the byte.
+// The library lists are walked without moving their iterators, unless a list
+// is of a class derived from QV_MapLibList, which is walked through its own
+// ResetIter and Iter. `written` (may be null) receives every library list
+// written, in order.
+bool FormatMappingText(VAREZ& document, unsigned int version, std::string& text,
+                       std::string* reason = nullptr,
+                       std::vector<QV_MapLibList*>* written = nullptr);
+
+// Leaves the iterator of each list after its last part, as writing it
+// through ResetIter and Iter does.
+void MoveListIteratorsToEnd(const std::vector<QV_MapLibList*>& lists);
+
+// VAREZ::Write, telling how it went in *outcome (may be null).
+bool WriteDocument(VAREZ& document, const char* path, bool keep_backup, bool encrypted,
+                   WriteOutcome* outcome);
 
 }  // namespace varez::mapfile
 

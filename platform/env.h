@@ -109,8 +109,9 @@ struct NewFileMode {
   unsigned bits = 0666;
   bool exact = false;
   // With `copy_owner`, the owner and group to give the file where the
-  // process may (a privileged writer replacing another user's file); ignored
-  // on Windows.
+  // process may (a privileged writer replacing another user's file; a member
+  // of the group giving it the group); when the group cannot be given, the
+  // file gets no group bits. Ignored on Windows.
   bool copy_owner = false;
   unsigned owner = 0;
   unsigned group = 0;

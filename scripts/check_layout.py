@@ -26,6 +26,11 @@ ALLOWED = {
     "tools": {"varez"},
     "examples": {"varez"},
 }
+# Single headers a folder may include beyond its folders: the file layer
+# reads the text format's tags to tell decrypted mapping text from noise.
+ALLOWED_HEADERS = {
+    "files": {"mapfile/format.h"},
+}
 # Folders whose sources are no part of the product and may reach anything.
 UNCHECKED = ("tests/", "bench/", "fuzz/")
 
@@ -71,6 +76,8 @@ def main():
                 continue
             target = target_of(match.group(1))
             if target is None or target == own or target in ALLOWED[folder]:
+                continue
+            if match.group(1) in ALLOWED_HEADERS.get(folder, ()):
                 continue
             problems.append(f"{name}:{number}: {folder}/ may not include {match.group(1)}")
     for problem in problems:

@@ -29,6 +29,9 @@ class FileAttachment {
 
   // The file the handle writes to, as a message names it.
   virtual const std::string& written_path() const = 0;
+
+  // The path the written file is put in place at.
+  virtual const std::string& target() const = 0;
 };
 
 class BufferAccess {
@@ -45,6 +48,15 @@ class BufferAccess {
   // attachment recorded it; an error of kind kNone when nothing did.
   static const platform::FileError& LastError(const roz_encryptbuf& buffer);
   static void SetLastError(roz_encryptbuf& buffer, const platform::FileError& error);
+
+  // What the text of a buffer opened for reading came from: the encrypted
+  // container (and under which key) or plain text. Set by its opener.
+  static void SetSource(roz_encryptbuf& buffer, bool encrypted, const std::string& key_name);
+  static bool SourceEncrypted(const roz_encryptbuf& buffer);
+  // Where the last close that finished an attachment put (or was to put) the
+  // written file; empty when none did.
+  static const std::string& PlacedAt(const roz_encryptbuf& buffer);
+  static const std::string& SourceKeyName(const roz_encryptbuf& buffer);
 };
 
 }  // namespace varez::detail

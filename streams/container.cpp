@@ -56,4 +56,23 @@ bool DecryptsWhole(std::string_view head, std::string_view tail, std::uint64_t s
   return whole;
 }
 
+bool Encrypt(std::string_view text, const unsigned char* key, const unsigned char* key_id,
+             std::string* bytes) {
+  bytes->clear();
+  unsigned char iv[kIvSize];
+  if (!platform::RandomBytes(iv, sizeof iv)) return false;
+  bytes->reserve(kCipherOffset + CipherSize(text.size()));
+  bytes->append(reinterpret_cast<const char*>(kHeaderBytes), kHeaderSize);
+  bytes->append(reinterpret_cast<const char*>(key_id), kKeyIdSize);
+  bytes->append(reinterpret_cast<const char*>(iv), kIvSize);
+  const bool encrypted =
+      EncryptCbcInSlices(key, iv, text.data(), text.size(), std::size_t{256} << 10,
+                         [bytes](const unsigned char* piece, std::size_t size) {
+                           bytes->append(reinterpret_cast<const char*>(piece), size);
+                           return true;
+                         });
+  if (!encrypted) bytes->clear();
+  return encrypted;
+}
+
 }  // namespace varez::container

@@ -33,6 +33,13 @@ bool Decrypt(std::string_view bytes, const unsigned char* key, std::string* plai
 bool DecryptsWhole(std::string_view head, std::string_view tail, std::uint64_t size,
                    const unsigned char* key);
 
+// The whole container of `text` under the 16-byte `key` whose name has the
+// identifier `key_id` (kKeyIdSize bytes), with a new random initialisation
+// vector, in *bytes. False (and *bytes empty) when no random bytes or no
+// cipher can be had.
+bool Encrypt(std::string_view text, const unsigned char* key, const unsigned char* key_id,
+             std::string* bytes);
+
 }  // namespace varez::container
 
 #endif  // VAREZ_STREAMS_CONTAINER_H

@@ -21,6 +21,9 @@ struct roz_encryptbuf::state {
   std::shared_ptr<const void> keep_alive;
   bool last_close_succeeded = true;
   varez::platform::FileError last_error;
+  std::string placed_at;
+  bool source_encrypted = false;
+  std::string source_key_name;
 };
 
 namespace {
@@ -143,6 +146,7 @@ void roz_encryptbuf::close() {
     if (state_->attachment) {
       finished = state_->attachment->Finish(file, write_out && written);
       state_->last_error = state_->attachment->error();
+      state_->placed_at = state_->attachment->target();
     } else {
       finished = std::fclose(file) == 0;
     }
@@ -176,6 +180,23 @@ const platform::FileError& BufferAccess::LastError(const roz_encryptbuf& buffer)
 
 void BufferAccess::SetLastError(roz_encryptbuf& buffer, const platform::FileError& error) {
   buffer.state_->last_error = error;
+}
+
+void BufferAccess::SetSource(roz_encryptbuf& buffer, bool encrypted, const std::string& key_name) {
+  buffer.state_->source_encrypted = encrypted;
+  buffer.state_->source_key_name = key_name;
+}
+
+const std::string& BufferAccess::PlacedAt(const roz_encryptbuf& buffer) {
+  return buffer.state_->placed_at;
+}
+
+bool BufferAccess::SourceEncrypted(const roz_encryptbuf& buffer) {
+  return buffer.state_->source_encrypted;
+}
+
+const std::string& BufferAccess::SourceKeyName(const roz_encryptbuf& buffer) {
+  return buffer.state_->source_key_name;
 }
 
 }  // namespace varez::detail

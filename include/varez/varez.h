@@ -1,6 +1,7 @@
 // Everything a host needs: the mapping document and its records, the
-// result enumerations, the streams and file functions, keys and the reader's
-// diagnostics. Each header beside this one can also be included on its own.
+// result enumerations, the streams and file functions, keys, the reader's
+// diagnostics and the writer's report. Each header beside this one can also
+// be included on its own.
 #ifndef VAREZ_VAREZ_H
 #define VAREZ_VAREZ_H
 
@@ -18,5 +19,6 @@
 #include "varez/read_result.h"
 #include "varez/streams.h"
 #include "varez/version.h"
+#include "varez/write_report.h"
 
 #endif  // VAREZ_VAREZ_H

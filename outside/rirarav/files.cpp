@@ -2,16 +2,13 @@
 // The file work itself is the core's: whole-file reads and the atomic replace
 // (files/), the keys and the container (streams/), all over the platform
 // seam.
-#include <memory>
 #include <string>
 #include <utility>
 
-#include "files/atomic_replace.h"
 #include "files/file_text.h"
+#include "files/output_file.h"
 #include "platform/env.h"
 #include "streams/buffer_access.h"
-#include "streams/container.h"
-#include "streams/keys/key_configuration.h"
 #include "varez/outside/rirarav.h"
 #include "varez/streams.h"
 
@@ -44,15 +41,11 @@ EQV_File_RetVal QV_OpenFile(char* path, EQV_OpenFile_Options option, roz_iefstre
 
   std::string text;
   FileError error;
-  EQV_File_RetVal result = varez::files::ReadWholeFile(path, &text, &error);
+  varez::files::TextOrigin origin;
+  const EQV_File_RetVal result = varez::files::LoadFileText(path, &text, &error, &origin);
   BufferAccess::SetLastError(buffer, error);
+  BufferAccess::SetSource(buffer, origin.encrypted, origin.key_name);
   if (result != EQV_File_Success) return result;
-  // Only an encrypted file needs the key configuration (and so the key file).
-  varez::keys::KeyState keys;
-  if (varez::container::HasHeader(text)) keys = varez::keys::CurrentKeys();
-  result = varez::files::DecodeFileBytes(&text, keys.keys.get());
-  if (result != EQV_File_Success) return result;
-  varez::files::DropCarriageReturnsBeforeLineFeeds(text);
 
   buffer.str(std::move(text));
   // No handle is kept: the text is all there is to read. The buffer counts as
@@ -77,29 +70,7 @@ EQV_File_RetVal QV_OpenFile(char* path, EQV_OpenFile_Options option, roz_oefstre
     return EQV_File_CannotOpen;
   }
 
-  // Without a key the open fails before anything is created on disk.
-  std::shared_ptr<varez::keys::KeySet> keys;
-  if (encrypted) {
-    keys = varez::keys::CurrentKeys().keys;
-    if (!keys) return EQV_File_NoKey;
-  }
-  std::FILE* file = nullptr;
-  FileError error;
-  std::unique_ptr<varez::files::AtomicReplace> replace =
-      varez::files::AtomicReplace::Begin(path, varez::files::ReplaceOptions(), &file, &error);
-  BufferAccess::SetLastError(buffer, error);
-  if (!replace) return EQV_File_CannotOpen;
-
-  buffer.str(std::string());
-  buffer.is_open = true;
-  buffer.file = file;
-  buffer.mode = std::ios_base::out | std::ios_base::binary;
-  buffer.encrypt = encrypted;
-  buffer.key_name = encrypted ? keys->write_key_name() : std::string();
-  buffer.key_provider = encrypted ? keys->provider() : nullptr;
-  BufferAccess::Attach(buffer, std::move(replace), std::move(keys));
-  stream.clear();
-  return EQV_File_Success;
+  return varez::files::OpenReplacing(path, varez::files::ReplaceOptions(), encrypted, stream);
 }
 
 EQV_File_RetVal QV_CloseFile(roz_iefstream& stream) {

@@ -192,15 +192,23 @@ class PosixEnv : public Env {
       Fail(error, Step::kCreate, path, errno);
       return nullptr;
     }
-    if (mode.copy_owner && (mode.owner != ::geteuid() || mode.group != ::getegid())) {
-      // Only a privileged writer may hand a file to another owner; otherwise
-      // the file keeps the writer's, as any newly written file would.
-      static_cast<void>(
-          ::fchown(fd, static_cast<uid_t>(mode.owner), static_cast<gid_t>(mode.group)));
+    auto bits = static_cast<mode_t>(mode.bits & 07777);
+    if (mode.copy_owner) {
+      if (mode.owner != ::geteuid() || mode.group != ::getegid()) {
+        // Only a privileged writer may hand a file to another owner; a member
+        // of the group may still hand it the group.
+        if (::fchown(fd, static_cast<uid_t>(mode.owner), static_cast<gid_t>(mode.group)) != 0) {
+          static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(mode.group)));
+        }
+      }
+      // A group that could not be given would get the model's group bits:
+      // access the model gave no one.
+      struct stat status {};
+      if (::fstat(fd, &status) != 0 || status.st_gid != static_cast<gid_t>(mode.group)) {
+        bits &= static_cast<mode_t>(~070);
+      }
     }
-    if (mode.exact && ::fchmod(fd, static_cast<mode_t>(mode.bits & 07777)) != 0) {
-      return Abandon(fd, path, error);
-    }
+    if (mode.exact && ::fchmod(fd, bits) != 0) return Abandon(fd, path, error);
     std::FILE* file = ::fdopen(fd, "wb");
     if (file == nullptr) return Abandon(fd, path, error);
     return file;

@@ -17,7 +17,21 @@ constexpr std::size_t kKeyDigits = 2 * container::kKeySize;
 // A key file holds a few lines; anything larger is no key file.
 constexpr std::size_t kMaxKeyFileSize = std::size_t{1} << 20;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+// Only spaces and tabs separate the words of a line.
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7f; }
+
+std::string ByteName(unsigned char byte) {
+  static const char kDigits[] = "0123456789abcdef";
+  if (byte == '\r') return "a carriage return (one may only end the line)";
+  std::string name = "control byte 0x";
+  name += kDigits[byte >> 4];
+  name += kDigits[byte & 0x0f];
+  return name;
+}
 
 std::vector<std::string_view> SplitWords(std::string_view line) {
   std::vector<std::string_view> words;
@@ -52,21 +66,22 @@ bool ParseKey(std::string_view digits, std::vector<unsigned char>* key) {
   return true;
 }
 
-bool HasControlCharacter(std::string_view name) {
-  for (char c : name) {
+// The reason a key line (its final carriage return dropped) is malformed,
+// or empty when it is a good one (then *name and *key are filled).
+std::string ParseKeyLine(std::string_view line, const std::vector<std::string_view>& words,
+                         std::string* name, std::vector<unsigned char>* key) {
+  for (char c : line) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) return true;
+    if (IsControl(byte) && byte != '\t') {
+      return "the line holds " + ByteName(byte) +
+             "; only spaces and tabs separate a name and its key";
+    }
   }
-  return false;
-}
-
-// The reason a key line is malformed, or empty when it is a good one (then
-// *name and *key are filled).
-std::string ParseKeyLine(const std::vector<std::string_view>& words, std::string* name,
-                         std::vector<unsigned char>* key) {
   if (words.size() == 1) return "a key name must be followed by its 32 hexadecimal digits";
   if (words.size() > 2) return "a key line holds a name and a key, nothing more";
-  if (HasControlCharacter(words[0])) return "the key name holds a control character";
+  if (words[0].back() == ':') {
+    return "the key name ends with a colon: write the name, blanks and the key, without a colon";
+  }
   if (!ParseKey(words[1], key)) return "the key must be exactly 32 hexadecimal digits";
   name->assign(words[0]);
   return std::string();
@@ -100,13 +115,20 @@ bool ParseKeyFile(std::string_view text, roz_keytable* table, unsigned* line, st
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    const std::vector<std::string_view> words = SplitWords(text.substr(start, end - start));
+    std::string_view content = text.substr(start, end - start);
     ++number;
     start = end + 1;
-    if (words.empty() || words[0][0] == '#') continue;
+    // A line may end with a carriage return, as a Windows editor writes it.
+    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+    std::string problem;
+    if (content.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+      problem = "the line begins with a UTF-8 byte order mark: save the key file without one";
+    }
+    const std::vector<std::string_view> words = SplitWords(content);
+    if (problem.empty() && (words.empty() || words[0][0] == '#')) continue;
     std::string name;
     std::vector<unsigned char> key;
-    const std::string problem = ParseKeyLine(words, &name, &key);
+    if (problem.empty()) problem = ParseKeyLine(content, words, &name, &key);
     if (!problem.empty()) {
       WipeTable(table);
       *line = number;

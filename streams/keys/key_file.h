@@ -10,10 +10,13 @@
 namespace varez::keys {
 
 // Fills *table from a key file's text: one entry per key line, in file order,
-// numbered by its line. Blank lines and lines whose first non-blank character
-// is '#' are skipped. False at the first malformed line, with its 1-based
-// number in *line and the reason in *reason (neither ever holds key bytes);
-// *table is then empty. A text without any key is no failure here.
+// numbered by its line. Blanks are spaces and tabs; a line may end with one
+// carriage return. Blank lines and lines whose first non-blank character is
+// '#' are skipped. Anything else but "NAME HEX" is malformed: a control byte
+// (a carriage return inside the line included), a name that ends with a
+// colon, a line that begins with a byte order mark. False at the first malformed line, with its
+// 1-based number in *line and the reason in *reason (neither ever holds key bytes); *table is then
+// empty. A text without any key is no failure here.
 bool ParseKeyFile(std::string_view text, roz_keytable* table, unsigned* line, std::string* reason);
 
 // Reads and parses the key file at `path`. False, with "path: reason" or

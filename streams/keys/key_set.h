@@ -35,6 +35,8 @@ class KeySet {
   // (kKeyIdSize bytes), or -1.
   long Find(const unsigned char* id) const;
 
+  // How many entries there are, and the name and key at a position.
+  long size() const { return static_cast<long>(ids_.size()); }
   const std::string& name(long position) const;
   const std::vector<unsigned char>& key(long position) const;
 

@@ -30,6 +30,9 @@ TEST(QuoteCheck, JudgesTheFirstLineThatIsNoVersionRecord) {
       {"   \nFPT: \"A\"\n", EQV_RM_NoQuotes},
       {"Version:7\nFPT: \"A\"\n", EQV_RM_NoQuotes},  // no version record
       {"anything \"x\"\n", EQV_RM_Success},
+      // A byte order mark before the text is skipped, as the reader does.
+      {"\xEF\xBB\xBFVersion: 7\n\nFPT: A\n", EQV_RM_NoQuotes},
+      {"\xEF\xBB\xBFVersion: 7\n\n", EQV_RM_Failure},
       // Lines of any length are judged like short ones.
       {"REMARK: " + std::string(600, 'r') + "\nFPT: \"A\"\n", EQV_RM_NoQuotes},
       {"FPH: \"" + std::string(600, 'p') + "\"\n", EQV_RM_Success},

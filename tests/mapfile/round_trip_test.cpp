@@ -55,8 +55,8 @@ class RandomDocuments {
   int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
   bool Chance(int one_in) { return Between(1, one_in) == 1; }
 
-  // Empty, short, or at the field's full length; bytes of every kind but
-  // the zero byte and the line breaks.
+  // Empty, short, or at the field's full length; bytes of every kind a value
+  // can be written with.
   std::string Text(std::size_t longest) {
     static const std::string kSpecial = " \t\"\\/.:_-";
     std::size_t length = 0;
@@ -88,7 +88,9 @@ class RandomDocuments {
           c = static_cast<char>(Between('a', 'z'));
           break;
       }
-      if (c == '\n' || c == '\r') c = 'n';
+      // Control bytes other than tab cannot be written (a line break would
+      // split its record).
+      if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) c = 'n';
       text += c;
     }
     return text;

@@ -111,7 +111,7 @@ TEST_F(Writer, FollowsTheFactoryPartListAndNeedsTheDictionary) {
 
 // --- Values the text cannot carry ---------------------------------------------
 
-TEST(WriterRefusal, LineBreaksInAnyWrittenFieldAreRefusedBeforeAnyFileIsTouched) {
+TEST(WriterRefusal, ControlBytesInAnyWrittenFieldAreRefusedBeforeAnyFileIsTouched) {
   struct Case {
     const char* field;
     void (*spoil)(FactoryValues&);
@@ -125,6 +125,12 @@ TEST(WriterRefusal, LineBreaksInAnyWrittenFieldAreRefusedBeforeAnyFileIsTouched)
       {"generic path", [](FactoryValues& f) { f.parts[0].generic_path = "g\rh"; }},
       {"library part path", [](FactoryValues& f) { f.parts[0].path = "\n"; }},
       {"vendor code", [](FactoryValues& f) { f.parts[0].vendor_code = "v\n"; }},
+      // Other control bytes are no text either: an encrypted file holding
+      // one would not be told from noise when read.
+      {"escape in a vendor code", [](FactoryValues& f) { f.parts[0].vendor_code = "\x1b[0m"; }},
+      {"delete in a name", [](FactoryValues& f) { f.name = "a\x7f"; }},
+      {"0x01 in a subseries name", [](FactoryValues& f) { f.parts[0].subseries = "\x01"; }},
+      {"form feed in a path", [](FactoryValues& f) { f.path = "p\fq"; }},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -254,7 +254,10 @@ class WriteScenario : public Scenario {
     // What the operations say happened.
     bool backup_made = false, backup_removal_failed = false, opened = true;
     for (const ModelOp& op : model.ops()) {
-      if (op.step == Step::kReplace && !op.failed && IsBackupName(NameOf(op.path))) {
+      // A backup is moved to its name, or linked to it directly (a second
+      // name of the file, which never replaces one).
+      if ((op.step == Step::kReplace || op.step == Step::kLink) && !op.failed &&
+          IsBackupName(NameOf(op.path))) {
         backup_made = true;
       }
       if (op.step == Step::kRemove && op.failed && IsBackupName(NameOf(op.path))) {

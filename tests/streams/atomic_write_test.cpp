@@ -129,8 +129,9 @@ TEST_F(AtomicWriteTest, FileSizeLimitFailsTheWritePartWay) {
 
 TEST_F(AtomicWriteTest, WriterKilledMidWayLeavesOldOrNewText) {
   // Large texts, so that a kill often lands inside a write-out.
-  const std::string first(4 << 20, 'a');
-  const std::string second = std::string(3 << 20, 'b') + "\n";
+  // Each begins with a record: an encrypted file opens only as mapping text.
+  const std::string first = "Version: 1\n" + std::string(4 << 20, 'a');
+  const std::string second = "Version: 2\n" + std::string(3 << 20, 'b') + "\n";
   ASSERT_EQ(Write(dir_.File("f"), first, false), EQV_File_Success);
   for (int round = 0; round < 8; ++round) {
     const pid_t child = fork();

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!varez::InstallKeyTable(table, &error)) return Fail("InstallKeyTable: " + error);
 
-  const std::string text = "VER: 1\nFPT: \"a part\"\n";
+  const std::string text = "Version: 1\nFPT: \"a part\"\n";
   {
     roz_oefstream out;
     if (QV_OpenFile(path.data(), EQV_OpenFile_Write, out, true) != EQV_File_Success) {

@@ -85,7 +85,19 @@ TEST_F(KeyFileTest, MalformedLineGivesNoKeysAndNamesTheLineWithoutKeyBytes) {
       {"spaced 00112233445566778899 aabbccddeeff", "nothing more"},
       {"extra 00112233445566778899aabbccddeeff trailing", "nothing more"},
       {"0x 0x112233445566778899aabbccddeeff", "32 hexadecimal digits"},
-      {std::string("ctl\x01name 00112233445566778899aabbccddeeff"), "control character"},
+      {"ctl\x01name 00112233445566778899aabbccddeeff", "control byte 0x01"},
+      // Only spaces and tabs are blanks, and a carriage return only ends a
+      // line.
+      {"vt\vname 00112233445566778899aabbccddeeff", "control byte 0x0b"},
+      {"sep\v00112233445566778899aabbccddeeff", "control byte 0x0b"},
+      {"ff 00112233445566778899aabbccddeeff\f", "control byte 0x0c"},
+      {"cr\rinside 00112233445566778899aabbccddeeff", "a carriage return"},
+      {"twice 00112233445566778899aabbccddeeff\r\r", "a carriage return"},
+      {"colon: 00112233445566778899aabbccddeeff", "ends with a colon"},
+      {"\xEF\xBB\xBF"
+       "bom 00112233445566778899aabbccddeeff",
+       "byte order mark"},
+      {"\xEF\xBB\xBF# a comment after a mark", "byte order mark"},
   };
   for (const Case& c : cases) {
     roz_keytable table;

@@ -44,7 +44,8 @@ class OpenFileTest : public ::testing::Test {
 TEST_F(OpenFileTest, PlainAndEncryptedTextsComeBackWhateverTheReadFlagSays) {
   ConfiguredKeys keys;
   using namespace std::string_literals;
-  const std::string text = "VER: 3\nFPT: \"a b\"\n\0\x01\xc3\xa9\xff end\n"s;
+  // Bytes above 0x7f are text like any other: no character set is assumed.
+  const std::string text = "Version: 3\nFPT: \"a b\"\n\xc3\xa9\xff end\t\n"s;
   for (const bool encrypted : {false, true}) {
     const std::string path = dir_.File(encrypted ? "enc.qvm" : "plain.qvm");
     ASSERT_EQ(Write(path, text, encrypted), EQV_File_Success);
@@ -61,6 +62,47 @@ TEST_F(OpenFileTest, PlainAndEncryptedTextsComeBackWhateverTheReadFlagSays) {
     }
   }
   EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"enc.qvm", "plain.qvm"}));
+}
+
+// A wrong key and most damage decrypt to noise, not to an error: a decrypted
+// text is taken only when it is mapping text as a writer writes it. Plain
+// files are taken as they are.
+TEST_F(OpenFileTest, EncryptedTextThatIsNoMappingTextDoesNotOpen) {
+  ConfiguredKeys keys;
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    bool opens;
+  };
+  const std::vector<Case> cases = {
+      {"", true},
+      {"Version: 1\n\n", true},
+      {"\xEF\xBB\xBFVersion: 1\n", true},
+      {" \tFPT: \"A\"\n", true},
+      {"VND:\n", true},
+      {"Version: 1\r\n\r\n", true},
+      {"VER: 1\n", false},
+      {"version: 1\n", false},
+      {"\nVersion: 1\n", false},
+      {"Version:1\n", false},
+      {"Version: 1\nFPT: \"a\0b\"\n"s, false},
+      {"Version: 1\n\x01\n", false},
+      {"Version: 1\n\x1b[0m\n", false},
+      {"Version: 1\n\x7f\n", false},
+      {"Version: 1\n\f\n", false},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(dir_.File("plain"), c.text);
+    std::string read = "untouched";
+    EXPECT_EQ(Read(dir_.File("plain"), &read), EQV_File_Success) << ToHex(c.text);
+    ASSERT_EQ(Write(dir_.File("enc"), c.text, true), EQV_File_Success);
+    read = "untouched";
+    EXPECT_EQ(Read(dir_.File("enc"), &read), c.opens ? EQV_File_Success : EQV_File_Damaged)
+        << ToHex(c.text);
+    if (!c.opens) {
+      EXPECT_EQ(read, "untouched") << ToHex(c.text);
+    }
+  }
 }
 
 TEST_F(OpenFileTest, ReadsAContainerMadeByAnIndependentWriter) {
@@ -83,12 +125,15 @@ TEST_F(OpenFileTest, CarriageReturnOnlyBeforeLineFeedIsDropped) {
       {"a\r\nb\r\n", "a\nb\n"}, {"a\rb\n", "a\rb\n"}, {"\r\r\n", "\r\n"},
       {"end\r", "end\r"},       {"\n\r", "\n\r"},     {"no line end", "no line end"},
   };
+  // Behind a first record, so that the encrypted form opens as well.
+  const std::string first = "VND: x\r\n";
   for (const Case& c : cases) {
     for (const bool encrypted : {false, true}) {
-      ASSERT_EQ(Write(dir_.File("f"), c.stored, encrypted), EQV_File_Success);
+      ASSERT_EQ(Write(dir_.File("f"), first + c.stored, encrypted), EQV_File_Success);
       std::string read;
       ASSERT_EQ(Read(dir_.File("f"), &read), EQV_File_Success);
-      EXPECT_EQ(read, c.read) << ToHex(c.stored) << (encrypted ? " encrypted" : " plain");
+      EXPECT_EQ(read, "VND: x\n" + c.read)
+          << ToHex(c.stored) << (encrypted ? " encrypted" : " plain");
     }
   }
 }
@@ -108,12 +153,12 @@ TEST_F(OpenFileTest, EncryptedFileWithoutItsKeyDoesNotOpen) {
 TEST_F(OpenFileTest, EveryConfiguredKeyIsTriedForReading) {
   {
     ConfiguredKeys keys(Entries{{kKeyName, kKeyHex}});
-    ASSERT_EQ(Write(dir_.File("f"), "text\n", true), EQV_File_Success);
+    ASSERT_EQ(Write(dir_.File("f"), "Version: 1\n", true), EQV_File_Success);
   }
   ConfiguredKeys keys(Entries{{kOtherName, kOtherHex}, {kKeyName, kKeyHex}});
   std::string read;
   ASSERT_EQ(Read(dir_.File("f"), &read), EQV_File_Success);
-  EXPECT_EQ(read, "text\n");
+  EXPECT_EQ(read, "Version: 1\n");
 }
 
 TEST_F(OpenFileTest, DamagedContainersFailCleanly) {
@@ -121,8 +166,8 @@ TEST_F(OpenFileTest, DamagedContainersFailCleanly) {
   ConfiguredKeys keys;
   // 40 bytes of text: three cipher blocks, 104 bytes in all. The IV is fixed,
   // so every case below is the same on every run.
-  const std::string good =
-      ForeignContainer(std::string(40, 't'), kKeyHex, "0f0e0d0c0b0a09080706050403020100");
+  const std::string good = ForeignContainer("Version: 1\n" + std::string(29, 't'), kKeyHex,
+                                            "0f0e0d0c0b0a09080706050403020100");
   ASSERT_EQ(good.size(), 104u);
   auto cut = [&](std::size_t size) { return good.substr(0, size); };
   auto flip = [&](std::size_t at, unsigned char mask) {
@@ -131,7 +176,8 @@ TEST_F(OpenFileTest, DamagedContainersFailCleanly) {
     return bytes;
   };
   // A one-block container, whose padding byte the IV's last byte steers.
-  std::string one_block = ForeignContainer("short", kKeyHex, "000102030405060708090a0b0c0d0e0f");
+  std::string one_block =
+      ForeignContainer("Version: 1\n", kKeyHex, "000102030405060708090a0b0c0d0e0f");
   ASSERT_EQ(one_block.size(), 72u);
   one_block[55] = static_cast<char>(one_block[55] ^ 0x80);
   struct Case {
@@ -162,11 +208,25 @@ TEST_F(OpenFileTest, DamagedContainersFailCleanly) {
   }
 }
 
-TEST_F(OpenFileTest, FileWithoutTheHeaderWordsIsPlainText) {
+// No text begins with seven of the header's eight bytes: that is a header
+// with one byte changed. Bytes that differ more are plain text.
+TEST_F(OpenFileTest, OneChangedHeaderByteIsDamageMoreIsPlainText) {
   ConfiguredKeys keys;
-  ASSERT_EQ(Write(dir_.File("f"), "text\n", true), EQV_File_Success);
-  std::string bytes = ReadBytes(dir_.File("f"));
-  bytes[4] = 2;  // second header word no longer 1
+  ASSERT_EQ(Write(dir_.File("f"), "Version: 1\n", true), EQV_File_Success);
+  const std::string written = ReadBytes(dir_.File("f"));
+  for (std::size_t at = 0; at < 8; ++at) {
+    for (const unsigned char mask : {0x01, 0x80, 0xff}) {
+      std::string bytes = written;
+      bytes[at] = static_cast<char>(bytes[at] ^ mask);
+      WriteBytes(dir_.File("f"), bytes);
+      std::string read = "untouched";
+      EXPECT_EQ(Read(dir_.File("f"), &read, true), EQV_File_Damaged) << at << " " << int{mask};
+      EXPECT_EQ(read, "untouched");
+    }
+  }
+  std::string bytes = written;
+  bytes[0] = 2;
+  bytes[4] = 2;
   WriteBytes(dir_.File("f"), bytes);
   std::string read;
   ASSERT_EQ(Read(dir_.File("f"), &read, true), EQV_File_Success);

@@ -105,9 +105,12 @@ enum EQV_File_RetVal {
 // container's header words is decrypted, whatever `encrypted` says; any other
 // file is plain text, whatever `encrypted` says. A carriage return directly
 // before a line feed is dropped. Failures: EQV_File_CannotOpen (missing,
-// unreadable, a directory); EQV_File_NoKey (the header names no configured
-// key); EQV_File_Damaged (header cut short, cipher text not whole blocks, or
-// bad padding).
+// unreadable, a directory, a pipe or a device: never waited on);
+// EQV_File_NoKey (the header names no configured key); EQV_File_Damaged
+// (header cut short or one byte of it changed, cipher text not whole blocks,
+// bad padding, or a decrypted text that is not mapping text as a writer writes
+// it: another key under the same name, or damage; see
+// docs/encrypted-container.md).
 //
 // Writing: the file at `path` is left as it is; the text written to the stream
 // goes to a new temporary file in the same directory when the stream is

@@ -1,0 +1,51 @@
+// How a write went, as varez/write_report.h tells it: filled by the writer
+// and by the other write-outs of mapping text, read through WriteReport.
+#ifndef VAREZ_MAPFILE_WRITE_OUTCOME_H
+#define VAREZ_MAPFILE_WRITE_OUTCOME_H
+
+#include <string>
+
+#include "platform/env.h"
+#include "varez/outside/rirarav.h"
+#include "varez/write_report.h"
+
+namespace varez::mapfile {
+
+struct WriteOutcome {
+  bool written = false;
+  WriteStep step = WriteStep::kNone;
+  std::string path;
+  std::string reason;
+  std::string backup_path;
+  std::string backup_failure;
+
+  // Records a failure of `step` with its reason.
+  void Fail(WriteStep failed, std::string failed_path, std::string why);
+  // Records a failed open (`result`) or close of a write stream from the
+  // error its buffer holds.
+  void FailFile(EQV_File_RetVal result, const platform::FileError& error);
+};
+
+}  // namespace varez::mapfile
+
+namespace varez {
+
+struct WriteReport::Rep {
+  mapfile::WriteOutcome outcome;
+};
+
+namespace detail {
+
+class WriteReportAccess {
+ public:
+  // The report's outcome, emptied.
+  static mapfile::WriteOutcome& Reset(WriteReport& report) {
+    report.rep_->outcome = mapfile::WriteOutcome();
+    return report.rep_->outcome;
+  }
+};
+
+}  // namespace detail
+}  // namespace varez
+
+#endif  // VAREZ_MAPFILE_WRITE_OUTCOME_H

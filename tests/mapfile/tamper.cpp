@@ -1,0 +1,139 @@
+#include "tamper.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mapfile/reader.h"
+#include "mapfile_support.h"
+#include "streams/container.h"
+#include "varez/diagnostics.h"
+#include "varez/keys.h"
+#include "varez/keytable.h"
+#include "varez/write_report.h"
+
+namespace mapfile_test {
+namespace {
+
+const char kKeyName[] = "line-2024";
+
+bool Install(const std::vector<unsigned char>& key) {
+  roz_keytable table;
+  table.names.push_back(kKeyName);
+  table.numbers.push_back(1);
+  table.keys.push_back(key);
+  std::string error;
+  return varez::InstallKeyTable(table, &error);
+}
+
+std::vector<unsigned char> RandomKey(std::mt19937& random) {
+  std::vector<unsigned char> key(16);
+  for (unsigned char& byte : key) byte = static_cast<unsigned char>(random());
+  return key;
+}
+
+// Whether Read takes the file, and its text when it does.
+bool ReadsAsSuccess(const std::string& path) {
+  OwnedDocument document;
+  std::vector<char> chars = Chars(path);
+  return document->Read(chars.data(), true) == EQV_RM_Success;
+}
+
+// What a reader that checked only the padding made of `bytes` under `key`:
+// whether it read them as success.
+bool PaddingOnlyReads(const std::string& bytes, const std::vector<unsigned char>& key) {
+  std::string text;
+  if (!varez::container::HasHeader(bytes)) {
+    text = bytes;  // no header words: plain text
+  } else if (!varez::container::HasWholeHeader(bytes) ||
+             !varez::container::Decrypt(bytes, key.data(), &text)) {
+    return false;
+  }
+  OwnedDocument document;
+  return varez::mapfile::ReadText(*document, text, nullptr, nullptr) == EQV_RM_Success;
+}
+
+}  // namespace
+
+std::string SampleMappingText(unsigned factory_parts) {
+  OwnedDocument document;
+  for (unsigned i = 0; i < factory_parts; ++i) {
+    FactoryValues factory;
+    factory.name = "R0603_" + std::to_string(1000 + i * 7) + "R_1%";
+    factory.cell_name = i % 3 == 0 ? "SMD0603" : "";
+    factory.path = "C:\\lib\\fp\\r0603_" + std::to_string(i) + ".fp";
+    for (unsigned k = 0; k < 3; ++k) {
+      LibPartValues part;
+      part.name = factory.name + "_" + static_cast<char>('A' + k);
+      part.subseries = k == 0 ? "X7R" : "";
+      part.select = k == 0;
+      part.generic_path = k == 1 ? "C:\\lib\\gen\\r" + std::to_string(i) : "";
+      part.path = "C:\\lib\\parts\\" + part.name;
+      part.vendor_code = k == 2 ? "K" + std::to_string(i) : "";
+      factory.parts.push_back(part);
+    }
+    document.Add(factory);
+  }
+  std::string text, reason;
+  varez::FormatMappingText(*document, &text, &reason);
+  return text;
+}
+
+TamperFigures MeasureTampering(const std::string& text, unsigned wrong_keys, unsigned changes,
+                               unsigned seed) {
+  TamperFigures figures;
+  std::mt19937 random(seed);
+  TempDir dir;
+  const std::string path = dir.File("board.map");
+  const std::vector<unsigned char> right = RandomKey(random);
+  Install(right);
+  std::string written, reason;
+  varez::EncodeMappingText(text.data(), text.size(), true, &written, &reason);
+
+  WriteBytes(path, written);
+  for (unsigned i = 0; i < wrong_keys; ++i) {
+    const std::vector<unsigned char> wrong = RandomKey(random);
+    if (wrong == right) continue;
+    Install(wrong);
+    ++figures.wrong_keys;
+    figures.wrong_keys_read += ReadsAsSuccess(path);
+    figures.wrong_keys_padding_only += PaddingOnlyReads(written, wrong);
+  }
+
+  Install(right);
+  for (unsigned i = 0; i < changes; ++i) {
+    std::string bytes = written;
+    const std::size_t at = std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random);
+    const auto change = static_cast<unsigned char>(1 + random() % 255);
+    bytes[at] = static_cast<char>(static_cast<unsigned char>(bytes[at]) ^ change);
+    WriteBytes(path, bytes);
+    ++figures.changes;
+    const bool read = ReadsAsSuccess(path);
+    figures.changes_padding_only += PaddingOnlyReads(bytes, right);
+    unsigned* region_read = &figures.in_cipher_read;
+    if (at < 56) {
+      ++figures.in_header;
+      region_read = &figures.in_header_read;
+    } else if (at >= bytes.size() - 16) {
+      ++figures.in_last_block;
+      region_read = &figures.in_last_block_read;
+    } else {
+      ++figures.in_cipher;
+    }
+    if (!read) continue;
+    ++figures.changes_read;
+    ++*region_read;
+    std::string decoded;
+    varez::DecodeMappingBytes(bytes.data(), bytes.size(), &decoded, &reason);
+    if (decoded == text) continue;
+    ++figures.changes_read_other_text;
+    OwnedDocument document;
+    varez::ReadDiagnostics diagnostics;
+    varez::ReadMappingFile(*document, path.c_str(), true, diagnostics);
+    figures.changes_passing_strict += diagnostics.Passes(varez::CheckMode::kStrict);
+  }
+  varez::ClearKeys();
+  return figures;
+}
+
+}  // namespace mapfile_test

@@ -1,0 +1,402 @@
+// How a write tells what it did: the failed step with its path and the
+// system's reason, the backup it kept; backups that never replace one
+// another and take their file's permission bits; the document's iterators on
+// a failed open; paths that are no regular file; the write-outs beside Write.
+#include "varez/write_report.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "fault_env.h"
+#include "mapfile/backup.h"
+#include "mapfile/document_access.h"
+#include "mapfile_support.h"
+#include "varez/diagnostics.h"
+#include "varez/outside/rirarav.h"
+
+namespace mapfile_test {
+namespace {
+
+using varez::WriteReport;
+using varez::WriteStep;
+using varez::platform::ErrorKind;
+using varez::platform::Step;
+using varez_test::FaultEnv;
+
+const std::string kPrevious =
+    "Version: 6\n\nFPT: \"OLD\" \nFPH: \"\"\nQVP: \"o\" \"NoSeries\" F F F\n\n";
+
+FactoryValues Factory(const std::string& name, const std::vector<std::string>& parts) {
+  FactoryValues factory;
+  factory.name = name;
+  for (const std::string& part : parts)
+    factory.parts.push_back({part, "", false, false, false, "", "", ""});
+  return factory;
+}
+
+unsigned ModeOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
+// Sets the process's umask for a test and puts the old one back.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : old_(umask(mask)) {}
+  ~Umask() { umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+class WriteReportTest : public testing::Test {
+ protected:
+  WriteReportTest() : file_(dir_.File("board.map")) {
+    document_.Add(Factory("NEW", {"n"}));
+    document_->SetVersion(6);
+  }
+
+  bool Write(bool keep_backup, bool encrypted = false) {
+    return varez::WriteMappingFile(*document_, file_.c_str(), keep_backup, encrypted, report_);
+  }
+
+  std::vector<std::string> Backups() const {
+    std::vector<std::string> found;
+    for (const std::string& entry : dir_.Entries()) {
+      if (std::regex_match(entry, std::regex("board_[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.edm"))) {
+        found.push_back(entry);
+      }
+    }
+    return found;
+  }
+
+  TempDir dir_;
+  const std::string file_;
+  OwnedDocument document_;
+  WriteReport report_;
+};
+
+TEST_F(WriteReportTest, ASuccessTellsNothingFailedAndTheBackupKept) {
+  WriteBytes(file_, kPrevious);
+  ASSERT_TRUE(Write(true));
+  EXPECT_TRUE(report_.written());
+  EXPECT_EQ(report_.failed_step(), WriteStep::kNone);
+  EXPECT_EQ(report_.message(), "");
+  EXPECT_EQ(report_.backup_failure(), "");
+  ASSERT_EQ(Backups().size(), 1u);
+  EXPECT_EQ(report_.backup_path(), dir_.File(Backups()[0]));
+  EXPECT_EQ(ReadBytes(report_.backup_path()), kPrevious);
+
+  ASSERT_TRUE(Write(false));
+  EXPECT_EQ(report_.backup_path(), "") << "deleted after success";
+  EXPECT_EQ(Backups().size(), 1u) << "only the earlier, kept one";
+
+  TempDir empty;
+  const std::string fresh = empty.File("new.map");
+  ASSERT_TRUE(varez::WriteMappingFile(*document_, fresh.c_str(), true, false, report_));
+  EXPECT_EQ(report_.backup_path(), "") << "nothing to back up";
+  EXPECT_EQ(report_.backup_failure(), "");
+}
+
+TEST_F(WriteReportTest, AFailedStepIsNamedWithItsPathAndTheSystemsReason) {
+  struct Case {
+    Step step;
+    ErrorKind kind;
+    int code;
+    WriteStep told;
+  };
+  const std::vector<Case> cases = {
+      {Step::kCreate, ErrorKind::kNoSpace, ENOSPC, WriteStep::kTempFile},
+      {Step::kWrite, ErrorKind::kNoSpace, ENOSPC, WriteStep::kTempFile},
+      {Step::kFlush, ErrorKind::kIo, EIO, WriteStep::kFlush},
+      {Step::kClose, ErrorKind::kIo, EIO, WriteStep::kClose},
+      {Step::kReplace, ErrorKind::kAccessDenied, EACCES, WriteStep::kRename},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(file_, kPrevious);
+    for (const std::string& backup : Backups()) QV_DeleteFile(Chars(dir_.File(backup)).data());
+    document_->SetVersion(6);
+    {
+      FaultEnv faulty;
+      // The backup of a plain file without keys is a second name of it (a
+      // link): the steps of the write-out are the first of their kind.
+      faulty.FailStep(c.step, c.kind, c.code);
+      EXPECT_FALSE(Write(false)) << varez::WriteStepName(c.told);
+    }
+    const std::string reason = std::strerror(c.code);
+    EXPECT_FALSE(report_.written());
+    EXPECT_EQ(report_.failed_step(), c.told);
+    EXPECT_EQ(report_.reason(), reason);
+    const std::string expected_path = c.step == Step::kReplace ? file_ : file_ + ".tmp-";
+    EXPECT_EQ(report_.failed_path().substr(0, expected_path.size()), expected_path);
+    EXPECT_EQ(report_.message(), std::string(varez::WriteStepName(c.told)) + " " +
+                                     report_.failed_path() + ": " + reason);
+    EXPECT_EQ(ReadBytes(file_), kPrevious);
+    ASSERT_EQ(Backups().size(), 1u) << "the backup stays after a failure";
+    EXPECT_EQ(report_.backup_path(), dir_.File(Backups()[0]));
+  }
+  // The message a tool prints.
+  WriteBytes(file_, kPrevious);
+  {
+    FaultEnv faulty;
+    faulty.FailStep(Step::kCreate, ErrorKind::kNoSpace, ENOSPC);
+    EXPECT_FALSE(Write(false));
+  }
+  EXPECT_TRUE(std::regex_match(
+      report_.message(),
+      std::regex("temp file .*/board\\.map\\.tmp-[0-9a-f]{12}: No space left on device")))
+      << report_.message();
+  // A file that cannot be read gets no backup, and the write goes on.
+  for (const std::string& backup : Backups()) QV_DeleteFile(Chars(dir_.File(backup)).data());
+  FaultEnv faulty;
+  faulty.FailStep(Step::kRead, ErrorKind::kIo, EIO);
+  EXPECT_TRUE(Write(true)) << report_.message();
+  EXPECT_EQ(report_.backup_failure(), "cannot be read: Input/output error");
+  EXPECT_EQ(report_.backup_path(), "");
+  EXPECT_TRUE(Backups().empty());
+}
+
+TEST_F(WriteReportTest, RefusalsBeforeAnyFileIsTouched) {
+  WriteBytes(file_, kPrevious);
+  OwnedDocument spoiled;
+  FactoryValues factory = Factory("R1", {"p"});
+  factory.cell_name = "C";
+  factory.parts[0].vendor_code = "v\x1b";
+  spoiled.Add(factory);
+  EXPECT_FALSE(varez::WriteMappingFile(*spoiled, file_.c_str(), true, false, report_));
+  EXPECT_EQ(report_.failed_step(), WriteStep::kValue);
+  EXPECT_EQ(
+      report_.reason(),
+      "factory part \"R1\" (cell \"C\"): library part \"p\": the vendor code \"v\\x1b\" holds "
+      "control byte 0x1b, which a mapping file cannot carry");
+  EXPECT_EQ(report_.message(), "value: " + report_.reason());
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"board.map"});
+
+  EXPECT_FALSE(Write(true, true)) << "no key is configured";
+  EXPECT_EQ(report_.failed_step(), WriteStep::kKey);
+  EXPECT_EQ(report_.reason(), "no write key is configured");
+  EXPECT_EQ(ReadBytes(file_), kPrevious);
+
+  ASSERT_EQ(mkdir(dir_.File("sub").c_str(), 0755), 0);
+  EXPECT_FALSE(
+      varez::WriteMappingFile(*document_, dir_.File("sub").c_str(), false, false, report_));
+  EXPECT_EQ(report_.failed_step(), WriteStep::kTarget);
+  EXPECT_EQ(report_.message(), "target " + dir_.File("sub") + ": is a directory");
+}
+
+// The next free name, never over a file, whatever stands at the name.
+TEST_F(WriteReportTest, BackupsInTheSameSecondNeverReplaceOneAnother) {
+  std::vector<char> path = Chars(file_);
+  std::string base;
+  for (;;) {
+    base = varez::detail::DocumentAccess::CreateBackupPath(*document_, path.data());
+    WriteBytes(base, "an earlier backup\n");
+    WriteBytes(varez::mapfile::NumberedBackupName(base, 2), "another\n");
+    ASSERT_EQ(symlink(dir_.File("elsewhere").c_str(),
+                      varez::mapfile::NumberedBackupName(base, 3).c_str()),
+              0);
+    WriteBytes(file_, kPrevious);
+    ASSERT_TRUE(Write(true));
+    // Made within the same second as the names above, or try again.
+    if (report_.backup_path().rfind(base.substr(0, base.size() - 4), 0) == 0) break;
+    for (const std::string& entry : dir_.Entries()) QV_DeleteFile(Chars(dir_.File(entry)).data());
+  }
+  EXPECT_EQ(report_.backup_path(), varez::mapfile::NumberedBackupName(base, 4));
+  EXPECT_EQ(ReadBytes(report_.backup_path()), kPrevious);
+  EXPECT_EQ(ReadBytes(base), "an earlier backup\n");
+  EXPECT_EQ(ReadBytes(varez::mapfile::NumberedBackupName(base, 2)), "another\n");
+  EXPECT_FALSE(varez_test::Exists(dir_.File("elsewhere")))
+      << "a link at a backup name is no way out";
+
+  // And one write after another, each keeping its backup.
+  const std::string first = report_.backup_path();
+  ASSERT_TRUE(Write(true));
+  EXPECT_NE(report_.backup_path(), first);
+  EXPECT_EQ(ReadBytes(first), kPrevious);
+}
+
+// Where a file system has no hard links, the backup still never replaces a
+// file: its name is looked at first.
+TEST_F(WriteReportTest, WithoutHardLinksABackupIsStillMadeAndStillReplacesNothing) {
+  WriteBytes(file_, kPrevious);
+  // No link can be made, and the first move that must not replace fails as
+  // it does there; the write-out's own move replaces, as always.
+  FaultEnv faulty;
+  int moves = 0;
+  faulty.SetFault([&moves](const varez_test::FileCall& call, std::size_t,
+                           varez::platform::FileError* error) {
+    const bool fails = call.step == Step::kLink || (call.step == Step::kReplace && moves++ == 0);
+    if (fails)
+      *error = varez_test::SystemError(call.step, ErrorKind::kNotSupported, EPERM, call.path);
+    return fails;
+  });
+  ASSERT_TRUE(Write(true)) << report_.message();
+  EXPECT_EQ(report_.backup_failure(), "");
+  ASSERT_EQ(Backups().size(), 1u);
+  EXPECT_EQ(ReadBytes(report_.backup_path()), kPrevious);
+
+  // A name taken already is passed over there as well.
+  const std::string first = report_.backup_path();
+  WriteBytes(first, "kept\n");
+  faulty.SetFault(
+      [&first](const varez_test::FileCall& call, std::size_t, varez::platform::FileError* error) {
+        const bool fails =
+            call.step == Step::kLink || (call.step == Step::kReplace && call.path == first);
+        if (fails)
+          *error = varez_test::SystemError(call.step, ErrorKind::kNotSupported, EPERM, call.path);
+        return fails;
+      });
+  ASSERT_TRUE(Write(true)) << report_.message();
+  if (report_.backup_path().rfind(first.substr(0, first.size() - 4), 0) == 0) {
+    EXPECT_EQ(report_.backup_path(), varez::mapfile::NumberedBackupName(first, 2));
+  }
+  EXPECT_EQ(ReadBytes(first), "kept\n");
+}
+
+TEST(BackupNames, NumberedBeforeTheExtension) {
+  EXPECT_EQ(varez::mapfile::NumberedBackupName("C:\\maps\\board_20261223_101500.edm", 2),
+            "C:\\maps\\board_20261223_101500_2.edm");
+  EXPECT_EQ(varez::mapfile::NumberedBackupName("board_20261223_101500.edm", 13),
+            "board_20261223_101500_13.edm");
+  EXPECT_EQ(varez::mapfile::NumberedBackupName("x", 2), "x_2");
+}
+
+TEST_F(WriteReportTest, ABackupHasItsFilesPermissionBits) {
+  Umask mask(022);
+  for (const unsigned mode : {0600u, 0640u, 0604u, 0644u}) {
+    WriteBytes(file_, kPrevious);
+    ASSERT_EQ(chmod(file_.c_str(), mode), 0);
+    ASSERT_TRUE(Write(true));
+    EXPECT_EQ(ModeOf(report_.backup_path()), mode) << std::oct << mode;
+    EXPECT_EQ(ModeOf(file_), mode) << "the file keeps its bits";
+    QV_DeleteFile(Chars(report_.backup_path()).data());
+  }
+}
+
+TEST_F(WriteReportTest, TextWrittenFromAnotherFileIsNeverWiderThanItsSource) {
+  Umask mask(0);
+  const std::string text = "Version: 1\n\n";
+  const std::string source = dir_.File("source.map");
+  const std::string missing = dir_.File("missing");
+  WriteBytes(source, text);
+  ASSERT_EQ(chmod(source.c_str(), 0640), 0);
+  struct Case {
+    const char* permissions_of;
+    bool private_text;
+    unsigned expected;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, false, 0666},         // a new file: 0666 less the umask (here none)
+      {source.c_str(), false, 0640},  // no more than the source's bits
+      {nullptr, true, 0600},          // decrypted text: no more than 0600
+      {source.c_str(), true, 0600},  {missing.c_str(), false, 0666},  // standard input has no bits
+  };
+  for (const Case& c : cases) {
+    const std::string out = dir_.File("out.map");
+    QV_DeleteFile(Chars(out).data());
+    ASSERT_TRUE(varez::WriteMappingText(out.c_str(), text.data(), text.size(), false,
+                                        c.permissions_of, c.private_text, report_))
+        << report_.message();
+    EXPECT_EQ(ModeOf(out), c.expected) << (c.permissions_of ? c.permissions_of : "-");
+    EXPECT_EQ(ReadBytes(out), text);
+  }
+  // An existing output keeps its bits, but never more than the limit.
+  const std::string out = dir_.File("out.map");
+  ASSERT_EQ(chmod(out.c_str(), 0644), 0);
+  ASSERT_TRUE(varez::WriteMappingText(out.c_str(), text.data(), text.size(), false, nullptr, true,
+                                      report_));
+  EXPECT_EQ(ModeOf(out), 0600u);
+}
+
+TEST_F(WriteReportTest, AFailedOpenLeavesTheIteratorsAndTheVersionAsTheyWere) {
+  OwnedDocument document;
+  document.Add(Factory("A", {"a1", "a2", "a3"}));
+  document->SetVersion(4);
+  std::vector<char> name = Chars("A"), cell = Chars("");
+  QV_MapLibList* list = document->GetPartLibList(name.data(), cell.data());
+  ASSERT_NE(list, nullptr);
+  list->ResetIter();
+  ASSERT_NE(list->Iter(), nullptr);  // the walk stands after a1
+
+  std::vector<char> missing = Chars(dir_.File("no/such/dir/board.map"));
+  EXPECT_FALSE(document->Write(missing.data(), false, false));
+  EXPECT_EQ(document->GetVersion(), 4u);
+  QV_MapLibPart* next = list->Iter();
+  ASSERT_NE(next, nullptr);
+  char part[QV_MAP_NAME_SIZE];
+  next->GetName(part);
+  EXPECT_STREQ(part, "a2") << "the walk goes on where it stood";
+
+  std::vector<char> good = Chars(file_);
+  ASSERT_TRUE(document->Write(good.data(), false, false));
+  EXPECT_EQ(document->GetVersion(), 5u);
+  EXPECT_EQ(list->Iter(), nullptr) << "a written list's walk stands after its last part";
+}
+
+// Nothing blocks on a pipe, and nothing is put in place of one or of a
+// directory.
+TEST_F(WriteReportTest, PipesAndDirectoriesAreRefusedNotWaitedOn) {
+  const std::string pipe = dir_.File("pipe.map");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(dir_.File("sub.map").c_str(), 0755), 0);
+  alarm(20);  // a call that waits on the pipe ends the test
+  for (const std::string& path : {pipe, dir_.File("sub.map")}) {
+    std::vector<char> chars = Chars(path);
+    VAREZ document;
+    EXPECT_EQ(document.Read(chars.data(), false), EQV_RM_Failure) << path;
+    EXPECT_EQ(document.DoesQvmContainQuotes(chars.data(), false), EQV_RM_Failure) << path;
+    EXPECT_FALSE(document.Write(chars.data(), true, false)) << path;
+    varez::ReadDiagnostics diagnostics;
+    EXPECT_EQ(varez::ReadMappingFile(document, path.c_str(), false, diagnostics), EQV_RM_Failure);
+    EXPECT_EQ(diagnostics.open_result(), EQV_File_CannotOpen);
+    EXPECT_FALSE(varez::WriteMappingFile(document, path.c_str(), true, false, report_));
+    EXPECT_EQ(report_.failed_step(), WriteStep::kTarget) << path;
+    EXPECT_EQ(report_.backup_path(), "") << path;
+  }
+  alarm(0);
+  struct stat status {};
+  ASSERT_EQ(lstat(pipe.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the pipe is still a pipe";
+  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"pipe.map", "sub.map"}));
+}
+
+TEST_F(WriteReportTest, TheTextAndTheBytesOfAWriteWithoutTheWrite) {
+  std::string text, reason;
+  ASSERT_TRUE(varez::FormatMappingText(*document_, &text, &reason));
+  EXPECT_EQ(text, "Version: 7\n\nFPT: \"NEW\" \nFPH: \"\"\nQVP: \"n\" \"NoSeries\" F F F\n\n");
+  EXPECT_EQ(document_->GetVersion(), 6u) << "nothing changes";
+
+  std::string bytes;
+  ASSERT_TRUE(varez::EncodeMappingText(text.data(), text.size(), false, &bytes, &reason));
+  EXPECT_EQ(bytes, text);
+  EXPECT_FALSE(varez::EncodeMappingText(text.data(), text.size(), true, &bytes, &reason));
+  EXPECT_EQ(reason, "no write key is configured");
+
+  TestKey key(dir_);
+  ASSERT_TRUE(varez::EncodeMappingText(text.data(), text.size(), true, &bytes, &reason)) << reason;
+  EXPECT_EQ(bytes.size(), 56 + 16 * (text.size() / 16 + 1));
+  std::string decoded;
+  ASSERT_EQ(varez::DecodeMappingBytes(bytes.data(), bytes.size(), &decoded, &reason),
+            EQV_File_Success);
+  EXPECT_EQ(decoded, text);
+  // What would not open again once encrypted is not encrypted.
+  const std::string junk = "# a note\nVersion: 1\n";
+  EXPECT_FALSE(varez::EncodeMappingText(junk.data(), junk.size(), true, &bytes, &reason));
+  EXPECT_EQ(bytes, "");
+  EXPECT_FALSE(varez::WriteMappingText(file_.c_str(), junk.data(), junk.size(), true, nullptr,
+                                       false, report_));
+  EXPECT_EQ(report_.failed_step(), WriteStep::kValue);
+  EXPECT_FALSE(varez_test::Exists(file_));
+}
+
+}  // namespace
+}  // namespace mapfile_test
