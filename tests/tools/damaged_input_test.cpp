@@ -50,7 +50,7 @@ TEST_F(DamagedInputTest, EveryReadingCommandFailsCleanly) {
       {"directory", "directory", false, false},
       {"malformed", ":3: ", true, false},
       {"truncated", "damaged", false, true},
-      {"unknown key", "no configured key matches", false, true},
+      {"unknown key", "key that is not configured", false, true},
   };
   const std::string alphaId = VarezOk({"keyid", "alpha"}).out;
   const std::string betaOnly = KeyFile("beta.keys", {std::string("beta ") + kBetaHex});
@@ -77,10 +77,13 @@ TEST_F(DamagedInputTest, EveryReadingCommandFailsCleanly) {
       args.insert(args.begin() + 1, path);
       const ProcessResult result = Varez(args, keys);
       EXPECT_EQ(result.status, 1) << result.err;
-      EXPECT_EQ(result.out, "");
       EXPECT_EQ(result.err.rfind("varez: " + path + ":", 0), 0u) << result.err;
+      // check reports a malformed line as its finding, on standard output.
+      const bool finding = args[0] == "check" && damage.plainText;
+      EXPECT_EQ(result.out.empty(), !finding) << result.out;
       if (!refusedForItsForm) {
-        EXPECT_NE(result.err.find(damage.reason), std::string::npos) << result.err;
+        EXPECT_NE((finding ? result.out : result.err).find(damage.reason), std::string::npos)
+            << result.out << result.err;
       }
       if (std::string(damage.title) == "unknown key") {
         EXPECT_NE(result.err.find(alphaId.substr(0, 64)), std::string::npos) << result.err;

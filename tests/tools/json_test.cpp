@@ -135,10 +135,9 @@ TEST_F(JsonTest, ImportOverAFileCarriesOnItsVersionFormAndKeyAndKeepsABackup) {
   files.erase("in.json");
   ASSERT_EQ(files.size(), 1u);
   const std::string backup = *files.begin();
-  EXPECT_EQ(result.out.rfind(
-                "wrote " + map + " (2 factory parts, version 8, encrypted with key alpha", 0),
-            0u)
-      << result.out;
+  EXPECT_EQ(result.out, "wrote " + map +
+                            " (2 factory parts, version 8, encrypted with key alpha, " + "backup " +
+                            work() + "/" + backup + ")\n");
   EXPECT_EQ(backup.rfind("board_", 0), 0u);
   EXPECT_EQ(ReadFile(backup), before);
   EXPECT_TRUE(LooksEncrypted(ReadFile("board.map")));

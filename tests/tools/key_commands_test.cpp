@@ -99,12 +99,13 @@ TEST_F(KeyCommandsTest, RefusedConversionsChangeNothing) {
       {"encrypt twice", true, {"encrypt", "MAP"}, true, "already encrypted"},
       {"decrypt a plain file", false, {"decrypt", "MAP"}, true, "is not encrypted"},
       {"rekey a plain file", false, {"rekey", "MAP"}, true, "is not encrypted"},
-      {"rekey without the file's key", true, {"rekey", "MAP"}, false, "no configured key"},
+      {"rekey without the file's key", true, {"rekey", "MAP"}, false, "key that is not configured"},
       {"output in a missing directory",
        false,
        {"encrypt", "MAP", "-o", "/nonexistent/x.map"},
        true,
-       "cannot be written"},
+       // The path, the step that failed and the system's reason.
+       "varez: cannot write /nonexistent/x.map: temp file /nonexistent/x.map.tmp-"},
   };
   for (const RefusedConversion& c : cases) {
     SCOPED_TRACE(c.title);

@@ -41,7 +41,7 @@ TEST_F(SelectTest, AnEncryptedFileStaysEncryptedUnderItsKey) {
 
 TEST_F(SelectTest, KeepBackupLeavesTheTimeStampedPreviousText) {
   const std::string map = CopyExample();
-  VarezOk({"select", map, "DIODE_1", "DIODE_1_STD", "--keep-backup"});
+  const ProcessResult result = VarezOk({"select", map, "DIODE_1", "DIODE_1_STD", "--keep-backup"});
 
   const std::set<std::string> files = Files();
   ASSERT_EQ(files.size(), 2u);
@@ -49,6 +49,10 @@ TEST_F(SelectTest, KeepBackupLeavesTheTimeStampedPreviousText) {
   EXPECT_EQ(backup.size(), std::string("board_20210302_090507.edm").size()) << backup;
   EXPECT_EQ(backup.rfind("board_", 0), 0u) << backup;
   EXPECT_EQ(ReadFile(backup), ExampleText());
+  // The message names the backup that stays.
+  EXPECT_NE(result.out.find("(version 8, plain text, backup " + work() + "/" + backup + ")\n"),
+            std::string::npos)
+      << result.out;
 }
 
 TEST_F(SelectTest, ASelectionThatAlreadyStandsWritesNothing) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tool_fixture.h"
 
@@ -57,32 +58,48 @@ TEST_F(ShowCheckTest, ShowEscapesC1ControlsAsBytesAndAsCharacters) {
 struct CheckCase {
   const char* title;
   const char* text;
-  const char* report;  // what follows the first line
+  std::vector<std::string> options;
+  const char* report;  // what follows the file's name
 };
 
 TEST_F(ShowCheckTest, CheckReportsWhatTheFileHolds) {
   const CheckCase cases[] = {
-      {"worked example", nullptr,
-       "  form: plain text\n  version: 7\n  factory parts: 2\n  library parts: 3\n"
-       "  values in quotes: yes\n  factory parts without a selected part: 1\n"
-       "    \"DIODE_1\"\n"},
+      {"worked example",
+       nullptr,
+       {},
+       ": read without errors\n  form: plain text\n  version: 7\n  factory parts: 2\n"
+       "  library parts: 3\n  values in quotes: yes\n"
+       "  factory parts without a selected part: 1\n    \"DIODE_1\"\n"},
+      {"no factory parts",
+       "Version: 12\n\n",
+       {},
+       ": read without errors\n  form: plain text\n  version: 12\n  factory parts: 0\n"
+       "  library parts: 0\n  values in quotes: cannot tell (no records)\n"
+       "  factory parts without a selected part: 0\n"},
+      // What the reader takes, but a strict check does not: with --lenient
+      // it passes, named as a problem all the same.
       {"unquoted values, a block repeating a factory part",
        "Version: 3\n\nFPT: R1\nFPH: p\nQVP: R1_A NoSeries F F F\n\n"
        "FPT: R1\nQVP: R1_B NoSeries T F F\n\n",
+       {"--lenient"},
+       ":7: factory part \"R1\" is named again: its library parts join those of its first block\n"
+       "MAP: read, with 1 problem that --lenient lets pass\n"
        "  form: plain text\n  version: 3\n  factory parts: 1\n  library parts: 2\n"
        "  values in quotes: no\n"
        "  blocks that repeat an earlier factory part: 1 (their library parts were joined)\n"
-       "  factory parts without a selected part: 0\n"},
-      {"no factory parts", "Version: 12\n\n",
-       "  form: plain text\n  version: 12\n  factory parts: 0\n  library parts: 0\n"
-       "  values in quotes: cannot tell (no records)\n"
        "  factory parts without a selected part: 0\n"},
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.title);
     const std::string map = c.text == nullptr ? CopyExample() : WriteFile("c.map", c.text);
-    const ProcessResult result = VarezOk({"check", map});
-    EXPECT_EQ(result.out, map + ": read without errors\n" + c.report);
+    std::vector<std::string> args{"check", map};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProcessResult result = VarezOk(args);
+    std::string expected = map + c.report;
+    for (std::size_t at; (at = expected.find("MAP")) != std::string::npos;) {
+      expected.replace(at, 3, map);
+    }
+    EXPECT_EQ(result.out, expected);
   }
 }
 

@@ -8,7 +8,7 @@ _varez_options() {
   local target="--cell --keep-backup $common"
   case "$1" in
     show) echo "--json --text $common" ;;
-    check) echo "$common" ;;
+    check) echo "--lenient $common" ;;
     select | deselect | remove) echo "$target" ;;
     add) echo "--factory-path --subseries --generic-path --path --vendor --user --obsolete --select $target" ;;
     rename) echo "--part --new-cell $target" ;;

@@ -41,17 +41,24 @@ std::string ChosenEditor() {
   return "vi";
 }
 
-// Why the edited text in `file` is no mapping text the tool will write, as
-// FILE:LINE: reason naming the file being edited; empty when it is fine.
-// Reads it into `document` (line ends as a file's: CR LF is taken).
-std::string Problem(const std::string& shown, const std::string& file, VAREZ& document) {
-  varez::ReadReport report{};
-  std::string target = file;
-  if (varez::ReadMappingFile(document, target.data(), false, &report) == EQV_RM_Success) {
-    return std::string();
+// Why the edited text in `file` is no mapping text the tool will write,
+// as FILE:LINE: reason lines naming the file being edited (strictly, as
+// check judges it); empty when it is fine. Reads it into `document` (line
+// ends as a file's: CR LF is taken).
+std::string Problems(const std::string& shown, const std::string& file, VAREZ& document) {
+  varez::ReadDiagnostics diagnostics;
+  varez::ReadMappingFile(document, file.c_str(), false, diagnostics);
+  if (diagnostics.Passes(varez::CheckMode::kStrict)) return std::string();
+  const std::string name = ShownPath(shown);
+  if (diagnostics.open_result() != EQV_File_Success) {
+    return "varez: " + name + ": " + Printable(diagnostics.open_reason()) + "\n";
   }
-  if (report.line == 0) return ShownPath(shown) + ": " + report.reason;
-  return ShownPath(shown) + ":" + std::to_string(report.line) + ": " + report.reason;
+  std::string problems;
+  for (std::size_t i = 0; i < diagnostics.size(); ++i) {
+    problems +=
+        "varez: " + Printable(varez::FormatDiagnostic(name.c_str(), diagnostics.at(i))) + "\n";
+  }
+  return problems;
 }
 
 // Asks on the terminal whether to edit again. False when there is no
@@ -77,14 +84,26 @@ int Edit(const EditOptions& options) {
     original = "Version: 0\n\n";
     loaded.path = path;
   } else {
-    {
-      // The file is read whole (it must be a mapping file the reader takes),
-      // then its plain text is what the editor gets.
-      OwnedDocument current;
-      loaded = LoadMapping(path, current.get(), LoadPurpose::kChange);
-      version = current.get().GetVersion();
+    // A file that the reader does not take whole can be edited all the same:
+    // mending it is what edit is for. Only its text must come out.
+    if (kind == PathKind::kStream) {
+      throw FileFailure(path, path == "-" ? "standard input cannot be changed in place"
+                                          : "is not a regular file; it cannot be changed in place");
     }
-    original = ReadText(path, path, loaded.info);
+    if (kind == PathKind::kMissing) throw FileFailure(path, "no such file (--new makes one)");
+    if (kind == PathKind::kDirectory) throw FileFailure(path, "is a directory, not a mapping file");
+    std::string bytes;
+    loaded.path = path;
+    loaded.stamp = ReadAndStamp(path, &bytes);
+    std::string reason;
+    if (varez::DecodeMappingBytes(bytes.data(), bytes.size(), &original, &reason) !=
+        EQV_File_Success) {
+      throw FileFailure(path, reason);
+    }
+    OwnedDocument current;
+    varez::ReadMappingBytes(current.get(), bytes.data(), bytes.size(), loaded.diagnostics);
+    loaded.info = FormOf(loaded.diagnostics);
+    version = current.get().GetVersion();
   }
 
   PrivateDir scratch;
@@ -103,8 +122,8 @@ int Edit(const EditOptions& options) {
       return kExitSuccess;
     }
     OwnedDocument document;
-    const std::string problem = Problem(path, file, document.get());
-    if (problem.empty()) {
+    const std::string problems = Problems(path, file, document.get());
+    if (problems.empty()) {
       if (options.create && KindOf(path) != PathKind::kMissing) {
         throw FileFailure(path, "was made by another program meanwhile; nothing written");
       }
@@ -115,7 +134,7 @@ int Edit(const EditOptions& options) {
       ReportDone(ShownPath(path) + ": written (" + DescribeOutcome(outcome) + ")");
       return kExitSuccess;
     }
-    ErrorLines("varez: " + problem + "\n");
+    ErrorLines(problems);
     if (!AskAgain()) {
       throw ToolFailure("the edited text is not a mapping file the tool can write; " +
                         ShownPath(path) + " was not changed");

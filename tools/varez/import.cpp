@@ -15,6 +15,7 @@
 #include "mapping_json.h"
 #include "output.h"
 #include "printable.h"
+#include "varez/write_report.h"
 #include "write_back.h"
 
 namespace varez_tool {
@@ -52,9 +53,14 @@ int Import(const ImportOptions& options) {
     const unsigned version = document.GetVersion();
     const std::string parts = Counted(CountFactoryParts(document), "factory part");
     document.SetVersion(version - 1u);
-    DeliverFile(options.map, [&](const std::string& file) {
-      WriteDocument(file, document, options.encrypt, false);
-    });
+    std::string text;
+    std::string reason;
+    std::string bytes;
+    if (!varez::FormatMappingText(document, &text, &reason) ||
+        !varez::EncodeMappingText(text.data(), text.size(), options.encrypt, &bytes, &reason)) {
+      throw FileFailure(options.map, reason);
+    }
+    WriteToStream(options.map, bytes);
     Note("varez: wrote " + parts + " to " + ShownOutput(options.map) + " (version " +
          std::to_string(version) + ", " + (options.encrypt ? "encrypted" : "plain text") + ")\n");
     return kExitSuccess;

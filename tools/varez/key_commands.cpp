@@ -13,10 +13,13 @@
 #include "help.h"
 #include "input.h"
 #include "many_files.h"
+#include "os/os.h"
 #include "output.h"
 #include "printable.h"
 #include "private_dir.h"
+#include "varez/diagnostics.h"
 #include "varez/keys.h"
+#include "varez/write_report.h"
 
 namespace varez_tool {
 namespace {
@@ -34,12 +37,11 @@ struct KeyIdOptions {
 
 // The form of a file just written, for the report. The file holds its new
 // text already: a failure to look at it is told as such.
-std::string FormOfWritten(const std::string& shown, const std::string& actual,
-                          const std::string& done) {
+std::string FormOfWritten(const std::string& path, const std::string& done) {
   varez::FileInfo info{};
   std::string error;
-  if (!varez::InspectFile(actual.c_str(), &info, &error) || !info.exists) {
-    throw Failure("varez: the change was made: " + done + "\nvarez: then " + ShownPath(shown) +
+  if (!varez::InspectFile(path.c_str(), &info, &error) || !info.exists) {
+    throw Failure("varez: the change was made: " + done + "\nvarez: then " + Printable(path) +
                       " could not be looked at again: " + (error.empty() ? "it is gone" : error),
                   kExitAfterChange);
   }
@@ -56,19 +58,26 @@ void Convert(Conversion conversion, const std::string& map, const std::string& o
     throw FileFailure(map, std::string(map == "-" ? "standard input" : "it is not a regular file") +
                                " cannot be changed in place; give -o");
   }
-
-  // The input is read once: a pipe's bytes go to a private file first.
-  std::unique_ptr<PrivateDir> scratch;
-  std::string actual = map;
-  FileStamp stamp;
-  if (kind == PathKind::kStream) {
-    scratch = std::make_unique<PrivateDir>();
-    actual = scratch->Add("input.map", ReadAllBytes(map));
-  } else if (inPlace) {
-    std::string bytes;
-    stamp = ReadAndStamp(map, &bytes);
+  if (!inPlace && KindOf(target) == PathKind::kDirectory) {
+    throw FileFailure(target, "is a directory; name the file to write");
   }
-  const varez::FileInfo info = InspectOrFail(map, actual);
+
+  // The input is read once; its form is read from its header.
+  std::string bytes;
+  FileStamp stamp;
+  varez::FileInfo info{};
+  if (kind == PathKind::kStream) {
+    bytes = ReadAllBytes(map);
+    PrivateDir scratch;
+    info = InspectOrFail(map, scratch.Add("input.map", bytes));
+  } else {
+    if (inPlace) {
+      stamp = ReadAndStamp(map, &bytes);
+    } else {
+      bytes = ReadAllBytes(map);
+    }
+    info = InspectOrFail(map);
+  }
   switch (conversion) {
     case Conversion::kEncrypt:
       if (info.encrypted) {
@@ -83,20 +92,41 @@ void Convert(Conversion conversion, const std::string& map, const std::string& o
       if (!info.encrypted) throw FileFailure(map, "is not encrypted; varez encrypt encrypts it");
       break;
   }
+  std::string text;
+  std::string reason;
+  if (varez::DecodeMappingBytes(bytes.data(), bytes.size(), &text, &reason) != EQV_File_Success) {
+    throw FileFailure(map, reason);
+  }
+  bytes.clear();
+  bytes.shrink_to_fit();
   const bool encrypt = conversion != Conversion::kDecrypt;
-  const std::string text = ReadText(map, actual, info);
   if (encrypt) RequireWriteKey(target);
-  if (inPlace) RequireUnchanged(map, stamp);
 
   const char* verb = conversion == Conversion::kEncrypt ? "encrypted"
                      : conversion == Conversion::kRekey ? "re-encrypted"
                                                         : "decrypted to plain text";
-  std::string form;
-  DeliverFile(target, [&](const std::string& file) {
-    WriteText(file, text, encrypt);
-    if (encrypt) form = FormOfWritten(target, file, ShownOutput(target) + ": " + verb);
-  });
-  ReportDone(ShownOutput(target) + ": " + verb + (encrypt ? " with " + form : std::string()));
+  if (IsStreamTarget(target)) {
+    std::string encoded;
+    if (!varez::EncodeMappingText(text.data(), text.size(), encrypt, &encoded, &reason)) {
+      throw FileFailure(target, reason);
+    }
+    WriteToStream(target, encoded);
+    ReportDone(ShownOutput(target) + ": " + verb + (encrypt ? " with the write key" : ""));
+    return;
+  }
+  if (inPlace) RequireUnchanged(map, stamp);
+  os::ReportBrokenPipeAsError();
+  varez::WriteReport report;
+  // A decrypted copy is no more readable than its source, and never more
+  // than by its owner.
+  const char* permissionsOf = kind == PathKind::kRegular ? map.c_str() : nullptr;
+  if (!varez::WriteMappingText(target.c_str(), text.data(), text.size(), encrypt, permissionsOf,
+                               !encrypt, report)) {
+    throw ToolFailure("cannot write " + Printable(target) + ": " + report.message() +
+                      (inPlace ? "; the file keeps its previous content" : ""));
+  }
+  const std::string done = Printable(target) + ": " + verb;
+  ReportDone(done + (encrypt ? " with " + FormOfWritten(target, done) : std::string()));
 }
 
 int ConvertAll(Conversion conversion, const FileOptions& options) {

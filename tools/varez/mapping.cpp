@@ -8,9 +8,7 @@
 #include "file_access.h"
 #include "input.h"
 #include "printable.h"
-#include "private_dir.h"
 #include "progress.h"
-#include "varez/diagnostics.h"
 
 namespace varez_tool {
 
@@ -67,23 +65,48 @@ std::string PathOf(QV_MapPart& part) {
   return path;
 }
 
+varez::FileInfo FormOf(const varez::ReadDiagnostics& diagnostics) {
+  varez::FileInfo info{};
+  info.exists = true;
+  info.encrypted = diagnostics.encrypted();
+  info.key_name = diagnostics.key_name();
+  info.key_known = !info.key_name.empty();
+  if (info.key_known) info.key_id_hex = varez::KeyIdHex(info.key_name.c_str());
+  return info;
+}
+
 namespace {
 
-// Reads the mapping file `actual` into `document`; messages name `shown`.
-varez::FileInfo ReadInto(const std::string& shown, const std::string& actual, VAREZ& document) {
-  const varez::FileInfo info = InspectOrFail(shown, actual);
-  std::string target = actual;
-  std::error_code sizeError;
-  const LongStep step("reading " + ShownPath(shown), std::filesystem::file_size(actual, sizeError));
-  varez::ReadReport report{};
-  if (varez::ReadMappingFile(document, target.data(), info.encrypted, &report) == EQV_RM_Success) {
-    return info;
+// Fails unless the read took the whole text; for a change, unless it took
+// every line that writing back would keep.
+void RequireRead(const std::string& path, const varez::ReadDiagnostics& diagnostics,
+                 LoadPurpose purpose) {
+  if (diagnostics.open_result() != EQV_File_Success) {
+    throw FileFailure(path, Printable(diagnostics.open_reason()).empty()
+                                ? DescribeUnreadable(path)
+                                : Printable(diagnostics.open_reason()));
   }
-  if (report.open_result != EQV_File_Success) {
-    throw FileFailure(shown, DescribeReadFailure(shown, report.open_result, info));
+  const std::string shown = ShownPath(path);
+  if (purpose == LoadPurpose::kInspect) return;
+  if (const varez::Diagnostic* failure = diagnostics.failure()) {
+    throw Failure("varez: " + Printable(varez::FormatDiagnostic(shown.c_str(), *failure)));
   }
-  if (report.line > 0) throw LineFailure(shown, report.line, report.reason);
-  throw FileFailure(shown, report.reason.empty() ? "cannot be read" : report.reason);
+  if (purpose != LoadPurpose::kChange) return;
+  std::string lost;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < diagnostics.size(); ++i) {
+    const varez::Diagnostic& diagnostic = diagnostics.at(i);
+    if (diagnostic.kind == varez::DiagnosticKind::kSeveralSelected) continue;
+    if (count++ < 5)
+      lost += "varez: " + Printable(varez::FormatDiagnostic(shown.c_str(), diagnostic)) + "\n";
+  }
+  if (count > 0) {
+    throw Failure(lost + "varez: " + shown +
+                  ": not changed: writing it back would lose what the reader does not take (" +
+                  Counted(count, "problem") +
+                  "; 'varez check' lists them, 'varez edit' mends "
+                  "them)");
+  }
 }
 
 }  // namespace
@@ -94,23 +117,29 @@ LoadedMapping LoadMapping(const std::string& path, VAREZ& document, LoadPurpose 
   const PathKind kind = KindOf(path);
   if (kind == PathKind::kDirectory) throw FileFailure(path, "is a directory, not a mapping file");
   if (kind == PathKind::kMissing) throw FileFailure(path, "no such file");
-  if (kind == PathKind::kStream) {
-    if (purpose == LoadPurpose::kChange) {
-      throw FileFailure(path, path == "-" ? "standard input cannot be changed in place"
-                                          : "is not a regular file; it cannot be changed in place");
-    }
-    // A pipe can be read once: its bytes go to a private file, which the
-    // library then reads like any other.
-    PrivateDir scratch;
-    const std::string copy = scratch.Add("input.map", ReadAllBytes(path));
-    loaded.info = ReadInto(path, copy, document);
-    return loaded;
+  if (kind == PathKind::kStream && purpose == LoadPurpose::kChange) {
+    throw FileFailure(path, path == "-" ? "standard input cannot be changed in place"
+                                        : "is not a regular file; it cannot be changed in place");
   }
-  if (purpose == LoadPurpose::kChange) {
+  if (kind == PathKind::kRegular && purpose != LoadPurpose::kChange) {
+    // The library reads the file itself, once.
+    std::error_code sizeError;
+    const LongStep step("reading " + ShownPath(path), std::filesystem::file_size(path, sizeError));
+    varez::ReadMappingFile(document, path.c_str(), false, loaded.diagnostics);
+  } else {
+    // Read once here: a pipe's bytes can be read only once, and a file to be
+    // changed is stamped with the very bytes that were read.
     std::string bytes;
-    loaded.stamp = ReadAndStamp(path, &bytes);
+    if (kind == PathKind::kRegular) {
+      loaded.stamp = ReadAndStamp(path, &bytes);
+    } else {
+      bytes = ReadAllBytes(path);
+    }
+    const LongStep step("reading " + ShownPath(path), bytes.size());
+    varez::ReadMappingBytes(document, bytes.data(), bytes.size(), loaded.diagnostics);
   }
-  loaded.info = ReadInto(path, path, document);
+  RequireRead(path, loaded.diagnostics, purpose);
+  loaded.info = FormOf(loaded.diagnostics);
   return loaded;
 }
 

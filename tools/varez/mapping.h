@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "file_stamp.h"
+#include "varez/diagnostics.h"
 #include "varez/document.h"
 #include "varez/keys.h"
 
@@ -52,19 +53,31 @@ struct LoadedMapping {
   varez::FileInfo info{};
   // For a file read to be changed: what it was when read.
   FileStamp stamp;
+  // What the reader made of it.
+  varez::ReadDiagnostics diagnostics;
 };
 
 enum class LoadPurpose {
   // The file is only read: a pipe or standard input will do.
   kRead,
-  // The file will be written back in place: it must be a regular file.
+  // The file will be written back in place: it must be a regular file, and
+  // every line of it must be taken by the reader, since writing it back
+  // would lose the others (a factory part with several selected parts is
+  // the one problem a change may mend).
   kChange,
+  // Only read, and whatever the reader takes of it is enough (check reports
+  // the diagnostics itself).
+  kInspect,
 };
 
 // Reads the mapping file at `path` (exactly once; "-" is standard input) into
 // `document` (which is empty). Fails with "varez: PATH:LINE: reason" at a
-// malformed record and "varez: PATH: reason" when the file cannot be read.
+// malformed record and "varez: PATH: reason" when the file cannot be read;
+// for kChange also at the first line the reader skips.
 LoadedMapping LoadMapping(const std::string& path, VAREZ& document, LoadPurpose purpose);
+
+// The form that a read found: plain, or encrypted under a key.
+varez::FileInfo FormOf(const varez::ReadDiagnostics& diagnostics);
 
 // The stored factory part and its list, or nulls; names too long for a record
 // match nothing (a record would cut them and could match another part).

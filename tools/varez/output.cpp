@@ -8,7 +8,6 @@
 #include "failure.h"
 #include "input.h"
 #include "printable.h"
-#include "private_dir.h"
 
 namespace varez_tool {
 
@@ -19,8 +18,10 @@ std::string ShownOutput(const std::string& path) {
 }
 
 void WriteToStream(const std::string& path, const std::string& bytes) {
+  // /dev/stdout and the like may be standard output itself: reports of what
+  // was done go to standard error then.
+  SetOutputCarriesData(true);
   if (path == "-") {
-    SetOutputCarriesData(true);
     Out(bytes);
     const std::string failure = FlushOut();
     if (!failure.empty()) throw ToolFailure("cannot write to standard output: " + failure);
@@ -38,24 +39,6 @@ void WriteToStream(const std::string& path, const std::string& bytes) {
     throw Failure("varez: cannot write " + ShownOutput(path) + ": " +
                   (error != 0 ? std::strerror(error) : "write error"));
   }
-}
-
-void DeliverFile(const std::string& path,
-                 const std::function<void(const std::string&)>& writeFile) {
-  if (KindOf(path) == PathKind::kDirectory) {
-    throw FileFailure(path, "is a directory; name the file to write");
-  }
-  if (!IsStreamTarget(path)) {
-    writeFile(path);
-    return;
-  }
-  // /dev/stdout and the like may be standard output itself: reports of what
-  // was done go to standard error then.
-  SetOutputCarriesData(true);
-  PrivateDir scratch;
-  const std::string file = (scratch.path() + "/output.map");
-  writeFile(file);
-  WriteToStream(path, ReadAllBytes(file));
 }
 
 }  // namespace varez_tool

@@ -5,19 +5,12 @@
 #ifndef VAREZ_TOOL_OUTPUT_H
 #define VAREZ_TOOL_OUTPUT_H
 
-#include <functional>
 #include <string>
 
 namespace varez_tool {
 
 // Whether `path` ("-" included) is written as a stream rather than replaced.
 bool IsStreamTarget(const std::string& path);
-
-// Delivers a new file to `path`. `writeFile` writes it to the path it is
-// given (a real file, replaced atomically): `path` itself when that is a
-// file, else a private scratch file whose bytes are then copied to the
-// stream. Throws a Failure naming `path`.
-void DeliverFile(const std::string& path, const std::function<void(const std::string&)>& writeFile);
 
 // Writes `bytes` to the stream target `path` ("-": standard output).
 void WriteToStream(const std::string& path, const std::string& bytes);

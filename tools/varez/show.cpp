@@ -12,8 +12,8 @@
 #include "mapping.h"
 #include "mapping_json.h"
 #include "printable.h"
-#include "private_dir.h"
 #include "progress.h"
+#include "varez/diagnostics.h"
 
 namespace varez_tool {
 namespace {
@@ -71,13 +71,13 @@ int ShowText(const std::string& path) {
   const PathKind kind = KindOf(path);
   if (kind == PathKind::kMissing) throw FileFailure(path, "no such file");
   if (kind == PathKind::kDirectory) throw FileFailure(path, "is a directory, not a mapping file");
-  std::unique_ptr<PrivateDir> scratch;
-  std::string actual = path;
-  if (kind == PathKind::kStream) {
-    scratch = std::make_unique<PrivateDir>();
-    actual = scratch->Add("input.map", ReadAllBytes(path));
+  const std::string bytes = ReadAllBytes(path);
+  std::string text;
+  std::string reason;
+  if (varez::DecodeMappingBytes(bytes.data(), bytes.size(), &text, &reason) != EQV_File_Success) {
+    throw FileFailure(path, reason);
   }
-  Out(ReadText(path, actual, InspectOrFail(path, actual)));
+  Out(text);
   return kExitSuccess;
 }
 

@@ -1,11 +1,13 @@
 #include "write_back.h"
 
+#include "console.h"
 #include "failure.h"
 #include "file_access.h"
 #include "file_stamp.h"
 #include "os/os.h"
 #include "printable.h"
 #include "progress.h"
+#include "varez/write_report.h"
 
 namespace varez_tool {
 
@@ -26,23 +28,38 @@ WriteOutcome WriteDocument(const std::string& path, VAREZ& document, bool encryp
   // From here on the file may change: a closed pipe must not end the tool
   // before it has said so.
   os::ReportBrokenPipeAsError();
-  std::string target = path;
   // About 500 bytes of text a factory part.
   const LongStep step("writing " + Printable(path),
                       static_cast<std::uintmax_t>(document.GetNumOfFactoryParts()) * 500u);
-  if (!document.Write(target.data(), keepBackup, encrypted)) {
-    throw FileFailure(path, "could not be written; it keeps its previous content");
+  varez::WriteReport report;
+  if (!varez::WriteMappingFile(document, path.c_str(), keepBackup, encrypted, report)) {
+    std::string message = "cannot write " + Printable(path) + ": " + report.message() +
+                          "; the file keeps its previous content";
+    if (!report.backup_path().empty()) {
+      message += " (and a copy of it is in " + Printable(report.backup_path()) + ")";
+    }
+    throw ToolFailure(message);
+  }
+  if (!report.backup_failure().empty()) {
+    Warn(Printable(path) + ": no backup was made: " + report.backup_failure());
   }
   WriteOutcome outcome;
   outcome.version = document.GetVersion();
+  outcome.backup = report.backup_path();
   outcome.form = "plain text";
   if (encrypted) {
+    // The key is the write key; the file on disk says its name.
     varez::FileInfo written{};
-    if (varez::InspectFile(path.c_str(), &written, nullptr)) {
-      outcome.form = DescribeForm(written);
-    } else {
-      outcome.form = "encrypted";
+    std::string error;
+    if (!varez::InspectFile(path.c_str(), &written, &error) || !written.exists) {
+      throw Failure("varez: the change was made: " + Printable(path) + " was written (version " +
+                        std::to_string(outcome.version) +
+                        ", encrypted)\nvarez: then it could "
+                        "not be looked at again: " +
+                        (error.empty() ? "it is gone" : error),
+                    kExitAfterChange);
     }
+    outcome.form = DescribeForm(written);
   }
   return outcome;
 }
