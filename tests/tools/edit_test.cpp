@@ -119,6 +119,28 @@ TEST_F(EditTest, NothingIsWrittenUnlessAnAcceptableTextComesBack) {
   }
 }
 
+TEST_F(EditTest, OnATerminalAMalformedTextIsEditedAgain) {
+  const std::string map = CopyExample();
+  // The first edit breaks a line, the second mends it.
+  const std::string editor = Editor(
+      "if [ -e \"$f.once\" ]; then sed -i 's/FPT: \"DIODE_1\" extra/FPT: \"DIODE_1\"/' \"$f\"; "
+      "else sed -i 's/FPT: \"DIODE_1\"/FPT: \"DIODE_1\" extra/; s/K12/K13/' \"$f\"; "
+      ": > \"$f.once\"; fi");
+  std::ofstream(root() + "/answer") << "y\n";
+  // script(1) gives the tool a terminal; the answer waits on it.
+  const ProcessResult result =
+      Shell("VISUAL='" + editor + "' script -qec '\"$VAREZ\" edit board.map' typescript < '" +
+            root() + "/answer'");
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_NE(result.out.find("board.map:12: \"FPT:\" needs exactly one value"), std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("edit again? [Y/n]"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("board.map: written (version 8, plain text)"), std::string::npos)
+      << result.out;
+  EXPECT_NE(ReadFile("board.map").find("VND: \"K13\""), std::string::npos);
+  EXPECT_TRUE(Scratch().empty());
+}
+
 TEST_F(EditTest, AnEditEndedByASignalLeavesNoPlainTextBehind) {
   const std::string keys = AlphaKeys();
   const std::string map = CopyExample();

@@ -176,6 +176,25 @@ TEST_F(KeyCommandsTest, AKeyFileOthersCanReadIsNamedWithTheFix) {
   EXPECT_EQ(Varez({"--quiet", "--key-file", keys, "show", map}).err, "");
 }
 
+TEST_F(KeyCommandsTest, CopiesAndBackupsAreNoMoreReadableThanTheirSource) {
+  namespace fs = std::filesystem;
+  const std::string keys = AlphaKeys();
+  const std::string map = CopyExample();
+  VarezOk({"encrypt", map}, keys);
+  fs::permissions(map, fs::perms::owner_read | fs::perms::owner_write);
+  const auto bits = [](const std::string& path) {
+    return fs::status(path).permissions() & fs::perms::mask;
+  };
+  VarezOk({"decrypt", map, "-o", PathOf("plain.map")}, keys);
+  EXPECT_EQ(bits(PathOf("plain.map")), fs::perms::owner_read | fs::perms::owner_write);
+  VarezOk({"select", map, "DIODE_1", "DIODE_1_STD", "--keep-backup"}, keys);
+  for (const std::string& name : Files()) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(bits(PathOf(name)), fs::perms::owner_read | fs::perms::owner_write);
+  }
+  EXPECT_EQ(Files().size(), 3u);  // board.map, plain.map and the backup
+}
+
 TEST_F(KeyCommandsTest, NoCommandPrintsAKey) {
   const std::string keys = BetaThenAlphaKeys();
   const std::string map = CopyExample();
