@@ -165,7 +165,6 @@ void Register(const char* name, Command command) {
       ->Arg(200000)
       ->UseManualTime()
       ->Iterations(1)
-      ->Repetitions(5)
       ->ReportAggregatesOnly(true)
       ->Unit(benchmark::kMillisecond);
 }
@@ -187,8 +186,11 @@ int main(int argc, char** argv) {
   }
   // Compared cases interleaved, so that a slow moment of the machine spreads
   // over all of them.
+  // Five repetitions unless the command line says otherwise.
   static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static char repetitions[] = "--benchmark_repetitions=5";
   rest.insert(rest.begin() + 1, interleave);
+  rest.insert(rest.begin() + 1, repetitions);
   int count = static_cast<int>(rest.size());
   benchmark::Initialize(&count, rest.data());
   std::printf("tool: %s\nfiles in: %s\n", g_tool.c_str(), g_dir.c_str());

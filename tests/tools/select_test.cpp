@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tool_fixture.h"
 
@@ -37,6 +38,29 @@ TEST_F(SelectTest, AnEncryptedFileStaysEncryptedUnderItsKey) {
   EXPECT_TRUE(LooksEncrypted(ReadFile("board.map")));
   EXPECT_NE(VarezOk({"check", map}, keys).out.find("encrypted with key alpha"), std::string::npos);
   EXPECT_NE(VarezOk({"show", map}, keys).out.find("\n  * \"DIODE_1_STD\""), std::string::npos);
+}
+
+TEST_F(SelectTest, AChangeNeverMovesAFileToAnotherKey) {
+  const std::string map = CopyExample();
+  VarezOk({"encrypt", map}, AlphaKeys());
+  const std::string before = ReadFile("board.map");
+  const std::string betaFirst = BetaThenAlphaKeys();  // reads alpha, writes beta
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"select", map, "DIODE_1", "DIODE_1_STD"},
+        std::vector<std::string>{"edit", map}}) {
+    SCOPED_TRACE(args[0]);
+    const ProcessResult result = Varez(args, betaFirst);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("is encrypted with key alpha, but the write key is another; "
+                              "nothing written"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(ReadFile("board.map"), before);
+  }
+  // rekey is the way to the write key; then changes go on under it.
+  VarezOk({"rekey", map}, betaFirst);
+  EXPECT_NE(VarezOk({"select", map, "DIODE_1", "DIODE_1_STD"}, betaFirst).out.find("key beta"),
+            std::string::npos);
 }
 
 TEST_F(SelectTest, KeepBackupLeavesTheTimeStampedPreviousText) {

@@ -104,6 +104,8 @@ int Edit(const EditOptions& options) {
     varez::ReadMappingBytes(current.get(), bytes.data(), bytes.size(), loaded.diagnostics);
     loaded.info = FormOf(loaded.diagnostics);
     version = current.get().GetVersion();
+    // Before any editing: a change never moves the file to another key.
+    RequireKeepsItsKey(loaded);
   }
 
   PrivateDir scratch;
@@ -151,7 +153,7 @@ const CommandHelp kEditHelp = {
     "interrupt. When the editor exits, the text is checked: a malformed line is shown as\n"
     "FILE:LINE: reason, and you are asked to edit again (without a terminal to ask, the edit\n"
     "fails). An unchanged text writes nothing. Otherwise the file is written back in its own\n"
-    "form (encrypted under the write key when it was encrypted), its version counted up, the\n"
+    "form (encrypted under its own key when it was encrypted), its version counted up, the\n"
     "previous text in a time-stamped backup that --keep-backup keeps. --new starts a new file\n"
     "from an empty mapping. The editor is run through the shell, as version control systems\n"
     "run it: EDITOR='code --wait' works.",

@@ -81,7 +81,11 @@ int Import(const ImportOptions& options) {
     OwnedDocument existing;
     previous = LoadMapping(options.map, existing.get(), LoadPurpose::kChange);
     previousVersion = existing.get().GetVersion();
-    if (!options.encrypt && !options.plain) encrypted = previous.info.encrypted;
+    if (!options.encrypt && !options.plain) {
+      encrypted = previous.info.encrypted;
+      // Kept form, kept key: --encrypt is the way to the write key.
+      RequireKeepsItsKey(previous);
+    }
   }
   if (encrypted) RequireWriteKey(options.map);
 

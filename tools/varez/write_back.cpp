@@ -6,6 +6,7 @@
 #include "file_stamp.h"
 #include "os/os.h"
 #include "printable.h"
+#include "private_dir.h"
 #include "progress.h"
 #include "varez/write_report.h"
 
@@ -17,8 +18,36 @@ std::string DescribeOutcome(const WriteOutcome& outcome) {
   return described;
 }
 
+std::string WriteKeyIdHex() {
+  // What the library would write under: the header of a tiny encrypted text
+  // names the write key, and InspectFile reads it back.
+  const std::string probe = "Version: 1\n\n";
+  std::string bytes;
+  std::string reason;
+  if (!varez::EncodeMappingText(probe.data(), probe.size(), true, &bytes, &reason)) {
+    return std::string();
+  }
+  PrivateDir scratch;
+  varez::FileInfo info{};
+  if (!varez::InspectFile(scratch.Add("probe.map", bytes).c_str(), &info, nullptr)) {
+    return std::string();
+  }
+  return info.key_id_hex;
+}
+
+void RequireKeepsItsKey(const LoadedMapping& loaded) {
+  if (!loaded.info.encrypted) return;
+  RequireWriteKey(loaded.path);
+  const std::string writeKey = WriteKeyIdHex();
+  if (writeKey.empty() || writeKey == loaded.info.key_id_hex) return;
+  throw FileFailure(loaded.path, "is encrypted with " + ShortKey(loaded.info) +
+                                     ", but the write key is another; nothing written (to keep " +
+                                     "its key, put it first in the key file; to move the file " +
+                                     "to the write key, run 'varez rekey' on it first)");
+}
+
 void RequireWritable(const LoadedMapping& loaded) {
-  if (loaded.info.encrypted) RequireWriteKey(loaded.path);
+  RequireKeepsItsKey(loaded);
   RequireUnchanged(loaded.path, loaded.stamp);
 }
 

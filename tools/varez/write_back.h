@@ -24,8 +24,16 @@ struct WriteOutcome {
 // board_20261223_101500.edm".
 std::string DescribeOutcome(const WriteOutcome& outcome);
 
-// Fails (nothing written) when the file was encrypted and no key for writing
-// is configured, or when the file changed since it was read.
+// The key identifier (64 hexadecimal digits) of the configured write key;
+// empty when there is none.
+std::string WriteKeyIdHex();
+
+// Fails (nothing written) when the file was encrypted and the write key is
+// not its key: a change never moves a file to another key (rekey does).
+void RequireKeepsItsKey(const LoadedMapping& loaded);
+
+// Fails (nothing written) when the file was encrypted and the write key is
+// not its key, or when the file changed since it was read.
 void RequireWritable(const LoadedMapping& loaded);
 
 // Writes `document` to `loaded.path` in the form `loaded.info` gives, keeping
