@@ -21,7 +21,7 @@ PrivateDir::PrivateDir() {
     const std::string candidate = (base / name).string();
     if (os::MakePrivateDirectory(candidate, &reason)) {
       m_path = candidate;
-      os::RemoveOnExitSignal("", m_path);
+      m_signalSlot = os::RemoveOnExitSignal("", m_path);
       return;
     }
     if (std::filesystem::exists(candidate, error)) continue;
@@ -31,7 +31,7 @@ PrivateDir::PrivateDir() {
 }
 
 PrivateDir::~PrivateDir() {
-  os::ForgetOnExitSignal();
+  os::ForgetOnExitSignal(m_signalSlot);
   std::error_code ignored;
   std::filesystem::remove_all(m_path, ignored);
 }
@@ -42,7 +42,7 @@ std::string PrivateDir::Add(const std::string& name, const std::string& bytes) {
   if (!os::WritePrivateFile(file, bytes, &reason)) {
     throw ToolFailure("cannot write the private file " + file + ": " + reason);
   }
-  os::RemoveOnExitSignal(file, m_path);
+  os::RemoveOnExitSignalAt(m_signalSlot, file, m_path);
   return file;
 }
 

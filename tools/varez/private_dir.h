@@ -27,6 +27,8 @@ class PrivateDir {
 
  private:
   std::string m_path;
+  // The slot that removes it on a signal.
+  int m_signalSlot = -1;
 };
 
 }  // namespace varez_tool

@@ -35,11 +35,14 @@ bool ReadableByOthers(const std::string& path);
 // What to tell a user who should make `path` private, e.g. "chmod 600 PATH".
 std::string MakePrivateHint(const std::string& path);
 
-// Until ForgetOnExitSignal, a signal that ends the process (interrupt,
-// termination, hang-up) first removes `file` and then the directory `dir`
-// (either may be empty). One pair at a time.
-void RemoveOnExitSignal(const std::string& file, const std::string& dir);
-void ForgetOnExitSignal();
+// Until the slot is given back with ForgetOnExitSignal, a signal that ends
+// the process (interrupt, termination, hang-up) first removes `file` and
+// then the directory `dir` (either may be empty). Returns the slot, which
+// RemoveOnExitSignalAt changes; a few slots are held at once (nested scratch
+// directories), -1 when all are taken.
+int RemoveOnExitSignal(const std::string& file, const std::string& dir);
+void RemoveOnExitSignalAt(int slot, const std::string& file, const std::string& dir);
+void ForgetOnExitSignal(int slot);
 
 struct EditorResult {
   // The editor was started and ended with status 0.

@@ -17,9 +17,13 @@ namespace {
 
 // What a signal handler removes. Plain arrays: a handler may not allocate.
 constexpr std::size_t kPathCapacity = 4096;
-char g_signalFile[kPathCapacity];
-char g_signalDir[kPathCapacity];
-volatile sig_atomic_t g_signalArmed = 0;
+constexpr int kSlots = 4;
+struct Removal {
+  char file[kPathCapacity];
+  char dir[kPathCapacity];
+  volatile sig_atomic_t armed;
+};
+Removal g_removals[kSlots];
 
 void CopyPath(const std::string& path, char* target) {
   const std::size_t size = path.size() < kPathCapacity - 1 ? path.size() : kPathCapacity - 1;
@@ -28,9 +32,10 @@ void CopyPath(const std::string& path, char* target) {
 }
 
 extern "C" void RemoveAndResignal(int signal) {
-  if (g_signalArmed) {
-    if (g_signalFile[0] != '\0') unlink(g_signalFile);
-    if (g_signalDir[0] != '\0') rmdir(g_signalDir);
+  for (Removal& removal : g_removals) {
+    if (!removal.armed) continue;
+    if (removal.file[0] != '\0') unlink(removal.file);
+    if (removal.dir[0] != '\0') rmdir(removal.dir);
   }
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
@@ -88,27 +93,32 @@ bool ReadableByOthers(const std::string& path) {
 
 std::string MakePrivateHint(const std::string& path) { return "chmod 600 " + path; }
 
-void RemoveOnExitSignal(const std::string& file, const std::string& dir) {
-  g_signalArmed = 0;
-  CopyPath(file, g_signalFile);
-  CopyPath(dir, g_signalDir);
-  g_signalArmed = 1;
-  for (const int signal : kExitSignals) {
-    struct sigaction action {};
-    action.sa_handler = RemoveAndResignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
+int RemoveOnExitSignal(const std::string& file, const std::string& dir) {
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (g_removals[slot].armed) continue;
+    RemoveOnExitSignalAt(slot, file, dir);
+    for (const int signal : kExitSignals) {
+      struct sigaction action {};
+      action.sa_handler = RemoveAndResignal;
+      sigemptyset(&action.sa_mask);
+      sigaction(signal, &action, nullptr);
+    }
+    return slot;
   }
+  return -1;
 }
 
-void ForgetOnExitSignal() {
-  g_signalArmed = 0;
-  for (const int signal : kExitSignals) {
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    sigaction(signal, &standard, nullptr);
-  }
+void RemoveOnExitSignalAt(int slot, const std::string& file, const std::string& dir) {
+  if (slot < 0 || slot >= kSlots) return;
+  g_removals[slot].armed = 0;
+  CopyPath(file, g_removals[slot].file);
+  CopyPath(dir, g_removals[slot].dir);
+  g_removals[slot].armed = 1;
+}
+
+void ForgetOnExitSignal(int slot) {
+  if (slot < 0 || slot >= kSlots) return;
+  g_removals[slot].armed = 0;
 }
 
 EditorResult RunEditor(const std::string& editor, const std::string& file) {

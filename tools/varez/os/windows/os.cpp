@@ -38,14 +38,20 @@ std::string LastErrorText() {
   return reason;
 }
 
-std::wstring g_signalFile;
-std::wstring g_signalDir;
-volatile LONG g_signalArmed = 0;
+constexpr int kSlots = 4;
+struct Removal {
+  std::wstring file;
+  std::wstring dir;
+  volatile LONG armed = 0;
+};
+Removal g_removals[kSlots];
+bool g_handlerSet = false;
 
 BOOL WINAPI RemoveOnControl(DWORD) {
-  if (g_signalArmed) {
-    if (!g_signalFile.empty()) DeleteFileW(g_signalFile.c_str());
-    if (!g_signalDir.empty()) RemoveDirectoryW(g_signalDir.c_str());
+  for (Removal& removal : g_removals) {
+    if (!removal.armed) continue;
+    if (!removal.file.empty()) DeleteFileW(removal.file.c_str());
+    if (!removal.dir.empty()) RemoveDirectoryW(removal.dir.c_str());
   }
   return FALSE;  // the default handler ends the process
 }
@@ -103,17 +109,27 @@ std::string MakePrivateHint(const std::string& path) {
   return "remove other users from the file's access list (icacls " + path + ")";
 }
 
-void RemoveOnExitSignal(const std::string& file, const std::string& dir) {
-  g_signalArmed = 0;
-  g_signalFile = Wide(file);
-  g_signalDir = Wide(dir);
-  g_signalArmed = 1;
-  SetConsoleCtrlHandler(RemoveOnControl, TRUE);
+int RemoveOnExitSignal(const std::string& file, const std::string& dir) {
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (g_removals[slot].armed) continue;
+    RemoveOnExitSignalAt(slot, file, dir);
+    if (!g_handlerSet) g_handlerSet = SetConsoleCtrlHandler(RemoveOnControl, TRUE) != 0;
+    return slot;
+  }
+  return -1;
 }
 
-void ForgetOnExitSignal() {
-  g_signalArmed = 0;
-  SetConsoleCtrlHandler(RemoveOnControl, FALSE);
+void RemoveOnExitSignalAt(int slot, const std::string& file, const std::string& dir) {
+  if (slot < 0 || slot >= kSlots) return;
+  g_removals[slot].armed = 0;
+  g_removals[slot].file = Wide(file);
+  g_removals[slot].dir = Wide(dir);
+  g_removals[slot].armed = 1;
+}
+
+void ForgetOnExitSignal(int slot) {
+  if (slot < 0 || slot >= kSlots) return;
+  g_removals[slot].armed = 0;
 }
 
 EditorResult RunEditor(const std::string& editor, const std::string& file) {
