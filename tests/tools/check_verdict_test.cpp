@@ -52,6 +52,13 @@ TEST_F(CheckVerdictTest, OnlyAMappingFileReadsWithoutErrors) {
     const ProcessResult lenient = Varez({"check", "--lenient", map});
     EXPECT_EQ(lenient.status, v.lenientPasses ? 0 : 1) << lenient.out << lenient.err;
   }
+  // show shows what the reader took, and says that there is more.
+  const ProcessResult shown = VarezOk({"show", WriteFile("j.map", "{\"version\": 3}\n")});
+  EXPECT_NE(shown.err.find("varez: warning: " + PathOf("j.map") +
+                           ": 3 problems ('varez check' "
+                           "lists them)"),
+            std::string::npos)
+      << shown.err;
   // A byte order mark is skipped: the version stays.
   const std::string bom = WriteFile("bom.map", "\xef\xbb\xbf" + example);
   EXPECT_NE(VarezOk({"check", bom}).out.find("  version: 7\n"), std::string::npos);

@@ -4,6 +4,7 @@
 #include <set>
 #include <system_error>
 
+#include "console.h"
 #include "failure.h"
 #include "file_access.h"
 #include "input.h"
@@ -139,6 +140,11 @@ LoadedMapping LoadMapping(const std::string& path, VAREZ& document, LoadPurpose 
     varez::ReadMappingBytes(document, bytes.data(), bytes.size(), loaded.diagnostics);
   }
   RequireRead(path, loaded.diagnostics, purpose);
+  if (purpose == LoadPurpose::kRead && loaded.diagnostics.total() > 0) {
+    // What is shown is what the reader took; the lines it skipped are not.
+    Warn(ShownPath(path) + ": " + Counted(loaded.diagnostics.total(), "problem") +
+         " ('varez check' lists them); shown is what the reader took");
+  }
   loaded.info = FormOf(loaded.diagnostics);
   return loaded;
 }
