@@ -151,6 +151,11 @@ TEST_F(JsonTest, ImportOverAFileCarriesOnItsVersionFormAndKeyAndKeepsABackup) {
   EXPECT_EQ(ReadFile("board.map").rfind("Version: 9\n", 0), 0u);
   EXPECT_EQ(Files(), (std::set<std::string>{"board.map", "in.json"}));
 
+  // A file with lines the reader skips is replaced whole all the same.
+  WriteFile("board.map", "Version: 3\n\nREMARK: old\nFPT: \"A\"\nQVP: \"L\" \"S\" T F F\n\n");
+  VarezOk({"import", jsonFile, "-o", map, "--no-keep-backup"}, keys);
+  EXPECT_EQ(ReadFile("board.map").rfind("Version: 4\n", 0), 0u);
+
   // A file there that is no readable mapping file is not replaced.
   WriteFile("board.map", "Version: 3\n\nFPT: \"A\" extra\n");
   const ProcessResult refused = Varez({"import", jsonFile, "-o", map}, keys);

@@ -79,7 +79,7 @@ int Import(const ImportOptions& options) {
     // It is read (and let go) before the JSON, so that the two documents are
     // never held at once.
     OwnedDocument existing;
-    previous = LoadMapping(options.map, existing.get(), LoadPurpose::kChange);
+    previous = LoadMapping(options.map, existing.get(), LoadPurpose::kReplace);
     previousVersion = existing.get().GetVersion();
     if (!options.encrypt && !options.plain) {
       encrypted = previous.info.encrypted;

@@ -118,11 +118,12 @@ LoadedMapping LoadMapping(const std::string& path, VAREZ& document, LoadPurpose 
   const PathKind kind = KindOf(path);
   if (kind == PathKind::kDirectory) throw FileFailure(path, "is a directory, not a mapping file");
   if (kind == PathKind::kMissing) throw FileFailure(path, "no such file");
-  if (kind == PathKind::kStream && purpose == LoadPurpose::kChange) {
+  const bool inPlace = purpose == LoadPurpose::kChange || purpose == LoadPurpose::kReplace;
+  if (kind == PathKind::kStream && inPlace) {
     throw FileFailure(path, path == "-" ? "standard input cannot be changed in place"
                                         : "is not a regular file; it cannot be changed in place");
   }
-  if (kind == PathKind::kRegular && purpose != LoadPurpose::kChange) {
+  if (kind == PathKind::kRegular && !inPlace) {
     // The library reads the file itself, once.
     std::error_code sizeError;
     const LongStep step("reading " + ShownPath(path), std::filesystem::file_size(path, sizeError));

@@ -68,6 +68,10 @@ enum class LoadPurpose {
   // Only read, and whatever the reader takes of it is enough (check reports
   // the diagnostics itself).
   kInspect,
+  // The file will be replaced whole (import over it): it must be a regular
+  // file that the reader reads to its end; lines it skips go to the backup
+  // with the rest of the old text.
+  kReplace,
 };
 
 // Reads the mapping file at `path` (exactly once; "-" is standard input) into
