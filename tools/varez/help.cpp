@@ -74,13 +74,16 @@ void SetUpTopHelp(CLI::App& app) {
       "examples.\n"
       "FILE may be - for standard input; -o - writes to standard output.\n\n"
       "Environment:\n"
-      "  VAREZ_KEY_FILE   the key file for encrypted files (--key-file overrides it)\n\n"
+      "  VAREZ_KEY_FILE   the key file for encrypted files (--key-file overrides it)\n"
+      "  VISUAL, EDITOR   the editor of 'varez edit' (else vi)\n"
+      "  TMPDIR           where private scratch directories are made\n\n"
       "Exit status:\n"
       "  0  done\n"
       "  1  the operation failed (a missing, damaged or malformed file, no key, no such part);\n"
       "     nothing changed\n"
       "  2  usage error (an unknown command or option, a missing argument)\n"
-      "  3  a file was changed, but what followed failed (the report could not be printed)\n");
+      "  3  a file was changed, but what followed failed (the report could not be printed)\n"
+      "'varez diff' exits as diff does: 0 the same, 1 different, 2 trouble.\n");
 }
 
 std::string HelpOf(const CLI::App* command) { return command->help(); }
