@@ -34,6 +34,7 @@
 #define VAREZ_KEYS_H
 
 #include <string>
+#include <vector>
 
 #include "varez/export.h"
 #include "varez/keytable.h"
@@ -81,6 +82,28 @@ struct FileInfo {
 // message in *error (when not null), when the path cannot be read (a
 // directory, no permission) or info is null.
 VAREZ_EXPORT bool InspectFile(const char* path, FileInfo* info, std::string* error);
+
+// A configured key as tools may show it: its name and the identifier that
+// files under it carry. Never its bytes.
+struct ConfiguredKey {
+  std::string name;
+  // 64 lower-case hexadecimal digits.
+  std::string key_id_hex;
+};
+
+// The configured keys in their order (the write key first). True with an
+// empty list when no source is set; false, with the reason in *error (when
+// not null) and an empty list, when the source in use cannot be used or
+// `keys` is null.
+VAREZ_EXPORT bool ListConfiguredKeys(std::vector<ConfiguredKey>* keys, std::string* error);
+
+// A new key line for a key file: `name`, a blank and 32 hexadecimal digits
+// of 16 bytes from the system's strong random generator (OpenSSL on POSIX,
+// the system's on Windows). False, with the reason in *error (when not
+// null), when `name` cannot stand in a key file (empty, white space, a
+// control byte, a trailing colon), when no random bytes can be had, or when
+// `line` is null. The line holds a secret: write it to a private file only.
+VAREZ_EXPORT bool MakeKeyLine(const char* name, std::string* line, std::string* error);
 
 // True, with the reason in *error (when not null), when the key source in use
 // (VAREZ_KEY_FILE, the file given to UseKeyFile, the table given to

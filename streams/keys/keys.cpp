@@ -1,10 +1,12 @@
 // The public face of the key configuration.
 #include "varez/keys.h"
 
+#include "platform/crypto.h"
 #include "platform/env.h"
 #include "streams/container.h"
 #include "streams/container_format.h"
 #include "streams/keys/key_configuration.h"
+#include "streams/keys/key_file.h"
 #include "streams/keys/key_id.h"
 
 namespace varez {
@@ -83,6 +85,56 @@ bool KeyConfigurationError(std::string* error) {
   const keys::KeyState keys = keys::CurrentKeys();
   if (keys.keys != nullptr || keys.error.empty()) return false;
   SetError(error, keys.error);
+  return true;
+}
+
+bool ListConfiguredKeys(std::vector<ConfiguredKey>* keys, std::string* error) {
+  if (keys == nullptr) {
+    SetError(error, "no place for the answer was given");
+    return false;
+  }
+  keys->clear();
+  const keys::KeyState state = keys::CurrentKeys();
+  if (!state.error.empty()) {
+    SetError(error, state.error);
+    return false;
+  }
+  if (state.keys == nullptr) return true;
+  for (long i = 0; i < state.keys->size(); ++i) {
+    const std::string& name = state.keys->name(i);
+    keys->push_back(ConfiguredKey{name, KeyIdHex(name.c_str())});
+  }
+  return true;
+}
+
+bool MakeKeyLine(const char* name, std::string* line, std::string* error) {
+  if (line == nullptr) {
+    SetError(error, "no place for the answer was given");
+    return false;
+  }
+  line->clear();
+  unsigned char bytes[platform::kAesKeySize];
+  if (!platform::RandomBytes(bytes, sizeof bytes)) {
+    SetError(error, "the system's random generator gave no bytes");
+    return false;
+  }
+  std::string made = std::string(name != nullptr ? name : "") + " " + Hex(bytes, sizeof bytes);
+  platform::SecureWipe(bytes, sizeof bytes);
+  // The key file's own parser judges the line, so that what is made is what
+  // a key file takes.
+  roz_keytable table;
+  unsigned badLine = 0;
+  std::string reason;
+  const bool taken = keys::ParseKeyFile(made, &table, &badLine, &reason) &&
+                     table.names.size() == 1 && table.names.front() == (name ? name : "");
+  for (std::vector<unsigned char>& key : table.keys) platform::SecureWipe(key.data(), key.size());
+  if (!taken) {
+    platform::SecureWipe(made.data(), made.size());
+    SetError(error, reason.empty() ? "the name cannot stand in a key file" : reason);
+    return false;
+  }
+  *line = made;
+  platform::SecureWipe(made.data(), made.size());
   return true;
 }
 

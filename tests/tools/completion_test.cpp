@@ -58,6 +58,9 @@ TEST_F(CompletionTest, BashCompletesCommandsAndTheOptionsTheHelpLists) {
   EXPECT_EQ(Complete("varez sh", 1), "show\n");
   EXPECT_EQ(Complete("varez --key-file k.keys re", 3), "remove rename rekey\n");
   EXPECT_EQ(Complete("varez help se", 2), "select set\n");
+  EXPECT_EQ(Complete("varez key ", 2), "new list\n");
+  EXPECT_EQ(Words(Complete("varez key new -", 3)),
+            HelpOptions(VarezOk({"key", "new", "--help"}).out));
   for (const char* command : kCommands) {
     SCOPED_TRACE(command);
     const std::set<std::string> completed =

@@ -1,6 +1,6 @@
 # bash completion for varez. Installed to
 # share/bash-completion/completions/varez; to try it: source varez.bash
-_varez_commands="show check select deselect add remove rename set edit diff import encrypt decrypt rekey keyid help"
+_varez_commands="show check select deselect add remove rename set edit diff import encrypt decrypt rekey keyid key help"
 
 # The options of each command, as 'varez help COMMAND' lists them.
 _varez_options() {
@@ -19,6 +19,9 @@ _varez_options() {
     encrypt | decrypt) echo "-o --output $common" ;;
     rekey) echo "$common" ;;
     keyid) echo "-h --help" ;;
+    key) echo "$common" ;;
+    "key new") echo "--first $common" ;;
+    "key list") echo "$common" ;;
   esac
 }
 
@@ -51,6 +54,21 @@ _varez() {
       COMPREPLY=($(compgen -W "$_varez_commands" -- "$cur"))
     fi
     return
+  fi
+  if [[ "$command" == key ]]; then
+    local sub=""
+    for ((i = i + 1; i < COMP_CWORD; i++)); do
+      case "${COMP_WORDS[i]}" in
+        --key-file) ((i++)) ;;
+        -*) ;;
+        *) sub="${COMP_WORDS[i]}"; break ;;
+      esac
+    done
+    if [[ -z "$sub" && "$cur" != -* ]]; then
+      COMPREPLY=($(compgen -W "new list" -- "$cur"))
+      return
+    fi
+    [[ -n "$sub" ]] && command="key $sub"
   fi
   if [[ "$command" == help ]]; then
     COMPREPLY=($(compgen -W "$_varez_commands" -- "$cur"))

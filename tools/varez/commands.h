@@ -19,6 +19,9 @@ using Command = std::function<int()>;
 struct CommonOptions {
   std::string keyFile;
   bool quiet = false;
+  // The command makes or changes the key file itself (key new): keys are
+  // not set up from it before the command runs.
+  bool keysOfItsOwn = false;
 };
 
 void AddShowCommand(CLI::App& app, Command& chosen, CommonOptions& common);
@@ -27,6 +30,8 @@ void AddSelectCommand(CLI::App& app, Command& chosen, CommonOptions& common);
 void AddImportCommand(CLI::App& app, Command& chosen, CommonOptions& common);
 void AddEditCommand(CLI::App& app, Command& chosen, CommonOptions& common);
 void AddDiffCommand(CLI::App& app, Command& chosen, CommonOptions& common);
+// key new and key list.
+void AddKeyFileCommands(CLI::App& app, Command& chosen, CommonOptions& common);
 // deselect, add, remove, rename and set.
 void AddEditingVerbs(CLI::App& app, Command& chosen, CommonOptions& common);
 // encrypt, decrypt, rekey and keyid.

@@ -100,7 +100,8 @@ CommandWord FindCommandWord(int argc, char** argv) {
 }
 
 // "The following argument was not expected: --bogus" in the tool's words.
-std::string DescribeParseError(const CLI::ParseError& error) {
+std::string DescribeParseError(const CLI::ParseError& error, CLI::App& app,
+                               const std::string& command) {
   std::string what = error.what();
   const std::string extras = "not expected: ";
   const std::size_t at = what.find(extras);
@@ -108,6 +109,13 @@ std::string DescribeParseError(const CLI::ParseError& error) {
     const std::string rest = what.substr(at + extras.size());
     return (rest.size() > 1 && rest[0] == '-' ? "unknown option '" : "unexpected argument '") +
            rest + "'";
+  }
+  if (what == "A subcommand is required" && !command.empty()) {
+    std::vector<std::string> names;
+    for (const CLI::App* sub : app.get_subcommand(command)->get_subcommands({})) {
+      names.push_back(sub->get_name());
+    }
+    return "say what to do: " + Joined(names);
   }
   // "The option..." reads "the option..." after "varez: show: "; names in
   // capitals (FILE is required) stay.
@@ -134,6 +142,7 @@ int Run(int argc, char** argv) {
   AddEditingVerbs(app, chosen, common);
   AddDiffCommand(app, chosen, common);
   AddKeyCommands(app, chosen, common);
+  AddKeyFileCommands(app, chosen, common);
   AddKeyFileOption(app, common.keyFile);
   AddQuietOption(app, common.quiet);
   for (CLI::App* command : app.get_subcommands({})) {
@@ -188,12 +197,13 @@ int Run(int argc, char** argv) {
     return kExitSuccess;
   } catch (const CLI::ParseError& error) {
     const std::string where = command.word.empty() ? "" : command.word + ": ";
-    throw UsageFailure(where + DescribeParseError(error) + "\nvarez: see 'varez help " +
+    throw UsageFailure(where + DescribeParseError(error, app, command.word) +
+                       "\nvarez: see 'varez help " +
                        (command.word.empty() ? std::string() : command.word) + "'");
   }
   if (!chosen) throw UsageFailure("no command given; see 'varez --help'");
   SetQuiet(common.quiet);
-  SetUpKeys(common.keyFile);
+  if (!common.keysOfItsOwn) SetUpKeys(common.keyFile);
   const int status = chosen();
   // A result that could not be delivered (a full disk, a closed pipe) is a
   // failure, not a success.

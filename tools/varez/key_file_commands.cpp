@@ -1,0 +1,172 @@
+// varez key new NAME and varez key list: the key file's housekeeping. A new
+// key comes from the system's strong random generator through the library;
+// a key file the tool makes is readable by its owner alone; no command ever
+// prints key bytes.
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "commands.h"
+#include "console.h"
+#include "failure.h"
+#include "help.h"
+#include "input.h"
+#include "os/os.h"
+#include "printable.h"
+#include "varez/keys.h"
+
+namespace varez_tool {
+namespace {
+
+struct KeyNewOptions {
+  std::string name;
+  bool first = false;
+};
+
+// The key file the command works on: --key-file, else VAREZ_KEY_FILE.
+std::string KeyFileOf(const CommonOptions& common, const char* command) {
+  if (!common.keyFile.empty()) return common.keyFile;
+  const char* fromEnvironment = std::getenv("VAREZ_KEY_FILE");
+  if (fromEnvironment != nullptr && fromEnvironment[0] != '\0') return fromEnvironment;
+  throw UsageFailure(std::string(command) +
+                     ": name the key file with --key-file PATH or VAREZ_KEY_FILE");
+}
+
+// Puts `text` in place of the file at `path` in one step: a new file beside
+// it, with the old one's permission bits, moved over it.
+void Replace(const std::string& path, const std::string& text) {
+  const std::string temporary = path + ".varez-new";
+  std::string reason;
+  std::error_code ignored;
+  std::filesystem::remove(temporary, ignored);
+  if (!os::WritePrivateFile(temporary, text, &reason)) {
+    throw ToolFailure("cannot write " + Printable(path) + ": temp file " + Printable(temporary) +
+                      ": " + reason);
+  }
+  std::error_code error;
+  const std::filesystem::perms bits = std::filesystem::status(path, error).permissions();
+  if (!error) std::filesystem::permissions(temporary, bits, error);
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    std::filesystem::remove(temporary, ignored);
+    throw ToolFailure("cannot write " + Printable(path) + ": rename: " + error.message());
+  }
+}
+
+int KeyNew(const KeyNewOptions& options, const CommonOptions& common) {
+  const std::string path = KeyFileOf(common, "key new");
+  std::string line;
+  std::string reason;
+  if (!varez::MakeKeyLine(options.name.c_str(), &line, &reason)) {
+    throw UsageFailure("key new: " + Printable(options.name) + ": " + reason);
+  }
+  const std::string id = varez::KeyIdHex(options.name.c_str());
+  const PathKind kind = KindOf(path);
+  bool writeKey = options.first;
+  if (kind == PathKind::kMissing) {
+    if (!os::WritePrivateFile(path, line + "\n", &reason)) {
+      throw ToolFailure("cannot make the key file " + Printable(path) + ": " + reason);
+    }
+    writeKey = true;
+  } else {
+    if (kind != PathKind::kRegular) throw FileFailure(path, "is not a regular file");
+    if (!varez::UseKeyFile(path.c_str(), &reason)) throw ToolFailure(reason);
+    std::vector<varez::ConfiguredKey> keys;
+    varez::ListConfiguredKeys(&keys, nullptr);
+    for (const varez::ConfiguredKey& key : keys) {
+      if (key.name == options.name) {
+        throw FileFailure(path,
+                          "has a key " + Printable(options.name) + " already; nothing written");
+      }
+    }
+    if (os::ReadableByOthers(path)) {
+      Warn("the key file " + Printable(path) +
+           " can be read by other users; it stays so: " + os::MakePrivateHint(path));
+    }
+    std::string text = ReadAllBytes(path);
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text = options.first ? line + "\n" + text : text + line + "\n";
+    Replace(path, text);
+  }
+  ReportDone(Printable(path) + ": added key " + Printable(options.name) + " (id " + id + ")" +
+             (writeKey ? ", the write key" : ""));
+  return kExitSuccess;
+}
+
+int KeyList(const CommonOptions& common) {
+  const std::string path = KeyFileOf(common, "key list");
+  std::string reason;
+  if (!varez::UseKeyFile(path.c_str(), &reason)) throw ToolFailure(reason);
+  std::vector<varez::ConfiguredKey> keys;
+  if (!varez::ListConfiguredKeys(&keys, &reason)) throw ToolFailure(reason);
+  std::string out;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    out += Printable(keys[i].name) + "  " + keys[i].key_id_hex + (i == 0 ? "  (write key)" : "") +
+           "\n";
+  }
+  Out(out);
+  return kExitSuccess;
+}
+
+const CommandHelp kKeyHelp = {
+    "key",
+    "key new|list [--key-file PATH]",
+    "Make a new key in a key file, or list a key file's keys",
+    "The key file is --key-file PATH, else VAREZ_KEY_FILE. Keys are never printed: only their\n"
+    "names and the identifiers that files under them carry.",
+    "  $ varez key new line-2026 --key-file my.keys\n"
+    "  $ varez key list --key-file my.keys",
+    false};
+
+const CommandHelp kKeyNewHelp = {
+    "new",
+    "key new [--first] [--key-file PATH] NAME",
+    "Add a key of 16 random bytes named NAME to the key file (made, readable by you alone, "
+    "when missing)",
+    "The bytes come from the system's strong random generator. The key goes at the end of the\n"
+    "file; --first puts it first, which makes it the write key (to rotate keys: key new\n"
+    "--first, then varez rekey every file). The first key of a new file is its write key.",
+    "  $ varez key new line-2026 --first --key-file my.keys\n"
+    "  my.keys: added key line-2026 (id 3c1f...), the write key",
+    true};
+
+const CommandHelp kKeyListHelp = {
+    "list",
+    "key list [--key-file PATH]",
+    "List the names and key identifiers of the key file's keys, the write key first",
+    nullptr,
+    "  $ varez key list --key-file my.keys",
+    false};
+
+}  // namespace
+
+void AddKeyFileCommands(CLI::App& app, Command& chosen, CommonOptions& common) {
+  CLI::App* key = AddCommand(app, kKeyHelp);
+  key->require_subcommand(1);
+  AddKeyFileOption(*key, common.keyFile);
+  AddQuietOption(*key, common.quiet);
+
+  auto options = std::make_shared<KeyNewOptions>();
+  CLI::App* keyNew = AddCommand(*key, kKeyNewHelp);
+  keyNew->add_option("NAME", options->name, "The new key's name")->required();
+  keyNew->add_flag("--first", options->first, "Put it first: it becomes the write key");
+  AddKeyFileOption(*keyNew, common.keyFile);
+  AddQuietOption(*keyNew, common.quiet);
+  keyNew->callback([options, &chosen, &common] {
+    common.keysOfItsOwn = true;
+    chosen = [options, &common] { return KeyNew(*options, common); };
+  });
+
+  CLI::App* keyList = AddCommand(*key, kKeyListHelp);
+  AddKeyFileOption(*keyList, common.keyFile);
+  AddQuietOption(*keyList, common.quiet);
+  keyList->callback([&chosen, &common] {
+    common.keysOfItsOwn = true;
+    chosen = [&common] { return KeyList(common); };
+  });
+}
+
+}  // namespace varez_tool
