@@ -1,12 +1,13 @@
 #include "write_back.h"
 
+#include <vector>
+
 #include "console.h"
 #include "failure.h"
 #include "file_access.h"
 #include "file_stamp.h"
 #include "os/os.h"
 #include "printable.h"
-#include "private_dir.h"
 #include "progress.h"
 #include "varez/write_report.h"
 
@@ -19,20 +20,9 @@ std::string DescribeOutcome(const WriteOutcome& outcome) {
 }
 
 std::string WriteKeyIdHex() {
-  // What the library would write under: the header of a tiny encrypted text
-  // names the write key, and InspectFile reads it back.
-  const std::string probe = "Version: 1\n\n";
-  std::string bytes;
-  std::string reason;
-  if (!varez::EncodeMappingText(probe.data(), probe.size(), true, &bytes, &reason)) {
-    return std::string();
-  }
-  PrivateDir scratch;
-  varez::FileInfo info{};
-  if (!varez::InspectFile(scratch.Add("probe.map", bytes).c_str(), &info, nullptr)) {
-    return std::string();
-  }
-  return info.key_id_hex;
+  std::vector<varez::ConfiguredKey> keys;
+  if (!varez::ListConfiguredKeys(&keys, nullptr) || keys.empty()) return std::string();
+  return keys.front().key_id_hex;
 }
 
 void RequireKeepsItsKey(const LoadedMapping& loaded) {
