@@ -37,9 +37,15 @@ varez_ensure_packages() {
   if [ "$need_i386" -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
     varez_as_root dpkg --add-architecture i386
   fi
-  varez_as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  # Another package manager may hold the lock (an unattended upgrade): wait for
+  # it, up to ten minutes, instead of failing at once.
+  local lock=(-o DPkg::Lock::Timeout=600)
+  if pgrep -x 'apt|apt-get|dpkg|unattended-upgr' >/dev/null 2>&1; then
+    echo "varez: another package manager is running; waiting for it (up to 10 minutes)"
+  fi
+  varez_as_root env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" update -q
   varez_as_root env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
+    apt-get "${lock[@]}" install -y -q --no-install-recommends "${missing[@]}"
 }
 
 # What building the library and the tool needs.
