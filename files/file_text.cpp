@@ -89,11 +89,30 @@ EQV_File_RetVal ReadWholeFile(const std::string& path, std::string* bytes,
   return EQV_File_Success;
 }
 
-bool IsMappingText(std::string_view text) {
-  for (char c : text) {
-    if (IsControlByte(static_cast<unsigned char>(c))) return false;
+namespace {
+
+// Whether `text` holds a control byte. A block of bytes is tested without a
+// branch inside it, which the compiler turns into vector compares: this runs
+// over every decrypted text, tens of megabytes, before it is read.
+bool HoldsControlByte(std::string_view text) {
+  constexpr std::size_t kBlock = 64;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t at = 0;
+  for (; at + kBlock <= text.size(); at += kBlock) {
+    unsigned found = 0;
+    for (std::size_t i = 0; i < kBlock; ++i) found |= IsControlByte(bytes[at + i]) ? 1u : 0u;
+    if (found != 0) return true;
   }
-  return text.empty() || BeginsWithRecord(text);
+  for (; at < text.size(); ++at) {
+    if (IsControlByte(bytes[at])) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsMappingText(std::string_view text) {
+  return !HoldsControlByte(text) && (text.empty() || BeginsWithRecord(text));
 }
 
 EQV_File_RetVal DecodeFileBytes(std::string* bytes, const keys::KeySet* keys, TextOrigin* origin,

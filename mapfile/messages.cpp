@@ -5,12 +5,31 @@ namespace {
 
 const char kHexDigits[] = "0123456789abcdef";
 
+constexpr bool IsUnwritable(unsigned byte) { return (byte < 0x20 && byte != '\t') || byte == 0x7f; }
+
+// Per byte value: whether a plain value ends there.
+struct PlainStops {
+  bool at[256];
+  constexpr PlainStops() : at() {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      at[byte] = byte == 0 || byte == '"' || IsUnwritable(byte);
+    }
+  }
+};
+constexpr PlainStops kPlainStops;
+
 }  // namespace
+
+std::size_t PlainValueLength(const char* value) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(value);
+  std::size_t length = 0;
+  while (!kPlainStops.at[bytes[length]]) ++length;
+  return length;
+}
 
 std::size_t FindUnwritableByte(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if ((byte < 0x20 && byte != '\t') || byte == 0x7f) return i;
+    if (IsUnwritable(static_cast<unsigned char>(text[i]))) return i;
   }
   return std::string_view::npos;
 }

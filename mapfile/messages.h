@@ -20,6 +20,13 @@ constexpr bool IsForeignControl(unsigned char byte) {
 // npos.
 std::size_t FindUnwritableByte(std::string_view text);
 
+// How many bytes of the zero-terminated `value` come before its end, its
+// first double quote or its first byte that a value cannot hold: the whole
+// length of a value that is written in plain quotes. What
+// strcspn(value, "\"" and those bytes) gives, by a table instead of a set
+// too large for the C library's fast path.
+std::size_t PlainValueLength(const char* value);
+
 // `text` in double quotes, control bytes shown as \xHH,
 // cut to at most `limit` bytes of it with "..." behind.
 std::string Shown(std::string_view text, std::size_t limit = 60);

@@ -36,14 +36,9 @@ bool IsEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
 // one could not be told from noise when read).
 enum class Shape { kPlain, kQuoted, kUnwritable };
 
-// The bytes a plain value stops at: the double quote and every control byte
-// but tab.
-constexpr char kStops[] =
-    "\"\x01\x02\x03\x04\x05\x06\x07\x08\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15"
-    "\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x7f";
-
 Shape ShapeOf(const char* value, std::size_t* length) {
-  const std::size_t plain = std::strcspn(value, kStops);
+  // A plain value stops at its end, a double quote or a control byte but tab.
+  const std::size_t plain = PlainValueLength(value);
   *length = plain;
   if (value[plain] == '\0') return Shape::kPlain;
   if (value[plain] != format::kQuote ||

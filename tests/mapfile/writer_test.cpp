@@ -2,10 +2,12 @@
 // the text cannot carry.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "mapfile/messages.h"
 #include "mapfile_support.h"
 #include "varez/map_fpart.h"
 
@@ -151,6 +153,26 @@ TEST(WriterRefusal, ControlBytesInAnyWrittenFieldAreRefusedBeforeAnyFileIsTouche
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"board.map"})
         << c.field << ": no backup, no temporary file";
   }
+}
+
+// The table the writer scans values with stops where strcspn with the set of
+// stopping bytes stops, for every byte value in every position.
+TEST(WriterScan, APlainValueEndsWhereTheSetOfStoppingBytesSays) {
+  std::string stops = "\"";
+  for (int byte = 1; byte < 0x20; ++byte) {
+    if (byte != '\t') stops.push_back(static_cast<char>(byte));
+  }
+  stops.push_back('\x7f');
+  for (int byte = 1; byte < 256; ++byte) {
+    for (const std::string& around :
+         {std::string(), std::string("C:\\lib\\"), std::string(37, 'x')}) {
+      const std::string value = around + static_cast<char>(byte) + around;
+      EXPECT_EQ(varez::mapfile::PlainValueLength(value.c_str()),
+                std::strcspn(value.c_str(), stops.c_str()))
+          << "byte " << byte << " after " << around.size() << " bytes";
+    }
+  }
+  EXPECT_EQ(varez::mapfile::PlainValueLength(""), 0u);
 }
 
 TEST(WriterRefusal, ValuesThatAreNotWrittenDoNotCount) {

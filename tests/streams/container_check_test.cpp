@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fault_env.h"
+#include "files/file_text.h"
 #include "platform/env.h"
 #include "stream_support.h"
 #include "streams/aes_cbc.h"
@@ -93,6 +94,30 @@ TEST(ContainerCheck, RandomCipherTextsAgreeWhicheverWayTheyGo) {
     ASSERT_EQ(CheckedFromTail(bytes, kKey), whole) << "sample " << i;
   }
   EXPECT_GT(decrypted, 0) << "some random padding is valid by chance";
+}
+
+// The check of a decrypted text, made a block at a time, against the
+// definition byte by byte, with a control byte at every position of texts
+// around the block's size.
+TEST(MappingTextCheck, AControlByteAnywhereIsSeen) {
+  const auto control = [](unsigned char byte) {
+    return (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte == 0x7f;
+  };
+  const std::string head = "Version: 1\n\n";
+  std::mt19937 random(3);
+  for (std::size_t length : {0u, 1u, 63u, 64u, 65u, 127u, 200u}) {
+    std::string text = head;
+    for (std::size_t i = 0; i < length; ++i) text.push_back(static_cast<char>('a' + random() % 26));
+    EXPECT_TRUE(varez::files::IsMappingText(text)) << length;
+    for (std::size_t at = head.size(); at < text.size(); ++at) {
+      for (int byte : {0x00, 0x01, 0x09, 0x0a, 0x0d, 0x1f, 0x20, 0x7f, 0x80, 0xff}) {
+        std::string changed = text;
+        changed[at] = static_cast<char>(byte);
+        EXPECT_EQ(varez::files::IsMappingText(changed), !control(static_cast<unsigned char>(byte)))
+            << "byte " << byte << " at " << at << " of " << changed.size();
+      }
+    }
+  }
 }
 
 TEST(RangeRead, ThePlatformsReadGivesWhatTheSharedOneGives) {
