@@ -1,9 +1,6 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+
+#include "portable.h"
 
 namespace varez_test {
 namespace {
@@ -36,48 +35,48 @@ std::string OpensslCipher(const char* direction, const std::string& input,
 
 }  // namespace
 
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && *base ? base : "/tmp") + "/varez-test-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp failed for " + pattern);
-  }
-  path_ = pattern;
-}
+TempDir::TempDir() : path_(MakeUniqueDirectory(TempRoot(), "varez-test-")) {}
 
 TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  std::error_code error;
+  std::filesystem::remove_all(FsPath(path_), error);
+  if (!error) return;
+  // Windows removes no read-only file: clear the attribute a test set, then
+  // try once more.
+  for (std::filesystem::recursive_directory_iterator entry(FsPath(path_), error), end;
+       !error && entry != end; entry.increment(error)) {
+    SetReadOnly(Utf8(entry->path()), false);
+  }
+  std::filesystem::remove_all(FsPath(path_), error);
 }
 
 std::vector<std::string> TempDir::Entries() const {
   std::vector<std::string> names;
   std::error_code error;
-  for (std::filesystem::directory_iterator entry(path_, error), end; !error && entry != end;
-       entry.increment(error)) {
-    names.push_back(entry->path().filename().string());
+  for (std::filesystem::directory_iterator entry(FsPath(path_), error), end;
+       !error && entry != end; entry.increment(error)) {
+    names.push_back(Utf8(entry->path().filename()));
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
 std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(FsPath(path), std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(out.good()) << "could not write " << path;
 }
 
 bool Exists(const std::string& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0;
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(FsPath(path), error));
 }
 
 std::vector<char> Chars(const std::string& text) {
@@ -105,14 +104,13 @@ std::string FromHex(const std::string& hex) {
 }
 
 int Run(const std::string& command, std::string* output) {
-  std::FILE* pipe = popen(command.c_str(), "r");
+  std::FILE* pipe = OpenCommand(command);
   if (pipe == nullptr) return -1;
   output->clear();
   char chunk[4096];
   std::size_t got = 0;
   while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output->append(chunk, got);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return CloseCommand(pipe);
 }
 
 bool HaveOpenssl() {

@@ -9,8 +9,8 @@
 
 namespace varez_test {
 
-// A fresh, empty directory under $TMPDIR (or /tmp when TMPDIR is unset or
-// empty), named varez-test-XXXXXX. Throws std::runtime_error when it cannot
+// A fresh, empty directory under TempRoot() ($TMPDIR, else /tmp or the
+// Windows temp folder), named varez-test-XXXXXX. Throws std::runtime_error when it cannot
 // be made. The destructor removes it with everything in it; symbolic links
 // inside are removed, never followed.
 class TempDir {

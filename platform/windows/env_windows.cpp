@@ -1,0 +1,667 @@
+// The file operations on Windows: the wide (UTF-16) API throughout, so that
+// non-ASCII names work whatever the process's code page, and "\\?\" in front
+// of long absolute paths, so that paths beyond MAX_PATH work as well.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// <windows.h> maps MoveFile to MoveFileW; here it is the Env's operation.
+#undef MoveFile
+
+#include <fcntl.h>
+#include <io.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "platform/env.h"
+
+#ifndef ERROR_DISK_QUOTA_EXCEEDED
+#define ERROR_DISK_QUOTA_EXCEEDED 1295L
+#endif
+
+namespace varez::platform {
+namespace {
+
+// A move or a removal that another program's open handle blocks is tried
+// again for about this long before it is reported as in use: virus scanners
+// and indexers hold a file for moments only.
+constexpr DWORD kInUseRetryMs = 1000;
+constexpr DWORD kFirstRetryDelayMs = 10;
+constexpr DWORD kMaxRetryDelayMs = 200;
+
+// Paths at least this long (in UTF-16 units) go through "\\?\": the plain
+// API takes MAX_PATH characters with the terminator, and a directory's name
+// must leave room for an 8.3 file name in it.
+constexpr std::size_t kLongPath = MAX_PATH - 12;
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+ErrorKind KindOf(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_BAD_PATHNAME:
+      return ErrorKind::kNotFound;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return ErrorKind::kExists;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return ErrorKind::kAccessDenied;
+    case ERROR_WRITE_PROTECT:
+      return ErrorKind::kReadOnly;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_QUOTA_EXCEEDED:
+    case ERROR_FILE_TOO_LARGE:
+      return ErrorKind::kNoSpace;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      return ErrorKind::kInUse;
+    case ERROR_DIRECTORY:
+      return ErrorKind::kNotRegular;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ErrorKind::kTooLarge;
+    case ERROR_NOT_SAME_DEVICE:
+      return ErrorKind::kCrossDevice;
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_TOO_MANY_LINKS:
+      return ErrorKind::kNotSupported;
+    case ERROR_CRC:
+    case ERROR_SEEK:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+      return ErrorKind::kIo;
+    default:
+      return ErrorKind::kOther;
+  }
+}
+
+// The C runtime's errno, for failures of stdio that name no system error.
+ErrorKind KindOfErrno(int code) {
+  switch (code) {
+    case ENOENT:
+      return ErrorKind::kNotFound;
+    case EEXIST:
+      return ErrorKind::kExists;
+    case EACCES:
+      return ErrorKind::kAccessDenied;
+    case ENOSPC:
+    case EFBIG:
+      return ErrorKind::kNoSpace;
+    case ENOMEM:
+      return ErrorKind::kTooLarge;
+    case EIO:
+      return ErrorKind::kIo;
+    default:
+      return ErrorKind::kOther;
+  }
+}
+
+std::string Utf8(const wchar_t* text, std::size_t length) {
+  if (length == 0) return std::string();
+  const int wide_length = static_cast<int>(length);
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, wide_length, nullptr, 0, nullptr,
+                                         nullptr);
+  if (size <= 0) return std::string();
+  std::string result(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text, wide_length, &result[0], size, nullptr, nullptr);
+  return result;
+}
+
+// The system's text for `code`, in UTF-8, without the line end and the full
+// stop the system ends it with.
+std::string SystemMessage(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string text;
+  if (length > 0 && buffer != nullptr) text = Utf8(buffer, length);
+  if (buffer != nullptr) ::LocalFree(buffer);
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' ||
+                           text.back() == '.')) {
+    text.pop_back();
+  }
+  if (text.empty()) text = "system error " + std::to_string(code);
+  return text;
+}
+
+bool Fail(FileError* error, Step step, const std::string& path, DWORD code) {
+  if (error != nullptr) {
+    error->step = step;
+    error->kind = KindOf(code);
+    error->code = static_cast<int>(code);
+    error->path = path;
+    error->reason = SystemMessage(code);
+  }
+  return false;
+}
+
+bool FailLast(FileError* error, Step step, const std::string& path) {
+  return Fail(error, step, path, ::GetLastError());
+}
+
+bool Refuse(FileError* error, Step step, const std::string& path, ErrorKind kind,
+            const char* reason) {
+  if (error != nullptr) {
+    error->step = step;
+    error->kind = kind;
+    error->code = 0;
+    error->path = path;
+    error->reason = reason;
+  }
+  return false;
+}
+
+// A path that WidePath could not take.
+bool FailPath(FileError* error, Step step, const std::string& path) {
+  const DWORD code = ::GetLastError();
+  Fail(error, step, path, code);
+  if (error != nullptr && code == ERROR_NO_UNICODE_TRANSLATION) {
+    error->reason = "is not valid UTF-8 (paths are taken as UTF-8)";
+  }
+  return false;
+}
+
+// A failed stdio call: the system's error when the runtime passed one on,
+// else the runtime's own.
+bool FailStdio(FileError* error, Step step, const std::string& path) {
+  const unsigned long system_code = _doserrno;
+  if (system_code != 0) return Fail(error, step, path, static_cast<DWORD>(system_code));
+  const int code = errno;
+  if (error != nullptr) {
+    error->step = step;
+    error->kind = KindOfErrno(code);
+    error->code = 0;
+    error->path = path;
+    error->reason = code != 0 ? std::strerror(code) : "failed";
+  }
+  return false;
+}
+
+void ClearStdioErrors() {
+  errno = 0;
+  _doserrno = 0;
+}
+
+bool IsDelimiter(char c) { return c == '/' || c == '\\'; }
+
+bool IsDelimiter(wchar_t c) { return c == L'/' || c == L'\\'; }
+
+// The UTF-16 form of the UTF-8 `path` for the wide API: "\\?\" (or
+// "\\?\UNC\") in front of the full path when it is too long for the plain
+// API. False (ERROR_NO_UNICODE_TRANSLATION) when `path` is no valid UTF-8.
+bool WidePath(const std::string& path, std::wstring* wide) {
+  wide->clear();
+  if (path.empty()) return true;
+  if (path.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  const int length = static_cast<int>(path.size());
+  const int size =
+      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, nullptr, 0);
+  if (size <= 0) return false;
+  wide->resize(static_cast<std::size_t>(size));
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, &(*wide)[0], size);
+
+  // "\\?\" and "\\.\" paths go to the system as they are.
+  if (wide->size() >= 4 && IsDelimiter((*wide)[0]) && IsDelimiter((*wide)[1]) &&
+      ((*wide)[2] == L'?' || (*wide)[2] == L'.') && IsDelimiter((*wide)[3])) {
+    return true;
+  }
+  // The full path decides: a short relative name in a deep directory is as
+  // long as its directory.
+  const DWORD needed = ::GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
+  if (needed == 0 || needed < kLongPath) return true;
+  std::wstring full(needed, L'\0');
+  const DWORD written = ::GetFullPathNameW(wide->c_str(), needed, &full[0], nullptr);
+  if (written == 0 || written >= needed) return true;
+  full.resize(written);
+  if (full.size() >= 2 && full[0] == L'\\' && full[1] == L'\\') {
+    *wide = L"\\\\?\\UNC\\" + full.substr(2);
+  } else {
+    *wide = L"\\\\?\\" + full;
+  }
+  return true;
+}
+
+// The UTF-8 form of a path the system gave, without "\\?\" where the path
+// does without it.
+std::string NarrowPath(const std::wstring& wide) {
+  std::wstring path = wide;
+  if (path.size() < kLongPath) {
+    if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
+      path = L"\\\\" + path.substr(8);
+    } else if (path.size() >= 6 && path.compare(0, 4, L"\\\\?\\") == 0 && path[5] == L':') {
+      path = path.substr(4);
+    }
+  }
+  return Utf8(path.data(), path.size());
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (valid()) ::CloseHandle(handle_);
+  }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+std::int64_t NanosecondsSinceEpoch(const FILETIME& time) {
+  // FILETIME counts 100 ns from 1601-01-01; the epoch lies 11644473600 s on.
+  const std::int64_t ticks = (static_cast<std::int64_t>(time.dwHighDateTime) << 32) |
+                             static_cast<std::int64_t>(time.dwLowDateTime);
+  return (ticks - INT64_C(116444736000000000)) * 100;
+}
+
+void DescribeAttributes(DWORD attributes, FileInfo* info) {
+  const bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  info->writable = !read_only;
+  info->mode = read_only ? 0444 : 0666;
+  info->type = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileType::kDirectory
+                                                            : FileType::kRegular;
+}
+
+bool IsMissing(DWORD code) {
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+// Whether `code` may come from another program's handle on the file: a
+// sharing violation, or the access denial that wine and virus scanners give
+// in its place.
+bool MayBeInUse(DWORD code) {
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED ||
+         code == ERROR_LOCK_VIOLATION || code == ERROR_USER_MAPPED_FILE;
+}
+
+// Calls `attempt` (which returns the system's error, or ERROR_SUCCESS) until
+// it succeeds, fails for another reason than an open handle, or the retry
+// time is up. Returns its last result.
+template <typename Attempt>
+DWORD RetryWhileInUse(Attempt attempt) {
+  DWORD waited = 0;
+  DWORD delay = kFirstRetryDelayMs;
+  for (;;) {
+    const DWORD code = attempt();
+    if (code == ERROR_SUCCESS || !MayBeInUse(code) || waited >= kInUseRetryMs) return code;
+    ::Sleep(delay);
+    waited += delay;
+    delay = delay * 2 < kMaxRetryDelayMs ? delay * 2 : kMaxRetryDelayMs;
+  }
+}
+
+// After the retries: an access denial stands when the file may not be
+// removed or renamed at all (its permissions, its read-only attribute);
+// otherwise another program's handle blocked the step.
+bool FailBlocked(FileError* error, Step step, const std::string& path, const std::wstring& wide,
+                 DWORD code) {
+  if (code == ERROR_ACCESS_DENIED) {
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      return Fail(error, step, path, code);
+    }
+    Handle probe(::CreateFileW(wide.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!probe.valid() && ::GetLastError() == ERROR_ACCESS_DENIED) {
+      return Fail(error, step, path, code);
+    }
+  }
+  if (MayBeInUse(code)) {
+    if (error != nullptr) {
+      Fail(error, step, path, code);
+      error->kind = ErrorKind::kInUse;
+      error->reason += " (another program has the file open)";
+    }
+    return false;
+  }
+  return Fail(error, step, path, code);
+}
+
+class WindowsEnv : public Env {
+ public:
+  bool GetInfo(const std::string& path, FileInfo* info, FileError* error) override {
+    *info = FileInfo();
+    std::wstring wide;
+    if (!WidePath(path, &wide)) return FailPath(error, Step::kInspect, path);
+    // Opening with no access right at all succeeds whoever holds the file,
+    // and follows symbolic links as POSIX stat does.
+    Handle file(::CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid()) {
+      const DWORD code = ::GetLastError();
+      if (IsMissing(code)) return true;
+      return DescribeByAttributes(path, wide, info, error);
+    }
+    const DWORD type = ::GetFileType(file.get());
+    if (type != FILE_TYPE_DISK) {
+      info->type = FileType::kOther;
+      return true;
+    }
+    BY_HANDLE_FILE_INFORMATION status{};
+    if (!::GetFileInformationByHandle(file.get(), &status)) {
+      return DescribeByAttributes(path, wide, info, error);
+    }
+    DescribeAttributes(status.dwFileAttributes, info);
+    info->size = (static_cast<std::uint64_t>(status.nFileSizeHigh) << 32) | status.nFileSizeLow;
+    info->device = status.dwVolumeSerialNumber;
+    info->inode = (static_cast<std::uint64_t>(status.nFileIndexHigh) << 32) |
+                  status.nFileIndexLow;
+    info->modified_ns = NanosecondsSinceEpoch(status.ftLastWriteTime);
+    return true;
+  }
+
+  bool ReadFile(const std::string& path, std::size_t limit, std::string* bytes,
+                FileError* error) override {
+    bytes->clear();
+    std::wstring wide;
+    if (!WidePath(path, &wide)) return FailPath(error, Step::kRead, path);
+    Handle file(::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid()) {
+      const DWORD code = ::GetLastError();
+      const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return Refuse(error, Step::kRead, path, ErrorKind::kNotRegular,
+                      "is a directory, not a file");
+      }
+      return Fail(error, Step::kRead, path, code);
+    }
+    const bool read = ReadOpened(file.get(), path, limit, bytes, error);
+    if (!read) std::string().swap(*bytes);
+    return read;
+  }
+
+  bool ResolveWriteTarget(const std::string& path, std::string* target,
+                          FileError* error) override {
+    *target = path;
+    std::wstring wide;
+    if (!WidePath(path, &wide)) return FailPath(error, Step::kResolve, path);
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    // No link at the last component (or no file yet): the path is the target.
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      return true;
+    }
+    Handle file(::CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid()) {
+      // A dangling link: the write creates the file it would point to only
+      // on POSIX; here it fails where it is used, with the system's reason.
+      return true;
+    }
+    std::wstring final_path(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD length = ::GetFinalPathNameByHandleW(
+          file.get(), &final_path[0], static_cast<DWORD>(final_path.size()),
+          FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+      if (length == 0) return FailLast(error, Step::kResolve, path);
+      if (length < final_path.size()) {
+        final_path.resize(length);
+        break;
+      }
+      final_path.resize(length + 1);
+    }
+    *target = NarrowPath(final_path);
+    return true;
+  }
+
+  std::FILE* CreateExclusive(const std::string& path, const NewFileMode& /*mode*/,
+                             FileError* error) override {
+    // Permission bits and owners are POSIX notions: a new file takes the
+    // security the directory passes on, and a replaced file keeps its own
+    // (ReplaceFileW).
+    std::wstring wide;
+    if (!WidePath(path, &wide)) {
+      FailPath(error, Step::kCreate, path);
+      return nullptr;
+    }
+    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      FailLast(error, Step::kCreate, path);
+      return nullptr;
+    }
+    ClearStdioErrors();
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+      FailStdio(error, Step::kCreate, path);
+      ::CloseHandle(handle);
+      ::DeleteFileW(wide.c_str());
+      return nullptr;
+    }
+    std::FILE* file = ::_fdopen(fd, "wb");
+    if (file == nullptr) {
+      FailStdio(error, Step::kCreate, path);
+      ::_close(fd);  // closes the handle as well
+      ::DeleteFileW(wide.c_str());
+      return nullptr;
+    }
+    return file;
+  }
+
+  bool SyncFile(std::FILE* file, const std::string& path, FileError* error) override {
+    ClearStdioErrors();
+    if (std::fflush(file) != 0) return FailStdio(error, Step::kWrite, path);
+    const intptr_t handle = ::_get_osfhandle(::_fileno(file));
+    if (handle == -1) return Fail(error, Step::kFlush, path, ERROR_INVALID_HANDLE);
+    if (!::FlushFileBuffers(reinterpret_cast<HANDLE>(handle))) {
+      return FailLast(error, Step::kFlush, path);
+    }
+    return true;
+  }
+
+  bool CloseFile(std::FILE* file, const std::string& path, FileError* error) override {
+    ClearStdioErrors();
+    if (std::fclose(file) != 0) return FailStdio(error, Step::kClose, path);
+    return true;
+  }
+
+  bool MoveFile(const std::string& from, const std::string& to, bool replace,
+                FileError* error) override {
+    std::wstring wide_from;
+    std::wstring wide_to;
+    if (!WidePath(from, &wide_from)) return FailPath(error, Step::kReplace, from);
+    if (!WidePath(to, &wide_to)) return FailPath(error, Step::kReplace, to);
+
+    if (!replace) {
+      // Without MOVEFILE_REPLACE_EXISTING an existing target fails the move
+      // whole (ERROR_ALREADY_EXISTS).
+      if (!::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        return FailLast(error, Step::kReplace, to);
+      }
+      return true;
+    }
+
+    // A read-only target is never replaced (ReplaceFileW would refuse it
+    // too, as access denied, which the retries below would take for a
+    // handle held open).
+    const DWORD attributes = ::GetFileAttributesW(wide_to.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      return Refuse(error, Step::kReplace, to, ErrorKind::kReadOnly, "is read-only");
+    }
+    const DWORD code = RetryWhileInUse([&]() -> DWORD {
+      return ReplaceOrMove(wide_from, wide_to);
+    });
+    if (code != ERROR_SUCCESS) return FailBlocked(error, Step::kReplace, to, wide_to, code);
+    return true;
+  }
+
+  bool SyncDirectoryOf(const std::string& /*path*/, FileError* /*error*/) override {
+    // A move with MOVEFILE_WRITE_THROUGH, and ReplaceFileW, are on the disk
+    // when they return; Windows has no handle on a directory to flush.
+    return true;
+  }
+
+  bool LinkFile(const std::string& existing, const std::string& link,
+                FileError* error) override {
+    std::wstring wide_existing;
+    std::wstring wide_link;
+    if (!WidePath(existing, &wide_existing)) return FailPath(error, Step::kLink, existing);
+    if (!WidePath(link, &wide_link)) return FailPath(error, Step::kLink, link);
+    if (!::CreateHardLinkW(wide_link.c_str(), wide_existing.c_str(), nullptr)) {
+      return FailLast(error, Step::kLink, link);
+    }
+    return true;
+  }
+
+  bool RemoveFile(const std::string& path, FileError* error) override {
+    std::wstring wide;
+    if (!WidePath(path, &wide)) return FailPath(error, Step::kRemove, path);
+    const DWORD code = RetryWhileInUse([&]() -> DWORD {
+      return ::DeleteFileW(wide.c_str()) ? ERROR_SUCCESS : ::GetLastError();
+    });
+    if (code != ERROR_SUCCESS) return FailBlocked(error, Step::kRemove, path, wide, code);
+    return true;
+  }
+
+ private:
+  // One attempt to put `from` in the place of `to`: ReplaceFileW over an
+  // existing target, so that it keeps its attributes, security and streams;
+  // a move for a new one. The system's error, or ERROR_SUCCESS.
+  static DWORD ReplaceOrMove(const std::wstring& from, const std::wstring& to) {
+    const DWORD attributes = ::GetFileAttributesW(to.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      if (::ReplaceFileW(to.c_str(), from.c_str(), nullptr,
+                         REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                         nullptr)) {
+        return ERROR_SUCCESS;
+      }
+      const DWORD code = ::GetLastError();
+      // ERROR_UNABLE_TO_MOVE_REPLACEMENT: the old target is gone already and
+      // the new text still lies under its temporary name; the move below
+      // puts it in place. A target removed meanwhile takes the move as well.
+      if (code != ERROR_UNABLE_TO_MOVE_REPLACEMENT && code != ERROR_FILE_NOT_FOUND) return code;
+    }
+    if (::MoveFileExW(from.c_str(), to.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return ERROR_SUCCESS;
+    }
+    return ::GetLastError();
+  }
+
+  // Refuses anything but a file on a disk, and takes the opened file's
+  // bytes, up to `limit`, into *bytes.
+  static bool ReadOpened(HANDLE file, const std::string& path, std::size_t limit,
+                         std::string* bytes, FileError* error) {
+    if (::GetFileType(file) != FILE_TYPE_DISK) {
+      return Refuse(error, Step::kRead, path, ErrorKind::kNotRegular,
+                    "is not a regular file (a pipe, a device or a socket)");
+    }
+    LARGE_INTEGER size_field{};
+    if (!::GetFileSizeEx(file, &size_field)) return FailLast(error, Step::kRead, path);
+    const auto size = static_cast<std::uint64_t>(size_field.QuadPart);
+    const std::uint64_t wanted = size < limit ? size : limit;
+    if (wanted > bytes->max_size()) {
+      return Refuse(error, Step::kRead, path, ErrorKind::kTooLarge,
+                    "is too large to hold in memory");
+    }
+    try {
+      // Read into a string of the file's size, so the text is held once; a
+      // file that grows meanwhile is read to its end (or to the limit).
+      bytes->resize(static_cast<std::size_t>(wanted));
+      std::size_t filled = 0;
+      for (;;) {
+        if (filled == bytes->size()) {
+          if (bytes->size() >= limit) break;
+          const std::size_t room = bytes->size() < 4096 ? 4096 : bytes->size();
+          bytes->resize(bytes->size() + (limit - bytes->size() < room ? limit - bytes->size()
+                                                                      : room));
+        }
+        const std::size_t left = bytes->size() - filled;
+        const DWORD part = left < (DWORD{1} << 30) ? static_cast<DWORD>(left) : DWORD{1} << 30;
+        DWORD got = 0;
+        if (!::ReadFile(file, &(*bytes)[filled], part, &got, nullptr)) {
+          return FailLast(error, Step::kRead, path);
+        }
+        if (got == 0) break;
+        filled += got;
+      }
+      bytes->resize(filled);
+    } catch (const std::bad_alloc&) {
+      return Refuse(error, Step::kRead, path, ErrorKind::kTooLarge,
+                    "is too large to hold in memory");
+    } catch (const std::length_error&) {
+      return Refuse(error, Step::kRead, path, ErrorKind::kTooLarge,
+                    "is too large to hold in memory");
+    }
+    return true;
+  }
+
+  // What the attributes tell of a path that cannot be opened at all (a
+  // system file held exclusively, a directory without the right to list
+  // it).
+  static bool DescribeByAttributes(const std::string& path, const std::wstring& wide,
+                                   FileInfo* info, FileError* error) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+      const DWORD code = ::GetLastError();
+      if (IsMissing(code)) return true;
+      return Fail(error, Step::kInspect, path, code);
+    }
+    DescribeAttributes(data.dwFileAttributes, info);
+    info->size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    info->modified_ns = NanosecondsSinceEpoch(data.ftLastWriteTime);
+    return true;
+  }
+};
+
+// Where the directory part of `path` ends: after its last delimiter, or
+// after a drive ("C:board.map" lies in drive C's current directory).
+std::string::size_type NameStart(const std::string& path) {
+  for (std::string::size_type i = path.size(); i > 0; --i) {
+    if (IsDelimiter(path[i - 1])) return i;
+  }
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Env& PlatformEnv() {
+  static WindowsEnv env;
+  return env;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::string::size_type start = NameStart(path);
+  if (start == 0) return ".";
+  if (!IsDelimiter(path[start - 1])) return path.substr(0, start);  // "C:"
+  const std::string::size_type delimiter = start - 1;
+  // The root keeps its delimiter: "/" and "\", "C:\".
+  if (delimiter == 0) return path.substr(0, 1);
+  if (delimiter == 2 && path[1] == ':') return path.substr(0, 3);
+  return path.substr(0, delimiter);
+}
+
+std::string FileNameOf(const std::string& path) { return path.substr(NameStart(path)); }
+
+}  // namespace varez::platform
