@@ -31,3 +31,8 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 # GoogleTest built for the target and the header-only libraries, offered to
 # the project's find_package calls.
 set(CMAKE_PROJECT_varez_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/cross-dependencies.cmake)
+
+# How a program under wine sees a path of the build machine: wine shows the
+# root of the Linux file system as drive Z:. Tests that hand a program a path
+# of the source or build tree put this in front.
+set(VAREZ_EMULATOR_PATH_PREFIX "Z:")

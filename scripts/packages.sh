@@ -59,3 +59,9 @@ VAREZ_TEST_PACKAGES=("${VAREZ_BUILD_PACKAGES[@]}" openssl python3 clang-format
                      libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
                      g++-multilib libssl-dev:i386 libgtest-dev:i386 libgmock-dev:i386
                      git groff-base bsdutils)
+
+# The Windows build: the mingw-w64 cross compiler with the posix thread model
+# (std::thread and std::mutex), GoogleTest's sources to build for it, and
+# wine to run its tests.
+VAREZ_WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix googletest wine wine32:i386)
+VAREZ_TEST_PACKAGES+=("${VAREZ_WINDOWS_PACKAGES[@]}")

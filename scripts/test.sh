@@ -3,6 +3,8 @@
 #   ci        warnings as errors; the benchmarks are compiled too (not run)
 #   sanitize  address and undefined-behaviour sanitizers, Debug
 #   m32       32-bit (-m32), as the library ships for a 32-bit platform
+#   windows-i686  the product itself: varez.dll and varez.exe cross-built
+#             with mingw-w64, the tests run under wine
 # and, where clang++ is installed, the library, the tool and the examples
 # compiled with clang++ as well (warnings as errors; the tests are not built
 # there, to keep the whole run short).
@@ -59,12 +61,35 @@ check() {
   if "$@"; then summary+=("$name: passed"); else failed+=("$name"); fi
 }
 
+# run_windows: the windows-i686 build, its tests under wine. The wine prefix
+# lies in build/wine and is made once. A wine server kept running for the
+# whole stage (started with its output detached, or ctest would wait on the
+# pipe it inherits) saves about two seconds per test; WINEDEBUG keeps wine
+# quiet but for DLLs that cannot be loaded.
+run_windows() {
+  if ! command -v wine >/dev/null 2>&1; then
+    failed+=("windows-i686 (wine is not installed)")
+    return
+  fi
+  export WINEPREFIX="$PWD/build/wine" WINEARCH=win32 WINEDEBUG=-all,err+module
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "=== windows-i686: making the wine prefix"
+    wineboot -i </dev/null >/dev/null 2>&1
+  fi
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+  run_build windows-i686 --preset windows-i686
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  unset WINEPREFIX WINEARCH WINEDEBUG
+}
+
 mkdir -p build
 check layout python3 scripts/check_layout.py
 check format bash scripts/check_format.sh
 run_build ci --preset ci -DVAREZ_BUILD_BENCH=ON
 run_build sanitize --preset sanitize
 run_build m32 --preset m32
+run_windows
 if command -v clang++ >/dev/null 2>&1; then
   run_build clang -S . -B build/clang -DCMAKE_CXX_COMPILER=clang++ -DVAREZ_WERROR=ON \
     -DVAREZ_BUILD_TESTS=OFF

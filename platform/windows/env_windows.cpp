@@ -45,6 +45,10 @@ constexpr std::size_t kLongPath = MAX_PATH - 12;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The attributes a replaced file keeps (ReplaceFileW's promise).
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
 ErrorKind KindOf(DWORD code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
@@ -118,8 +122,8 @@ ErrorKind KindOfErrno(int code) {
 std::string Utf8(const wchar_t* text, std::size_t length) {
   if (length == 0) return std::string();
   const int wide_length = static_cast<int>(length);
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, wide_length, nullptr, 0, nullptr,
-                                         nullptr);
+  const int size =
+      ::WideCharToMultiByte(CP_UTF8, 0, text, wide_length, nullptr, 0, nullptr, nullptr);
   if (size <= 0) return std::string();
   std::string result(static_cast<std::size_t>(size), '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, text, wide_length, &result[0], size, nullptr, nullptr);
@@ -136,8 +140,8 @@ std::string SystemMessage(DWORD code) {
   std::string text;
   if (length > 0 && buffer != nullptr) text = Utf8(buffer, length);
   if (buffer != nullptr) ::LocalFree(buffer);
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' ||
-                           text.back() == '.')) {
+  while (!text.empty() &&
+         (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '.')) {
     text.pop_back();
   }
   if (text.empty()) text = "system error " + std::to_string(code);
@@ -228,6 +232,10 @@ bool WidePath(const std::string& path, std::wstring* wide) {
       ((*wide)[2] == L'?' || (*wide)[2] == L'.') && IsDelimiter((*wide)[3])) {
     return true;
   }
+  // The system takes '/' for '\' everywhere but behind "\\?\"; some of its
+  // functions split paths at '\' only (wine's ReplaceFileW would put its
+  // temporary file in another folder).
+  for (wchar_t& c : *wide) c = c == L'/' ? L'\\' : c;
   // The full path decides: a short relative name in a deep directory is as
   // long as its directory.
   const DWORD needed = ::GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
@@ -284,13 +292,11 @@ void DescribeAttributes(DWORD attributes, FileInfo* info) {
   const bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   info->writable = !read_only;
   info->mode = read_only ? 0444 : 0666;
-  info->type = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileType::kDirectory
-                                                            : FileType::kRegular;
+  info->type =
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileType::kDirectory : FileType::kRegular;
 }
 
-bool IsMissing(DWORD code) {
-  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
-}
+bool IsMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
 // Whether `code` may come from another program's handle on the file: a
 // sharing violation, or the access denial that wine and virus scanners give
@@ -370,8 +376,7 @@ class WindowsEnv : public Env {
     DescribeAttributes(status.dwFileAttributes, info);
     info->size = (static_cast<std::uint64_t>(status.nFileSizeHigh) << 32) | status.nFileSizeLow;
     info->device = status.dwVolumeSerialNumber;
-    info->inode = (static_cast<std::uint64_t>(status.nFileIndexHigh) << 32) |
-                  status.nFileIndexLow;
+    info->inode = (static_cast<std::uint64_t>(status.nFileIndexHigh) << 32) | status.nFileIndexLow;
     info->modified_ns = NanosecondsSinceEpoch(status.ftLastWriteTime);
     return true;
   }
@@ -397,15 +402,13 @@ class WindowsEnv : public Env {
     return read;
   }
 
-  bool ResolveWriteTarget(const std::string& path, std::string* target,
-                          FileError* error) override {
+  bool ResolveWriteTarget(const std::string& path, std::string* target, FileError* error) override {
     *target = path;
     std::wstring wide;
     if (!WidePath(path, &wide)) return FailPath(error, Step::kResolve, path);
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     // No link at the last component (or no file yet): the path is the target.
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
       return true;
     }
     Handle file(::CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
@@ -417,9 +420,9 @@ class WindowsEnv : public Env {
     }
     std::wstring final_path(MAX_PATH, L'\0');
     for (;;) {
-      const DWORD length = ::GetFinalPathNameByHandleW(
-          file.get(), &final_path[0], static_cast<DWORD>(final_path.size()),
-          FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+      const DWORD length = ::GetFinalPathNameByHandleW(file.get(), &final_path[0],
+                                                       static_cast<DWORD>(final_path.size()),
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
       if (length == 0) return FailLast(error, Step::kResolve, path);
       if (length < final_path.size()) {
         final_path.resize(length);
@@ -505,9 +508,8 @@ class WindowsEnv : public Env {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
       return Refuse(error, Step::kReplace, to, ErrorKind::kReadOnly, "is read-only");
     }
-    const DWORD code = RetryWhileInUse([&]() -> DWORD {
-      return ReplaceOrMove(wide_from, wide_to);
-    });
+    const DWORD code =
+        RetryWhileInUse([&]() -> DWORD { return ReplaceOrMove(wide_from, wide_to); });
     if (code != ERROR_SUCCESS) return FailBlocked(error, Step::kReplace, to, wide_to, code);
     return true;
   }
@@ -518,8 +520,7 @@ class WindowsEnv : public Env {
     return true;
   }
 
-  bool LinkFile(const std::string& existing, const std::string& link,
-                FileError* error) override {
+  bool LinkFile(const std::string& existing, const std::string& link, FileError* error) override {
     std::wstring wide_existing;
     std::wstring wide_link;
     if (!WidePath(existing, &wide_existing)) return FailPath(error, Step::kLink, existing);
@@ -533,9 +534,8 @@ class WindowsEnv : public Env {
   bool RemoveFile(const std::string& path, FileError* error) override {
     std::wstring wide;
     if (!WidePath(path, &wide)) return FailPath(error, Step::kRemove, path);
-    const DWORD code = RetryWhileInUse([&]() -> DWORD {
-      return ::DeleteFileW(wide.c_str()) ? ERROR_SUCCESS : ::GetLastError();
-    });
+    const DWORD code = RetryWhileInUse(
+        [&]() -> DWORD { return ::DeleteFileW(wide.c_str()) ? ERROR_SUCCESS : ::GetLastError(); });
     if (code != ERROR_SUCCESS) return FailBlocked(error, Step::kRemove, path, wide, code);
     return true;
   }
@@ -550,6 +550,14 @@ class WindowsEnv : public Env {
       if (::ReplaceFileW(to.c_str(), from.c_str(), nullptr,
                          REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
                          nullptr)) {
+        // Windows keeps the attributes of the replaced file; wine gives the
+        // new file those of the temporary one. Set them again where they
+        // differ (the new text is in place either way).
+        const DWORD kept = attributes & kKeptAttributes;
+        const DWORD now = ::GetFileAttributesW(to.c_str());
+        if (now != INVALID_FILE_ATTRIBUTES && (now & kKeptAttributes) != kept) {
+          ::SetFileAttributesW(to.c_str(), (now & ~kKeptAttributes) | kept);
+        }
         return ERROR_SUCCESS;
       }
       const DWORD code = ::GetLastError();
@@ -590,8 +598,8 @@ class WindowsEnv : public Env {
         if (filled == bytes->size()) {
           if (bytes->size() >= limit) break;
           const std::size_t room = bytes->size() < 4096 ? 4096 : bytes->size();
-          bytes->resize(bytes->size() + (limit - bytes->size() < room ? limit - bytes->size()
-                                                                      : room));
+          bytes->resize(bytes->size() +
+                        (limit - bytes->size() < room ? limit - bytes->size() : room));
         }
         const std::size_t left = bytes->size() - filled;
         const DWORD part = left < (DWORD{1} << 30) ? static_cast<DWORD>(left) : DWORD{1} << 30;

@@ -1,11 +1,12 @@
 // The shared library as a host meets it: its exported classes work across the
 // boundary, their tables and type information are exported, and what is not
 // part of the interface stays hidden.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
+#include "portable.h"
 #include "varez/document.h"
 
 namespace {
@@ -26,13 +27,11 @@ TEST(SharedLibrary, AHostBuildsAndQueriesADocument) {
 class Loaded : public ::testing::Test {
  protected:
   void SetUp() override {
-    handle_ = dlopen(VAREZ_SHARED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle_, nullptr) << dlerror();
+    library_ = std::make_unique<varez_test::SharedLibrary>(VAREZ_SHARED_LIBRARY);
+    ASSERT_TRUE(library_->loaded()) << library_->error();
   }
-  void TearDown() override {
-    if (handle_ != nullptr) dlclose(handle_);
-  }
-  void* handle_ = nullptr;
+  void* Symbol(const char* name) const { return library_->Symbol(name); }
+  std::unique_ptr<varez_test::SharedLibrary> library_;
 };
 
 TEST_F(Loaded, ExportsTheClassesTablesAndTypeInformation) {
@@ -40,22 +39,22 @@ TEST_F(Loaded, ExportsTheClassesTablesAndTypeInformation) {
        {"_ZTV5VAREZ", "_ZTV10QV_MapPart", "_ZTV11QV_MapFPart", "_ZTV13QV_MapLibPart",
         "_ZTV13QV_MapLibList", "_ZTI5VAREZ", "_ZTI13QV_MapLibList", "_ZTV8QVS_List",
         "_ZN5VAREZC1Ev", "_ZN5VAREZ5ClearEv"}) {
-    EXPECT_NE(dlsym(handle_, symbol), nullptr) << symbol;
+    EXPECT_NE(Symbol(symbol), nullptr) << symbol;
   }
 }
 
 TEST_F(Loaded, ExportedFunctionsAnswerThroughTheirSymbols) {
   using Hash = unsigned (*)(const char*);
   // QV_MapHash(const char*)
-  Hash hash = reinterpret_cast<Hash>(dlsym(handle_, "_Z10QV_MapHashPKc"));
+  Hash hash = reinterpret_cast<Hash>(Symbol("_Z10QV_MapHashPKc"));
   ASSERT_NE(hash, nullptr);
   EXPECT_EQ(hash("abc"), 610u);
 }
 
 TEST_F(Loaded, KeepsInternalFunctionsHidden) {
-  // varez::detail::FactoryPartDigest(QVS_Obj const*): external linkage inside
+  // varez::records::FactoryPartDigest(QVS_Obj const*): external linkage inside
   // the library, not part of the interface.
-  EXPECT_EQ(dlsym(handle_, "_ZN5varez6detail17FactoryPartDigestEPK7QVS_Obj"), nullptr);
+  EXPECT_EQ(Symbol("_ZN5varez7records17FactoryPartDigestEPK7QVS_Obj"), nullptr);
 }
 
 }  // namespace

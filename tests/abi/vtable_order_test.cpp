@@ -1,7 +1,7 @@
 // Hosts call the exported classes through their tables of virtual functions,
 // so the slot of every virtual function is part of the binary interface. This
 // reads each function's slot from its pointer to member, which under the
-// Itanium C++ ABI (g++ and clang++, 32 and 64 bit) holds
+// Itanium C++ ABI (g++ and clang++, 32 and 64 bit, MinGW too) holds
 // 1 + slot index * sizeof(void*) for a virtual function. The virtual
 // destructor takes the first two slots (complete and deleting destructor), so
 // interface slot n (n >= 1) is Itanium slot n + 1.
@@ -19,7 +19,7 @@
 #include "varez/map_lib_part.h"
 #include "varez/map_part.h"
 
-#if !defined(__GNUC__) || defined(_WIN32) || defined(__arm__) || defined(__aarch64__)
+#if !defined(__GNUC__) || defined(_MSC_VER) || defined(__arm__) || defined(__aarch64__)
 #error "these slot checks read the Itanium ABI's x86 pointer-to-member encoding"
 #endif
 

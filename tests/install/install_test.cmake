@@ -14,6 +14,16 @@ function(run)
   endif()
 endfunction()
 
+# A program of the build's target: run through the emulator (wine) when the
+# build is a cross-build, where a path it is given goes through HOST_PATH.
+function(run_program program)
+  cmake_parse_arguments(RUN "" "OUTPUT" "ARGS" ${ARGN})
+  run(COMMAND ${EMULATOR} ${program} ${RUN_ARGS} OUTPUT out)
+  if(RUN_OUTPUT)
+    set(${RUN_OUTPUT} "${out}" PARENT_SCOPE)
+  endif()
+endfunction()
+
 # The host prints the document it read back from the file it wrote.
 function(expect_host_output out)
   foreach(line "version 7, 2 factory parts" "  * CAP_100N_A subseries 'X7R'"
@@ -32,9 +42,19 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
 run(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+set(EXE)
+if(WINDOWS)
+  set(EXE .exe)
+endif()
+if(WINDOWS)
+  # The DLL beside the tool, its import library for hosts that link it.
+  set(binaries bin/varez.dll bin/varez.exe ${LIBDIR}/libvarez.dll.a)
+else()
+  set(binaries ${LIBDIR}/libvarez.so ${LIBDIR}/libvarez.so.1 bin/varez)
+endif()
 foreach(installed include/varez/document.h include/varez/keys.h
-                  include/varez/outside/vorridezo.h ${LIBDIR}/libvarez.so
-                  ${LIBDIR}/libvarez.so.1 bin/varez ${LIBDIR}/cmake/varez/varezConfig.cmake
+                  include/varez/outside/vorridezo.h ${binaries}
+                  ${LIBDIR}/cmake/varez/varezConfig.cmake
                   ${LIBDIR}/cmake/varez/varezConfigVersion.cmake ${LIBDIR}/pkgconfig/varez.pc
                   share/man/man1/varez.1 share/bash-completion/completions/varez
                   share/zsh/site-functions/_varez)
@@ -43,7 +63,7 @@ foreach(installed include/varez/document.h include/varez/keys.h
   endif()
 endforeach()
 find_program(READELF readelf)
-if(READELF)
+if(READELF AND NOT WINDOWS)
   run(COMMAND ${READELF} -d ${prefix}/${LIBDIR}/libvarez.so OUTPUT dynamic)
   if(NOT dynamic MATCHES "SONAME[^\n]*libvarez\\.so\\.1")
     message(FATAL_ERROR "libvarez.so carries no SONAME libvarez.so.1:\n${dynamic}")
@@ -51,11 +71,22 @@ if(READELF)
 endif()
 
 # The CMake package: find_package(varez) and varez::varez.
+set(toolchain)
+if(TOOLCHAIN)
+  # A cross toolchain looks for packages under its own root only: the
+  # package is named by its folder.
+  set(toolchain -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -Dvarez_DIR=${prefix}/${LIBDIR}/cmake/varez)
+endif()
 run(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/host -B ${WORK_DIR}/cmake-host
-            -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX}
+            -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX} ${toolchain}
             "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}")
 run(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-host)
-run(COMMAND ${WORK_DIR}/cmake-host/varez_example_host ${WORK_DIR}/cmake.map OUTPUT out)
+if(WINDOWS)
+  # Windows finds a program's DLLs beside it.
+  file(COPY ${prefix}/bin/varez.dll DESTINATION ${WORK_DIR}/cmake-host)
+endif()
+run_program(${WORK_DIR}/cmake-host/varez_example_host${EXE} ARGS ${HOST_PATH}${WORK_DIR}/cmake.map
+            OUTPUT out)
 expect_host_output("${out}")
 
 # pkg-config: the flags that varez.pc gives, nothing else.
@@ -64,9 +95,21 @@ run(COMMAND ${PKG_CONFIG} --cflags --libs varez OUTPUT pc_flags)
 run(COMMAND ${PKG_CONFIG} --variable=libdir varez OUTPUT pc_libdir)
 separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
 string(STRIP "${pc_libdir}" pc_libdir)
+if(WINDOWS)
+  # The build links its runtime statically (-static): the import library of
+  # varez.dll is taken in dynamic mode all the same.
+  set(pc_flags -Wl,-Bdynamic ${pc_flags} -Wl,-Bstatic)
+  set(pc_host ${WORK_DIR}/pc-host/varez_example_host.exe)
+  file(MAKE_DIRECTORY ${WORK_DIR}/pc-host)
+  file(COPY ${prefix}/bin/varez.dll DESTINATION ${WORK_DIR}/pc-host)
+  set(rpath)
+else()
+  set(pc_host ${WORK_DIR}/pc-host)
+  set(rpath -Wl,-rpath,${pc_libdir})
+endif()
 run(COMMAND ${CXX} ${cxx_flags} -std=c++11 ${SOURCE_DIR}/examples/host/main.cpp
-            ${pc_flags} ${link_flags} -Wl,-rpath,${pc_libdir} -o ${WORK_DIR}/pc-host)
-run(COMMAND ${WORK_DIR}/pc-host ${WORK_DIR}/pc.map OUTPUT out)
+            ${pc_flags} ${link_flags} ${rpath} -o ${pc_host})
+run_program(${pc_host} ARGS ${HOST_PATH}${WORK_DIR}/pc.map OUTPUT out)
 expect_host_output("${out}")
 
 # The host of README.md, built with the pkg-config line alone: without a
@@ -96,7 +139,8 @@ endif()
 unset(ENV{VAREZ_KEY_FILE})
 
 # The installed tool finds the installed library.
-run(COMMAND ${prefix}/bin/varez check ${SOURCE_DIR}/examples/board.map OUTPUT out)
+run_program(${prefix}/bin/varez${EXE} ARGS check ${HOST_PATH}${SOURCE_DIR}/examples/board.map
+            OUTPUT out)
 if(NOT out MATCHES "factory parts: 2")
   message(FATAL_ERROR "the installed tool printed:\n${out}")
 endif()

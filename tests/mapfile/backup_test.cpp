@@ -12,6 +12,7 @@
 #include "fault_env.h"
 #include "mapfile/document_access.h"
 #include "mapfile_support.h"
+#include "portable.h"
 #include "varez/keys.h"
 #include "varez/outside/rirarav.h"
 #include "varez/streams.h"
@@ -23,8 +24,7 @@ using varez::detail::DocumentAccess;
 
 std::string LocalStamp() {
   std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = varez_test::LocalTime(now);
   char stamp[16];
   std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
   return stamp;

@@ -3,7 +3,6 @@
 // apart.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,14 +48,8 @@ TEST(EncryptedFile, DecryptsWithTheOpensslCommandLineToThePlainText) {
   ASSERT_GT(container.size(), 56u);
   EXPECT_EQ(container.substr(0, 8), std::string("\1\0\0\0\1\0\0\0", 8));
   EXPECT_EQ(ToHex(container.substr(8, 32)), varez::KeyIdHex("mapfile-test"));
-  WriteBytes(dir.File("cipher.bin"), container.substr(56));
-
-  const std::string command = "openssl enc -d -aes-128-cbc -K " + std::string(TestKey::Hex()) +
-                              " -iv " + ToHex(container.substr(40, 16)) + " -in '" +
-                              dir.File("cipher.bin") + "' -out '" + dir.File("decrypted.txt") + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-
-  const std::string decrypted = ReadBytes(dir.File("decrypted.txt"));
+  const std::string decrypted =
+      OpensslDecrypt(container.substr(56), TestKey::Hex(), ToHex(container.substr(40, 16)));
   const std::string text = ReadBytes(plain.data());
   EXPECT_EQ(decrypted.substr(0, 10), "Version: 2");
   EXPECT_EQ(text.substr(0, 10), "Version: 1");

@@ -1,30 +1,23 @@
 // A write whose text cannot reach the disk: a child process whose file size
 // limit lets the backup through but not the new text.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "mapfile_support.h"
 
 namespace mapfile_test {
 namespace {
 
-constexpr rlim_t kFileSizeLimit = 64 * 1024;
+constexpr std::uint64_t kFileSizeLimit = 64 * 1024;
 
-// Runs in the child: exit status 0 when Write reported the failure and
-// counted the version up as an opened write does, 1 when it claimed
-// success, 2 when the version is off.
-[[noreturn]] void WriteOverTheLimit(const std::string& file) {
-  struct rlimit limit = {kFileSizeLimit, kFileSizeLimit};
-  setrlimit(RLIMIT_FSIZE, &limit);
-  signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
-
+// Runs in the child, under the file size limit, on the file given: exit
+// status 0 when Write reported the failure and counted the version up as an
+// opened write does, 1 when it claimed success, 2 when the version is off.
+int WriteOverTheLimit(const std::vector<std::string>& arguments) {
   OwnedDocument document;
   document->SetVersion(10);
   for (int i = 0; i < 400; ++i) {
@@ -34,25 +27,25 @@ constexpr rlim_t kFileSizeLimit = 64 * 1024;
     factory.parts.push_back({"L" + std::to_string(i), "", false, false, false, "", "", ""});
     document.Add(factory);
   }
-  std::vector<char> path = Chars(file);
+  std::vector<char> path = Chars(arguments.at(0));
   const bool written = document->Write(path.data(), false, false);
-  _exit(written ? 1 : document->GetVersion() == 11 ? 0 : 2);
+  return written ? 1 : document->GetVersion() == 11 ? 0 : 2;
 }
+const varez_test::ChildRegistration kWriteOverTheLimit("write-over-the-limit", &WriteOverTheLimit);
 
 TEST(WriteFailure, FalseThePreviousTextStaysAndSoDoesTheBackup) {
+  if (!varez_test::CanLimitFileSize()) {
+    GTEST_SKIP() << "Windows has no file size limit per process; the write path's failures "
+                    "are injected at every step in the fault tests instead";
+  }
   TempDir dir;
   const std::string file = dir.File("board.map");
   const std::string previous =
       "Version: 10\n\nFPT: \"OLD\" \nFPH: \"\"\nQVP: \"o\" \"NoSeries\" F F F\n\n";
   WriteBytes(file, previous);
 
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) WriteOverTheLimit(file);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: Write claimed success; 2: version off";
+  varez_test::ChildProcess child("write-over-the-limit", {file}, kFileSizeLimit);
+  EXPECT_EQ(child.Wait(), 0) << "1: Write claimed success; 2: version off; -1: killed";
 
   EXPECT_EQ(ReadBytes(file), previous);
   std::vector<std::string> backups;

@@ -1,6 +1,8 @@
 // The crypto backend of the platform this suite runs on (OpenSSL on POSIX,
 // CNG on Windows) against published known answers, and the chain carried
 // across slices, which is where backends differ.
+#include "platform/crypto.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/crypto.h"
 #include "test_support.h"
 
 namespace varez::platform {

@@ -2,17 +2,18 @@
 // interface the library calls: what they do, how they fail, and the names
 // and paths that differ between platforms (delimiters, non-ASCII names,
 // long paths, files held open by another program, read-only files).
+#include "platform/env.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/env.h"
 #include "portable.h"
 #include "test_support.h"
 
@@ -26,7 +27,9 @@ using varez_test::WriteBytes;
 
 // Bytes that a text-mode stream would change: CR LF, a lone LF, a NUL and a
 // Ctrl-Z (end of file for Windows text mode).
-const char kAwkward[] = "a\r\nb\nc\0d\x1a" "e\n";
+const char kAwkward[] =
+    "a\r\nb\nc\0d\x1a"
+    "e\n";
 const std::string kAwkwardBytes(kAwkward, sizeof kAwkward - 1);
 
 std::string Write(Env& env, const std::string& path, const std::string& bytes) {
@@ -193,7 +196,8 @@ TEST_F(PlatformEnv, ResolveWriteTargetKeepsAPlainPath) {
 TEST_F(PlatformEnv, NonAsciiNamesAreStoredAsTheirCharacters) {
   // Latin, Greek, CJK and a character outside the Basic Multilingual Plane
   // (a UTF-16 surrogate pair).
-  const std::string name = "M\xc3\xbcller-\xce\xb1\xce\xb2-\xe9\x83\xa8\xe5\x93\x81-\xf0\x9f\x94\x8c.map";
+  const std::string name =
+      "M\xc3\xbcller-\xce\xb1\xce\xb2-\xe9\x83\xa8\xe5\x93\x81-\xf0\x9f\x94\x8c.map";
   const std::string path = dir_.File(name);
   ASSERT_EQ(Write(env_, path, "text"), "");
   // The directory, listed by the standard library, shows the name itself,

@@ -1,10 +1,6 @@
 // A write-out that fails, at whatever step, or a writer that dies, leaves the
 // previous file whole and no temporary file behind.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -12,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "fault_env.h"
 #include "stream_support.h"
 #include "varez/outside/rirarav.h"
@@ -23,6 +20,37 @@ namespace {
 using varez::platform::ErrorKind;
 using varez::platform::Step;
 using varez_test::FaultEnv;
+
+// The children of the tests below, on the file given as their first
+// argument, the text encrypted when the second is "encrypted".
+bool EncryptedArgument(const std::vector<std::string>& arguments) {
+  return arguments.size() > 1 && arguments[1] == "encrypted";
+}
+
+// Writes a text too large for the child's file size limit; the exit status
+// is the result of the write.
+int WriteLargeText(const std::vector<std::string>& arguments) {
+  ConfiguredKeys keys;
+  return static_cast<int>(
+      Write(arguments.at(0), std::string(100000, 'n'), EncryptedArgument(arguments)));
+}
+const varez_test::ChildRegistration kWriteLargeText("write-large-text", &WriteLargeText);
+
+// The two texts the killed writer alternates between. Each begins with a
+// record: an encrypted file opens only as mapping text.
+std::string FirstText() { return "Version: 1\n" + std::string(4 << 20, 'a'); }
+std::string SecondText() { return "Version: 2\n" + std::string(3 << 20, 'b') + "\n"; }
+
+// Writes the two texts by turns until it is killed.
+int WriteForever(const std::vector<std::string>& arguments) {
+  ConfiguredKeys keys;
+  const std::string first = FirstText();
+  const std::string second = SecondText();
+  for (int i = 0;; ++i) {
+    Write(arguments.at(0), i % 2 == 0 ? second : first, EncryptedArgument(arguments));
+  }
+}
+const varez_test::ChildRegistration kWriteForever("write-forever", &WriteForever);
 
 class AtomicWriteTest : public ::testing::Test {
  protected:
@@ -107,21 +135,16 @@ TEST_F(AtomicWriteTest, FailedDirectorySyncAfterTheRenameStillReportsTheNewText)
 }
 
 TEST_F(AtomicWriteTest, FileSizeLimitFailsTheWritePartWay) {
+  if (!varez_test::CanLimitFileSize()) {
+    GTEST_SKIP() << "Windows has no file size limit per process; a failed write of the text "
+                    "is injected in FailureAtAnyStepKeepsThePreviousFile instead";
+  }
   const std::string previous(3000, 'p');
   WriteBytes(dir_.File("f"), previous);
   for (const bool encrypted : {false, true}) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{4096, 4096};
-      setrlimit(RLIMIT_FSIZE, &limit);
-      _exit(static_cast<int>(Write(dir_.File("f"), std::string(100000, 'n'), encrypted)));
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), EQV_File_WriteFailed) << (encrypted ? "encrypted" : "plain");
+    varez_test::ChildProcess child("write-large-text",
+                                   {dir_.File("f"), encrypted ? "encrypted" : "plain"}, 4096);
+    EXPECT_EQ(child.Wait(), EQV_File_WriteFailed) << (encrypted ? "encrypted" : "plain");
     EXPECT_EQ(ReadBytes(dir_.File("f")), previous);
     EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"f"});
   }
@@ -129,21 +152,15 @@ TEST_F(AtomicWriteTest, FileSizeLimitFailsTheWritePartWay) {
 
 TEST_F(AtomicWriteTest, WriterKilledMidWayLeavesOldOrNewText) {
   // Large texts, so that a kill often lands inside a write-out.
-  // Each begins with a record: an encrypted file opens only as mapping text.
-  const std::string first = "Version: 1\n" + std::string(4 << 20, 'a');
-  const std::string second = "Version: 2\n" + std::string(3 << 20, 'b') + "\n";
+  const std::string first = FirstText();
+  const std::string second = SecondText();
   ASSERT_EQ(Write(dir_.File("f"), first, false), EQV_File_Success);
   for (int round = 0; round < 8; ++round) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (int i = 0;; ++i) Write(dir_.File("f"), i % 2 == 0 ? second : first, round % 2 == 1);
-    }
+    varez_test::ChildProcess child("write-forever",
+                                   {dir_.File("f"), round % 2 == 1 ? "encrypted" : "plain"});
     std::this_thread::sleep_for(std::chrono::milliseconds(5 + 7 * round));
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    child.Kill();
+    ASSERT_EQ(child.Wait(), -1) << "round " << round << ": the writer was not killed";
     std::string text;
     roz_iefstream stream;
     std::vector<char> name = Chars(dir_.File("f"));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "portable.h"
 #include "stream_support.h"
 #include "varez/keytable.h"
 #include "varez/streams.h"
@@ -15,39 +16,14 @@
 namespace streams_test {
 namespace {
 
-// A stdio handle that records what reaches it and how often it is closed.
-struct Sink {
-  std::string bytes;
-  int writes = 0;
-  int closes = 0;
-  bool fail_writes = false;
-};
-
-std::FILE* OpenSink(Sink* sink) {
-  cookie_io_functions_t io{};
-  io.write = [](void* cookie, const char* data, size_t size) -> ssize_t {
-    auto* s = static_cast<Sink*>(cookie);
-    if (s->fail_writes) return -1;
-    ++s->writes;
-    s->bytes.append(data, size);
-    return static_cast<ssize_t>(size);
-  };
-  io.close = [](void* cookie) -> int {
-    ++static_cast<Sink*>(cookie)->closes;
-    return 0;
-  };
-  std::FILE* file = fopencookie(sink, "wb", io);
-  // Unbuffered, so that every fwrite shows at once.
-  setvbuf(file, nullptr, _IONBF, 0);
-  return file;
-}
+using varez_test::RecordingFile;
 
 class EncryptBufTest : public ::testing::Test {
  protected:
   void Attach(roz_encryptbuf& buffer, bool encrypt,
               std::ios_base::openmode mode = std::ios_base::out) {
     buffer.is_open = true;
-    buffer.file = OpenSink(&sink_);
+    buffer.file = sink_->file();
     buffer.mode = mode;
     buffer.encrypt = encrypt;
     if (encrypt) {
@@ -59,24 +35,23 @@ class EncryptBufTest : public ::testing::Test {
   std::string Container(const std::string& text) {
     roz_encryptbuf buffer;
     buffer.sputn(text.data(), static_cast<std::streamsize>(text.size()));
-    Sink sink;
-    std::FILE* file = OpenSink(&sink);
+    RecordingFile sink;
     buffer.encrypt = true;
     buffer.key_name = kKeyName;
     buffer.key_provider = &provider_;
-    EXPECT_TRUE(buffer.write_to_file(file));
-    std::fclose(file);
-    return sink.bytes;
+    EXPECT_TRUE(buffer.write_to_file(sink.file()));
+    std::fclose(sink.file());
+    return sink.bytes();
   }
 
-  Sink sink_;
+  std::unique_ptr<RecordingFile> sink_ = std::make_unique<RecordingFile>();
   roz_keytable table_ = Table({{kOtherName, kOtherHex}, {kKeyName, kKeyHex}});
   roz_keyprovider provider_{&table_};
 };
 
 TEST_F(EncryptBufTest, PlainWriteOutIsTheTextByteForByte) {
   for (const std::string& text : {std::string(), std::string("a\r\nb\0\xff\n", 7)}) {
-    sink_ = Sink();
+    sink_ = std::make_unique<RecordingFile>();
     {
       roz_encryptbuf buffer;
       buffer.sputn(text.data(), static_cast<std::streamsize>(text.size()));
@@ -85,8 +60,8 @@ TEST_F(EncryptBufTest, PlainWriteOutIsTheTextByteForByte) {
       EXPECT_TRUE(buffer.last_close_succeeded());
       EXPECT_EQ(buffer.str(), text) << "the text stays in the buffer";
     }
-    EXPECT_EQ(sink_.bytes, text);
-    EXPECT_EQ(sink_.closes, 1);
+    EXPECT_EQ(sink_->bytes(), text);
+    EXPECT_EQ(sink_->closes(), 1);
   }
 }
 
@@ -146,15 +121,15 @@ TEST_F(EncryptBufTest, MissingKeyWritesNothingButStillClosesTheHandle) {
       {"key of 15 bytes", kKeyName, &short_provider},
   };
   for (const Case& c : cases) {
-    sink_ = Sink();
+    sink_ = std::make_unique<RecordingFile>();
     roz_encryptbuf buffer;
     buffer.sputn("text", 4);
     Attach(buffer, true);
     buffer.key_name = c.name;
     buffer.key_provider = c.provider;
     buffer.close();
-    EXPECT_EQ(sink_.writes, 0) << c.label;
-    EXPECT_EQ(sink_.closes, 1) << c.label;
+    EXPECT_EQ(sink_->bytes(), "") << c.label;
+    EXPECT_EQ(sink_->closes(), 1) << c.label;
     EXPECT_FALSE(buffer.is_open) << c.label;
     EXPECT_EQ(buffer.file, nullptr) << c.label;
     EXPECT_FALSE(buffer.last_close_succeeded()) << c.label;
@@ -163,13 +138,13 @@ TEST_F(EncryptBufTest, MissingKeyWritesNothingButStillClosesTheHandle) {
 
 TEST_F(EncryptBufTest, BufferWithoutTheOutputBitWritesNothingOnClose) {
   for (const bool encrypt : {false, true}) {
-    sink_ = Sink();
+    sink_ = std::make_unique<RecordingFile>();
     roz_encryptbuf buffer;
     buffer.sputn("text", 4);
     Attach(buffer, encrypt, std::ios_base::in);
     buffer.close();
-    EXPECT_EQ(sink_.writes, 0);
-    EXPECT_EQ(sink_.closes, 1);
+    EXPECT_EQ(sink_->bytes(), "");
+    EXPECT_EQ(sink_->closes(), 1);
     EXPECT_EQ(buffer.mode, std::ios_base::openmode());
   }
 }
@@ -178,10 +153,10 @@ TEST_F(EncryptBufTest, FailedWriteIsSeenByTheOutcomeOfClose) {
   roz_encryptbuf buffer;
   buffer.sputn("text", 4);
   Attach(buffer, false);
-  sink_.fail_writes = true;
+  sink_->FailWrites();
   buffer.close();
   EXPECT_FALSE(buffer.last_close_succeeded());
-  EXPECT_EQ(sink_.closes, 1);
+  EXPECT_EQ(sink_->closes(), 1);
 }
 
 TEST_F(EncryptBufTest, StreamTextReachesTheHandleOnlyAtCloseAndOnlyOnce) {
@@ -190,18 +165,19 @@ TEST_F(EncryptBufTest, StreamTextReachesTheHandleOnlyAtCloseAndOnlyOnce) {
     Attach(*stream.rdbuf(), true);
     stream << "line one" << std::endl;
     stream << "line two\n" << std::flush;
-    EXPECT_EQ(sink_.writes, 0) << "flush and std::endl stay in memory";
+    EXPECT_EQ(sink_->bytes(), "") << "flush and std::endl stay in memory";
     stream.rdbuf()->close();
-    EXPECT_EQ(sink_.closes, 1);
-    ASSERT_EQ(sink_.bytes.size(), 56u + 32u);
+    EXPECT_EQ(sink_->closes(), 1);
+    ASSERT_EQ(sink_->bytes().size(), 56u + 32u);
     if (HaveOpenssl()) {
-      EXPECT_EQ(OpensslDecrypt(sink_.bytes.substr(56), kKeyHex, ToHex(sink_.bytes.substr(40, 16))),
-                "line one\nline two\n");
+      EXPECT_EQ(
+          OpensslDecrypt(sink_->bytes().substr(56), kKeyHex, ToHex(sink_->bytes().substr(40, 16))),
+          "line one\nline two\n");
     }
     stream.rdbuf()->close();
   }
-  EXPECT_EQ(sink_.closes, 1) << "neither a second close nor the destructor closes again";
-  EXPECT_EQ(sink_.bytes.size(), 88u) << "nor writes again";
+  EXPECT_EQ(sink_->closes(), 1) << "neither a second close nor the destructor closes again";
+  EXPECT_EQ(sink_->bytes().size(), 88u) << "nor writes again";
 }
 
 TEST_F(EncryptBufTest, DestroyingAnAttachedStreamWritesItsTextOut) {
@@ -210,8 +186,8 @@ TEST_F(EncryptBufTest, DestroyingAnAttachedStreamWritesItsTextOut) {
     Attach(*stream.rdbuf(), false);
     stream << "kept";
   }
-  EXPECT_EQ(sink_.bytes, "kept");
-  EXPECT_EQ(sink_.closes, 1);
+  EXPECT_EQ(sink_->bytes(), "kept");
+  EXPECT_EQ(sink_->closes(), 1);
 }
 
 TEST_F(EncryptBufTest, StreamsReadTheirBufferLineByLine) {

@@ -3,12 +3,11 @@
 #include "streams/keys/key_file.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
+#include "portable.h"
 #include "stream_support.h"
 #include "varez/keys.h"
 #include "varez/outside/rirarav.h"
@@ -120,7 +119,7 @@ TEST_F(KeyFileTest, MalformedLineGivesNoKeysAndNamesTheLineWithoutKeyBytes) {
 }
 
 TEST_F(KeyFileTest, UnusableKeyFilesGiveNoKeys) {
-  ASSERT_EQ(mkdir(dir_.File("sub").c_str(), 0755), 0);
+  ASSERT_TRUE(varez_test::MakeDirectory(dir_.File("sub")));
   struct Case {
     std::string path;
     const char* message_part;
@@ -155,12 +154,12 @@ TEST_F(KeyFileTest, EnvironmentVariableIsReadAgainWhenItChanges) {
   EXPECT_FALSE(varez::HasWriteKey());
   EXPECT_FALSE(varez::KeyConfigurationError(nullptr)) << "nothing set is no error";
 
-  setenv("VAREZ_KEY_FILE", a.c_str(), 1);
+  varez_test::SetEnvironment("VAREZ_KEY_FILE", a);
   EXPECT_EQ(WriteAndInspect(), "alpha");
-  setenv("VAREZ_KEY_FILE", b.c_str(), 1);
+  varez_test::SetEnvironment("VAREZ_KEY_FILE", b);
   EXPECT_EQ(WriteAndInspect(), "beta") << "the first key of the new file writes";
 
-  setenv("VAREZ_KEY_FILE", bad.c_str(), 1);
+  varez_test::SetEnvironment("VAREZ_KEY_FILE", bad);
   EXPECT_FALSE(varez::HasWriteKey());
   std::string error;
   ASSERT_TRUE(varez::KeyConfigurationError(&error));
@@ -172,7 +171,7 @@ TEST_F(KeyFileTest, EnvironmentVariableIsReadAgainWhenItChanges) {
   std::vector<char> path = Chars(dir_.File("mapping"));
   EXPECT_EQ(QV_OpenFile(path.data(), EQV_OpenFile_Read, stream, true), EQV_File_NoKey);
 
-  setenv("VAREZ_KEY_FILE", "", 1);
+  varez_test::SetEnvironment("VAREZ_KEY_FILE", "");
   EXPECT_FALSE(varez::HasWriteKey());
   EXPECT_FALSE(varez::KeyConfigurationError(nullptr));
 }
@@ -180,7 +179,7 @@ TEST_F(KeyFileTest, EnvironmentVariableIsReadAgainWhenItChanges) {
 TEST_F(KeyFileTest, HostChoicesOverrideTheEnvironmentUntilCleared) {
   const std::string env_file = KeyFile("env", "from-env 000102030405060708090a0b0c0d0e0f\n");
   const std::string host_file = KeyFile("host", "from-host 000102030405060708090a0b0c0d0e0f\n");
-  setenv("VAREZ_KEY_FILE", env_file.c_str(), 1);
+  varez_test::SetEnvironment("VAREZ_KEY_FILE", env_file);
 
   ASSERT_TRUE(varez::UseKeyFile(host_file.c_str(), nullptr));
   EXPECT_EQ(WriteAndInspect(), "from-host");

@@ -2,18 +2,21 @@
 // encrypted round trips, what a read makes of a file whatever the flag says,
 // line ends, damaged containers, and what a write leaves on disk.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "portable.h"
 #include "stream_support.h"
 #include "varez/outside/rirarav.h"
 #include "varez/streams.h"
 
 namespace streams_test {
 namespace {
+
+using varez_test::MakeDirectory;
+using varez_test::OnWindows;
 
 class OpenFileTest : public ::testing::Test {
  protected:
@@ -234,7 +237,7 @@ TEST_F(OpenFileTest, OneChangedHeaderByteIsDamageMoreIsPlainText) {
 }
 
 TEST_F(OpenFileTest, ReadFailures) {
-  ASSERT_EQ(mkdir(dir_.File("sub").c_str(), 0755), 0);
+  ASSERT_TRUE(MakeDirectory(dir_.File("sub")));
   std::string read;
   EXPECT_EQ(Read(dir_.File("missing"), &read), EQV_File_CannotOpen);
   EXPECT_EQ(Read(dir_.File("sub"), &read), EQV_File_CannotOpen);
@@ -323,60 +326,94 @@ TEST_F(OpenFileTest, StreamsCanBeOpenedAgainAfterClose) {
 }
 
 TEST_F(OpenFileTest, WritePathsThatCannotBeWritten) {
-  ASSERT_EQ(mkdir(dir_.File("sub").c_str(), 0755), 0);
-  ASSERT_EQ(symlink("sub", dir_.File("to-sub").c_str()), 0);
-  ASSERT_EQ(symlink("loop", dir_.File("loop").c_str()), 0);
+  ASSERT_TRUE(MakeDirectory(dir_.File("sub")));
   WriteBytes(dir_.File("file"), "x");
-  for (const std::string& path :
-       {dir_.File("sub"), dir_.File("sub/"), dir_.File("to-sub"), dir_.File("no-such-dir/f"),
-        dir_.File("file/f"), dir_.File("loop"), std::string()}) {
+  std::vector<std::string> paths = {dir_.File("sub"), dir_.File("sub/"), dir_.File("no-such-dir/f"),
+                                    dir_.File("file/f"), std::string()};
+  std::vector<std::string> entries = {"file", "sub"};
+  // Links where the platform lets the tests make them: one to a directory,
+  // one to itself.
+  if (varez_test::MakeSymlink("sub", dir_.File("to-sub")) &&
+      varez_test::MakeSymlink("loop", dir_.File("loop"))) {
+    paths.insert(paths.end(), {dir_.File("to-sub"), dir_.File("loop")});
+    entries = {"file", "loop", "sub", "to-sub"};
+  }
+  for (const std::string& path : paths) {
     EXPECT_EQ(Write(path, "text", false), EQV_File_CannotOpen) << path;
   }
-  EXPECT_EQ(Write("/dev/null", "text", false), EQV_File_CannotOpen)
+  EXPECT_EQ(Write(varez_test::NullDevice(), "text", false), EQV_File_CannotOpen)
       << "a device is never replaced by a file";
-  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"file", "loop", "sub", "to-sub"}));
-  EXPECT_TRUE(Exists("/dev/null"));
+  EXPECT_EQ(dir_.Entries(), entries);
+  if (!OnWindows()) {
+    EXPECT_TRUE(Exists(varez_test::NullDevice()));
+  }
 }
 
 TEST_F(OpenFileTest, ReplacedFileKeepsItsPermissionBits) {
-  for (const mode_t mode : {0600, 0640, 0755, 0444}) {
+  if (OnWindows()) {
+    GTEST_SKIP() << "Windows files have no permission bits; ReplacedFileKeepsItsAttributes "
+                    "checks what a replaced file keeps there";
+  }
+  for (const unsigned mode : {0600u, 0640u, 0755u, 0444u}) {
     WriteBytes(dir_.File("f"), "old");
-    ASSERT_EQ(chmod(dir_.File("f").c_str(), mode), 0);
+    ASSERT_TRUE(varez_test::SetPermissionBits(dir_.File("f"), mode));
     // Read-only bits only stop writers without privilege.
-    if (mode == 0444 && geteuid() != 0) continue;
+    if (mode == 0444 && !varez_test::IgnoresPermissions()) continue;
     ASSERT_EQ(Write(dir_.File("f"), "new", false), EQV_File_Success);
-    struct stat info {};
-    ASSERT_EQ(stat(dir_.File("f").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, mode);
+    EXPECT_EQ(varez_test::PermissionBits(dir_.File("f")), mode);
     EXPECT_EQ(ReadBytes(dir_.File("f")), "new");
   }
 }
 
+TEST_F(OpenFileTest, ReplacedFileKeepsItsAttributes) {
+  WriteBytes(dir_.File("f"), "old");
+  if (!varez_test::SetHidden(dir_.File("f"))) {
+    GTEST_SKIP() << "POSIX files have no attributes besides their permission bits, which "
+                    "ReplacedFileKeepsItsPermissionBits checks";
+  }
+  ASSERT_EQ(Write(dir_.File("f"), "new", false), EQV_File_Success);
+  EXPECT_TRUE(varez_test::IsHidden(dir_.File("f")));
+  EXPECT_EQ(ReadBytes(dir_.File("f")), "new");
+}
+
+TEST_F(OpenFileTest, ReadOnlyFileIsRefusedAndKept) {
+  WriteBytes(dir_.File("f"), "old");
+  ASSERT_TRUE(varez_test::SetReadOnly(dir_.File("f"), true));
+  if (varez_test::IgnoresPermissions()) {
+    GTEST_SKIP() << "permissions do not bind this process (root): a read-only file is written";
+  }
+  EXPECT_EQ(Write(dir_.File("f"), "new", false), EQV_File_CannotOpen);
+  EXPECT_EQ(ReadBytes(dir_.File("f")), "old");
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"f"});
+}
+
 TEST_F(OpenFileTest, NewFileGetsTheUsualPermissionBits) {
-  const mode_t old_mask = umask(027);
+  if (OnWindows()) {
+    GTEST_SKIP() << "Windows files have no permission bits: a new file takes the access rules "
+                    "its folder passes on";
+  }
+  const unsigned old_mask = varez_test::SetUmask(027);
   const EQV_File_RetVal result = Write(dir_.File("f"), "new", false);
-  umask(old_mask);
+  varez_test::SetUmask(old_mask);
   ASSERT_EQ(result, EQV_File_Success);
-  struct stat info {};
-  ASSERT_EQ(stat(dir_.File("f").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(varez_test::PermissionBits(dir_.File("f")), 0640u);
 }
 
 TEST_F(OpenFileTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
-  ASSERT_EQ(mkdir(dir_.File("real").c_str(), 0755), 0);
+  ASSERT_TRUE(MakeDirectory(dir_.File("real")));
   WriteBytes(dir_.File("real/file"), "old");
-  ASSERT_EQ(symlink("real/file", dir_.File("link").c_str()), 0);
-  ASSERT_EQ(symlink("link", dir_.File("link2").c_str()), 0);
-  ASSERT_EQ(symlink("real/new", dir_.File("dangling").c_str()), 0);
+  if (!varez_test::MakeSymlink("real/file", dir_.File("link"))) {
+    GTEST_SKIP() << "the tests cannot make symbolic links here (Windows requires a privilege "
+                    "for them)";
+  }
+  ASSERT_TRUE(varez_test::MakeSymlink("link", dir_.File("link2")));
+  ASSERT_TRUE(varez_test::MakeSymlink("real/new", dir_.File("dangling")));
 
   ASSERT_EQ(Write(dir_.File("link2"), "through two links", false), EQV_File_Success);
   ASSERT_EQ(Write(dir_.File("dangling"), "created", false), EQV_File_Success);
 
-  struct stat info {};
-  ASSERT_EQ(lstat(dir_.File("link2").c_str(), &info), 0);
-  EXPECT_TRUE(S_ISLNK(info.st_mode));
-  ASSERT_EQ(lstat(dir_.File("link").c_str(), &info), 0);
-  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_TRUE(std::filesystem::is_symlink(varez_test::FsPath(dir_.File("link2"))));
+  EXPECT_TRUE(std::filesystem::is_symlink(varez_test::FsPath(dir_.File("link"))));
   EXPECT_EQ(ReadBytes(dir_.File("real/file")), "through two links");
   EXPECT_EQ(ReadBytes(dir_.File("real/new")), "created");
   EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"dangling", "link", "link2", "real"}));
@@ -384,7 +421,7 @@ TEST_F(OpenFileTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
 
 TEST_F(OpenFileTest, DeleteFile) {
   WriteBytes(dir_.File("f"), "x");
-  ASSERT_EQ(mkdir(dir_.File("sub").c_str(), 0755), 0);
+  ASSERT_TRUE(MakeDirectory(dir_.File("sub")));
   std::vector<char> file = Chars(dir_.File("f"));
   std::vector<char> sub = Chars(dir_.File("sub"));
   EXPECT_EQ(QV_DeleteFile(file.data()), EQV_File_Success);

@@ -1,10 +1,9 @@
 #include "stream_support.h"
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <stdexcept>
 
+#include "portable.h"
 #include "varez/keys.h"
 #include "varez/streams.h"
 
@@ -29,12 +28,12 @@ ConfiguredKeys::ConfiguredKeys(const Entries& entries) {
 ConfiguredKeys::~ConfiguredKeys() { varez::ClearKeys(); }
 
 NoKeys::NoKeys() {
-  setenv("VAREZ_KEY_FILE", "", 1);
+  varez_test::SetEnvironment("VAREZ_KEY_FILE", "");
   varez::ClearKeys();
 }
 
 NoKeys::~NoKeys() {
-  setenv("VAREZ_KEY_FILE", "", 1);
+  varez_test::SetEnvironment("VAREZ_KEY_FILE", "");
   varez::ClearKeys();
 }
 

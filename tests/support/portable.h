@@ -1,12 +1,15 @@
 // What the tests need of the operating system beyond standard C++, for POSIX
-// and for Windows alike: the one place in the suite that names a platform.
-// Suites ask here instead of calling POSIX or Windows functions themselves,
-// and skip, saying why, where a check means nothing on the platform they run
-// on (OnWindows()).
+// and for Windows alike: the one place in the suite that names a platform
+// (portable_posix.cpp, portable_windows.cpp). Suites ask here instead of
+// calling POSIX or Windows functions themselves, and skip, saying why, where
+// a check means nothing on the platform they run on (OnWindows()).
+//
+// Paths are UTF-8 throughout, as the library takes them.
 #ifndef VAREZ_TESTS_SUPPORT_PORTABLE_H
 #define VAREZ_TESTS_SUPPORT_PORTABLE_H
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -19,13 +22,16 @@ bool OnWindows();
 // so that a file without write permission can still be written.
 bool IgnoresPermissions();
 
+// The directory for scratch files, without a trailing delimiter: $TMPDIR
+// (else /tmp) on POSIX, the user's temp folder (GetTempPathW) on Windows.
+std::string TempRoot();
+
 // Makes a new directory with a unique name beginning with `prefix` in
 // `parent` and returns its path; throws std::runtime_error when it cannot.
 std::string MakeUniqueDirectory(const std::string& parent, const std::string& prefix);
 
-// The directory for scratch files: $TMPDIR (or %TEMP% on Windows), else the
-// system's default, without a trailing delimiter.
-std::string TempRoot();
+// Makes the directory `path` (mode 0755 on POSIX). False when that fails.
+bool MakeDirectory(const std::string& path);
 
 // The path named by the UTF-8 text `path`, for std::filesystem and the
 // file streams (a plain std::string would be taken in the process's code
@@ -33,16 +39,46 @@ std::string TempRoot();
 std::filesystem::path FsPath(const std::string& path);
 std::string Utf8(const std::filesystem::path& path);
 
-// Starts `command` with the system's shell (/bin/sh, cmd.exe) and returns
-// the read end of a pipe from its standard output, in binary mode, or null.
-std::FILE* OpenCommand(const std::string& command);
-// Closes what OpenCommand returned and waits for the command: its exit
-// status, or -1 when it could not run or was ended by a signal.
-int CloseCommand(std::FILE* pipe);
+// Sets the environment variable `name` to `value` (empty stays set, empty)
+// where std::getenv sees it. False when that fails.
+bool SetEnvironment(const std::string& name, const std::string& value);
+
+// `time` as the local time of this process.
+std::tm LocalTime(std::time_t time);
 
 // Makes the file at `path` read-only (no write bits on POSIX, the read-only
 // attribute on Windows), or writable again. False when that fails.
 bool SetReadOnly(const std::string& path, bool read_only);
+
+// POSIX permission bits (07777) of the file at `path`, and setting them;
+// the process's umask. Windows has none: PermissionBits is 0,
+// SetPermissionBits false, SetUmask does nothing there.
+unsigned PermissionBits(const std::string& path);
+bool SetPermissionBits(const std::string& path, unsigned bits);
+// Sets the umask to `mask` and returns the one before.
+unsigned SetUmask(unsigned mask);
+
+// The hidden attribute of Windows, which a replaced file keeps; POSIX has
+// none (SetHidden is false there).
+bool SetHidden(const std::string& path);
+bool IsHidden(const std::string& path);
+
+// Makes `link` a symbolic link to `target` (taken relative to the link's
+// directory). False where the platform does not let the tests make links
+// (Windows requires a privilege for them).
+bool MakeSymlink(const std::string& target, const std::string& link);
+
+// A device that swallows every write: /dev/null, NUL. Only for tests that
+// check that the library never writes to one.
+const char* NullDevice();
+
+// Runs `command` with the build machine's shell (/bin/sh on POSIX; cmd.exe
+// on Windows, or the Linux machine's /bin/sh when the suite runs under
+// wine), with `input` on its standard input. Its standard output replaces
+// *output; its standard error is dropped. Returns the exit status, or -1
+// when it could not run or was ended by a signal. The command should name no
+// file: under wine, the build machine's programs do not see Windows paths.
+int RunShell(const std::string& command, const std::string& input, std::string* output);
 
 // Another handle on a file that, on Windows, lets no one else write,
 // rename or delete it (no FILE_SHARE_WRITE or FILE_SHARE_DELETE), as an
@@ -56,11 +92,62 @@ class HeldOpen {
   ~HeldOpen();
 
   bool held() const { return handle_ != nullptr; }
-  // Closes the handle (also from another thread than the one that opened it).
+  // Closes the handle; may be called from another thread while the owner
+  // waits for the file.
   void Release();
 
  private:
   void* handle_ = nullptr;
+};
+
+// A shared library loaded at run time (dlopen, LoadLibraryW).
+class SharedLibrary {
+ public:
+  explicit SharedLibrary(const std::string& path);
+  SharedLibrary(const SharedLibrary&) = delete;
+  SharedLibrary& operator=(const SharedLibrary&) = delete;
+  ~SharedLibrary();
+
+  bool loaded() const { return handle_ != nullptr; }
+  // Why loading failed.
+  const std::string& error() const { return error_; }
+  // The address the library exports under `name`, or null.
+  void* Symbol(const char* name) const;
+
+ private:
+  void* handle_ = nullptr;
+  std::string error_;
+};
+
+// A stdio handle for writing that records what reaches it: the bytes, and
+// how often it is closed. A cookie stream on POSIX; on Windows a file of its
+// own, whose handle tells whether it is still open (a second close is not
+// seen there: it would fail inside the C runtime).
+class RecordingFile {
+ public:
+  RecordingFile();
+  RecordingFile(const RecordingFile&) = delete;
+  RecordingFile& operator=(const RecordingFile&) = delete;
+  // Closes the handle if nobody did.
+  ~RecordingFile();
+
+  // The handle, unbuffered (every fwrite reaches the recording at once); the
+  // code under test owns it and closes it with fclose. Null when it cannot
+  // be made.
+  std::FILE* file() const { return file_; }
+  // From now on every write to the handle fails.
+  void FailWrites();
+  // What reached the handle so far.
+  std::string bytes();
+  // How often the handle was closed (on Windows: 1 once the reading end has
+  // seen the end of the pipe; waits a moment for it).
+  int closes();
+
+  struct State;
+
+ private:
+  std::FILE* file_ = nullptr;
+  State* state_ = nullptr;
 };
 
 }  // namespace varez_test

@@ -1,4 +1,5 @@
 // The suite's operating-system needs on POSIX systems.
+#include <dlfcn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -6,11 +7,29 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
+#include <system_error>
 
 #include "portable.h"
 
 namespace varez_test {
+namespace {
+
+// The command line's word for `text`, quoted for /bin/sh.
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+}  // namespace
 
 bool OnWindows() { return false; }
 
@@ -31,20 +50,20 @@ std::string MakeUniqueDirectory(const std::string& parent, const std::string& pr
   return pattern;
 }
 
-std::filesystem::path FsPath(const std::string& path) {
-  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+bool MakeDirectory(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; }
+
+std::filesystem::path FsPath(const std::string& path) { return std::filesystem::path(path); }
+
+std::string Utf8(const std::filesystem::path& path) { return path.string(); }
+
+bool SetEnvironment(const std::string& name, const std::string& value) {
+  return ::setenv(name.c_str(), value.c_str(), 1) == 0;
 }
 
-std::string Utf8(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-std::FILE* OpenCommand(const std::string& command) { return ::popen(command.c_str(), "r"); }
-
-int CloseCommand(std::FILE* pipe) {
-  const int status = ::pclose(pipe);
-  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+std::tm LocalTime(std::time_t time) {
+  std::tm local{};
+  ::localtime_r(&time, &local);
+  return local;
 }
 
 bool SetReadOnly(const std::string& path, bool read_only) {
@@ -54,10 +73,106 @@ bool SetReadOnly(const std::string& path, bool read_only) {
   return ::chmod(path.c_str(), mode & 07777) == 0;
 }
 
+unsigned PermissionBits(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return 0;
+  return static_cast<unsigned>(status.st_mode & 07777);
+}
+
+bool SetPermissionBits(const std::string& path, unsigned bits) {
+  return ::chmod(path.c_str(), static_cast<mode_t>(bits & 07777)) == 0;
+}
+
+unsigned SetUmask(unsigned mask) {
+  return static_cast<unsigned>(::umask(static_cast<mode_t>(mask)));
+}
+
+bool SetHidden(const std::string& /*path*/) { return false; }
+
+bool IsHidden(const std::string& /*path*/) { return false; }
+
+bool MakeSymlink(const std::string& target, const std::string& link) {
+  return ::symlink(target.c_str(), link.c_str()) == 0;
+}
+
+const char* NullDevice() { return "/dev/null"; }
+
+int RunShell(const std::string& command, const std::string& input, std::string* output) {
+  output->clear();
+  const std::string dir = MakeUniqueDirectory(TempRoot(), "varez-shell-");
+  const std::string input_path = dir + "/input";
+  std::ofstream(input_path, std::ios::binary) << input;
+  int result = -1;
+  std::FILE* pipe =
+      ::popen(("(" + command + ") <" + ShellQuoted(input_path) + " 2>/dev/null").c_str(), "r");
+  if (pipe != nullptr) {
+    char chunk[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output->append(chunk, got);
+    const int status = ::pclose(pipe);
+    result = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return result;
+}
+
 HeldOpen::HeldOpen(const std::string& /*path*/) {}
 
 HeldOpen::~HeldOpen() = default;
 
 void HeldOpen::Release() {}
+
+SharedLibrary::SharedLibrary(const std::string& path) {
+  handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) {
+    const char* reason = ::dlerror();
+    error_ = reason != nullptr ? reason : "dlopen failed";
+  }
+}
+
+SharedLibrary::~SharedLibrary() {
+  if (handle_ != nullptr) ::dlclose(handle_);
+}
+
+void* SharedLibrary::Symbol(const char* name) const {
+  return handle_ != nullptr ? ::dlsym(handle_, name) : nullptr;
+}
+
+struct RecordingFile::State {
+  std::string bytes;
+  int closes = 0;
+  bool fail_writes = false;
+};
+
+RecordingFile::RecordingFile() : state_(new State) {
+  cookie_io_functions_t io{};
+  io.write = [](void* cookie, const char* data, size_t size) -> ssize_t {
+    auto* state = static_cast<State*>(cookie);
+    if (state->fail_writes) {
+      errno = EIO;
+      return -1;
+    }
+    state->bytes.append(data, size);
+    return static_cast<ssize_t>(size);
+  };
+  io.close = [](void* cookie) -> int {
+    ++static_cast<State*>(cookie)->closes;
+    return 0;
+  };
+  file_ = ::fopencookie(state_, "wb", io);
+  if (file_ != nullptr) std::setvbuf(file_, nullptr, _IONBF, 0);
+}
+
+RecordingFile::~RecordingFile() {
+  if (file_ != nullptr && state_->closes == 0) std::fclose(file_);
+  delete state_;
+}
+
+void RecordingFile::FailWrites() { state_->fail_writes = true; }
+
+std::string RecordingFile::bytes() { return state_->bytes; }
+
+int RecordingFile::closes() { return state_->closes; }
 
 }  // namespace varez_test

@@ -1,53 +1,89 @@
-// The suite's operating-system needs on Windows: the wide API, so that
-// non-ASCII names work as the library's own file operations make them.
+// The suite's operating-system needs on Windows: the wide API throughout,
+// so that non-ASCII names work as the library's own file operations make
+// them.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <windows.h>
 
-#include <stdio.h>
-
 #include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "portable.h"
+#include "windows_text.h"
 
 namespace varez_test {
 namespace {
 
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-  if (size > 0) {
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], size);
-  }
-  return wide;
+// The status line with which the Linux machine's shell ends its output.
+const char kStatusMark[] = "varez-shell-status";
+
+// Whether this Windows is wine, whose programs may start the Linux
+// machine's programs as well.
+bool UnderWine() {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-std::string Narrow(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) {
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &narrow[0],
-                          size, nullptr, nullptr);
-  }
-  return narrow;
+std::string Slurp(const std::string& path) {
+  std::ifstream in(FsPath(path), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
-std::string Variable(const wchar_t* name) {
-  const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
-  if (size == 0) return std::string();
-  std::wstring value(size, L'\0');
-  const DWORD length = ::GetEnvironmentVariableW(name, &value[0], size);
-  value.resize(length < size ? length : 0);
-  return Narrow(value);
+HANDLE OpenInheritable(const std::string& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return ::CreateFileW(Wide(path).c_str(), access,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Runs `command_line` (`program` when not null) with the standard streams
+// given; true with *status once it has ended. Under wine a program of the
+// Linux machine gives no handle to wait on: then `done` is asked instead
+// until it says the program has ended.
+template <typename Done>
+bool RunWith(const wchar_t* program, std::wstring command_line, HANDLE in, HANDLE out, HANDLE err,
+             Done done, int* status) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(program, &command_line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+    return false;
+  }
+  bool ended = false;
+  if (process.hProcess != nullptr &&
+      ::WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0) {
+    DWORD code = 0;
+    if (::GetExitCodeProcess(process.hProcess, &code)) {
+      *status = static_cast<int>(code);
+      ended = true;
+    }
+  }
+  if (!ended) ended = done(status);
+  if (process.hProcess != nullptr) ::CloseHandle(process.hProcess);
+  if (process.hThread != nullptr) ::CloseHandle(process.hThread);
+  return ended;
 }
 
 }  // namespace
@@ -57,12 +93,10 @@ bool OnWindows() { return true; }
 bool IgnoresPermissions() { return false; }
 
 std::string TempRoot() {
-  std::string root = Variable(L"TMPDIR");
-  if (root.empty()) {
-    wchar_t buffer[MAX_PATH + 1] = {};
-    const DWORD length = ::GetTempPathW(MAX_PATH + 1, buffer);
-    root = Narrow(std::wstring(buffer, length <= MAX_PATH ? length : 0));
-  }
+  // Not $TMPDIR: under wine that is the Linux machine's path.
+  wchar_t buffer[MAX_PATH + 1] = {};
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, buffer);
+  std::string root = Narrow(std::wstring(buffer, length <= MAX_PATH ? length : 0));
   if (root.empty()) root = ".";
   while (root.size() > 3 && (root.back() == '\\' || root.back() == '/')) root.pop_back();
   return root;
@@ -70,13 +104,12 @@ std::string TempRoot() {
 
 std::string MakeUniqueDirectory(const std::string& parent, const std::string& prefix) {
   static std::atomic<unsigned> counter{0};
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const unsigned value =
-        (::GetCurrentProcessId() * 2654435761u) ^ (::GetTickCount() * 40503u) ^ (++counter * 97u);
-    char suffix[16];
-    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
-    for (int i = 0; i < 6; ++i) suffix[i] = kDigits[(value >> (5 * i)) & 31];
-    suffix[6] = '\0';
+    const unsigned value = (::GetCurrentProcessId() * 2654435761u) ^ (::GetTickCount() * 40503u) ^
+                           (++counter * 2246822519u);
+    std::string suffix;
+    for (int i = 0; i < 6; ++i) suffix.push_back(kDigits[(value >> (5 * i)) & 31]);
     const std::string path = parent + "\\" + prefix + suffix;
     if (::CreateDirectoryW(Wide(path).c_str(), nullptr)) return path;
     if (::GetLastError() != ERROR_ALREADY_EXISTS) {
@@ -87,22 +120,25 @@ std::string MakeUniqueDirectory(const std::string& parent, const std::string& pr
   throw std::runtime_error("cannot make a unique directory in " + parent);
 }
 
-std::filesystem::path FsPath(const std::string& path) {
-  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+bool MakeDirectory(const std::string& path) {
+  return ::CreateDirectoryW(Wide(path).c_str(), nullptr) != 0;
 }
 
-std::string Utf8(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
+std::filesystem::path FsPath(const std::string& path) { return std::filesystem::path(Wide(path)); }
+
+std::string Utf8(const std::filesystem::path& path) { return Narrow(path.wstring()); }
+
+bool SetEnvironment(const std::string& name, const std::string& value) {
+  // _wputenv_s changes the C runtime's copies (which getenv reads) and the
+  // process's own.
+  return ::_wputenv_s(Wide(name).c_str(), Wide(value).c_str()) == 0;
 }
 
-std::FILE* OpenCommand(const std::string& command) {
-  // _wpopen, so that non-ASCII paths in the command survive; binary mode, so
-  // that the output arrives byte for byte.
-  return ::_wpopen(Wide(command).c_str(), L"rb");
+std::tm LocalTime(std::time_t time) {
+  std::tm local{};
+  ::localtime_s(&local, &time);
+  return local;
 }
-
-int CloseCommand(std::FILE* pipe) { return ::_pclose(pipe); }
 
 bool SetReadOnly(const std::string& path, bool read_only) {
   const std::wstring wide = Wide(path);
@@ -112,6 +148,87 @@ bool SetReadOnly(const std::string& path, bool read_only) {
                             : (attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
   if (changed == 0) changed = FILE_ATTRIBUTE_NORMAL;
   return ::SetFileAttributesW(wide.c_str(), changed) != 0;
+}
+
+unsigned PermissionBits(const std::string& /*path*/) { return 0; }
+
+bool SetPermissionBits(const std::string& /*path*/, unsigned /*bits*/) { return false; }
+
+unsigned SetUmask(unsigned /*mask*/) { return 0; }
+
+bool SetHidden(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  return ::SetFileAttributesW(wide.c_str(),
+                              (attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL)) |
+                                  FILE_ATTRIBUTE_HIDDEN) != 0;
+}
+
+bool IsHidden(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+}
+
+bool MakeSymlink(const std::string& /*target*/, const std::string& /*link*/) { return false; }
+
+const char* NullDevice() { return "NUL"; }
+
+int RunShell(const std::string& command, const std::string& input, std::string* output) {
+  output->clear();
+  const std::string dir = MakeUniqueDirectory(TempRoot(), "varez-shell-");
+  const std::string in_path = dir + "\\input";
+  const std::string out_path = dir + "\\output";
+  const std::string err_path = dir + "\\error";
+  std::ofstream(FsPath(in_path), std::ios::binary) << input;
+  HANDLE in = OpenInheritable(in_path, GENERIC_READ, OPEN_EXISTING);
+  HANDLE out = OpenInheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE err = OpenInheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+
+  int status = -1;
+  bool ran = false;
+  // How many bytes at the end of the output are the status line.
+  std::size_t trailer = 0;
+  if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE) {
+    if (UnderWine()) {
+      // The Linux machine's shell. Wine starts it as a process that gives no
+      // handle to wait on, and hands it the standard input and output only,
+      // so the shell ends its output with a line that carries its status.
+      const std::string script =
+          "{ " + command + "\n} 2>/dev/null; printf '\\n%s %d\\n' " + kStatusMark + " $?";
+      const auto done = [&out_path, &trailer](int* result) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (std::chrono::steady_clock::now() < deadline) {
+          const std::string text = Slurp(out_path);
+          const std::size_t mark = text.rfind("\n" + std::string(kStatusMark) + " ");
+          if (mark != std::string::npos && text.back() == '\n') {
+            *result = std::atoi(text.c_str() + mark + 2 + std::strlen(kStatusMark));
+            trailer = text.size() - mark;
+            return true;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+      };
+      ran = RunWith(L"Z:\\bin\\sh", CommandLine({"sh", "-c", script}), in, out, err, done, &status);
+    } else {
+      const auto no_more = [](int*) { return false; };
+      HANDLE null = OpenInheritable("NUL", GENERIC_WRITE, OPEN_EXISTING);
+      ran = RunWith(nullptr, L"cmd.exe /d /s /c \"" + Wide(command) + L"\"", in, out, null, no_more,
+                    &status);
+      if (null != INVALID_HANDLE_VALUE) ::CloseHandle(null);
+    }
+  }
+  for (HANDLE handle : {in, out, err}) {
+    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+  }
+  if (ran) {
+    *output = Slurp(out_path);
+    output->resize(output->size() - trailer);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(FsPath(dir), ignored);
+  return ran ? status : -1;
 }
 
 HeldOpen::HeldOpen(const std::string& path) {
@@ -127,6 +244,65 @@ void HeldOpen::Release() {
     ::CloseHandle(static_cast<HANDLE>(handle_));
     handle_ = nullptr;
   }
+}
+
+SharedLibrary::SharedLibrary(const std::string& path) {
+  HMODULE module = ::LoadLibraryW(Wide(path).c_str());
+  if (module == nullptr) {
+    error_ = "LoadLibraryW failed with error " + std::to_string(::GetLastError());
+  } else {
+    handle_ = module;
+  }
+}
+
+SharedLibrary::~SharedLibrary() {
+  if (handle_ != nullptr) ::FreeLibrary(static_cast<HMODULE>(handle_));
+}
+
+void* SharedLibrary::Symbol(const char* name) const {
+  if (handle_ == nullptr) return nullptr;
+  return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(handle_), name));
+}
+
+// A file in a directory of its own takes the writes. A handle that lets
+// nobody else open the file tells whether the handle of the recording is
+// still open. To make writes fail, the descriptor of the handle is moved
+// onto a read-only handle of the same file.
+struct RecordingFile::State {
+  std::string dir;
+  std::string path;
+};
+
+RecordingFile::RecordingFile() : state_(new State) {
+  state_->dir = MakeUniqueDirectory(TempRoot(), "varez-recording-");
+  state_->path = state_->dir + "\\handle";
+  file_ = ::_wfopen(Wide(state_->path).c_str(), L"wb");
+  if (file_ != nullptr) std::setvbuf(file_, nullptr, _IONBF, 0);
+}
+
+RecordingFile::~RecordingFile() {
+  if (file_ != nullptr && closes() == 0) std::fclose(file_);
+  std::error_code ignored;
+  std::filesystem::remove_all(FsPath(state_->dir), ignored);
+  delete state_;
+}
+
+void RecordingFile::FailWrites() {
+  if (file_ == nullptr) return;
+  const int read_only = ::_wopen(Wide(state_->path).c_str(), _O_RDONLY | _O_BINARY);
+  if (read_only < 0) return;
+  ::_dup2(read_only, ::_fileno(file_));
+  ::_close(read_only);
+}
+
+std::string RecordingFile::bytes() { return Slurp(state_->path); }
+
+int RecordingFile::closes() {
+  HANDLE probe = ::CreateFileW(Wide(state_->path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return 0;
+  ::CloseHandle(probe);
+  return 1;
 }
 
 }  // namespace varez_test

@@ -23,12 +23,10 @@ const char kPrefixHex[] =
 
 std::string OpensslCipher(const char* direction, const std::string& input,
                           const std::string& key_hex, const std::string& iv_hex) {
-  TempDir dir;
-  WriteBytes(dir.File("in"), input);
   std::string output;
-  const int status = Run("openssl enc " + std::string(direction) + " -aes-128-cbc -K " + key_hex +
-                             " -iv " + iv_hex + " -in " + dir.File("in") + " 2>/dev/null",
-                         &output);
+  const int status = RunShell(
+      "openssl enc " + std::string(direction) + " -aes-128-cbc -K " + key_hex + " -iv " + iv_hex,
+      input, &output);
   if (status != 0) throw std::runtime_error("openssl enc failed");
   return output;
 }
@@ -53,8 +51,8 @@ TempDir::~TempDir() {
 std::vector<std::string> TempDir::Entries() const {
   std::vector<std::string> names;
   std::error_code error;
-  for (std::filesystem::directory_iterator entry(FsPath(path_), error), end;
-       !error && entry != end; entry.increment(error)) {
+  for (std::filesystem::directory_iterator entry(FsPath(path_), error), end; !error && entry != end;
+       entry.increment(error)) {
     names.push_back(Utf8(entry->path().filename()));
   }
   std::sort(names.begin(), names.end());
@@ -103,19 +101,11 @@ std::string FromHex(const std::string& hex) {
   return bytes;
 }
 
-int Run(const std::string& command, std::string* output) {
-  std::FILE* pipe = OpenCommand(command);
-  if (pipe == nullptr) return -1;
-  output->clear();
-  char chunk[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output->append(chunk, got);
-  return CloseCommand(pipe);
-}
+int Run(const std::string& command, std::string* output) { return RunShell(command, "", output); }
 
 bool HaveOpenssl() {
   std::string ignored;
-  return Run("openssl version >/dev/null 2>&1", &ignored) == 0;
+  return RunShell("openssl version", "", &ignored) == 0;
 }
 
 std::string OpensslDecrypt(const std::string& cipher, const std::string& key_hex,
@@ -129,12 +119,9 @@ std::string OpensslEncrypt(const std::string& plain, const std::string& key_hex,
 }
 
 std::string OpensslKeyId(const std::string& name) {
-  TempDir dir;
-  WriteBytes(dir.File("message"), FromHex(kPrefixHex) + name + std::string(1, '\0'));
   std::string output;
-  const int status =
-      Run("openssl dgst -sha256 -binary " + dir.File("message") + " | openssl dgst -sha256 -binary",
-          &output);
+  const int status = RunShell("openssl dgst -sha256 -binary | openssl dgst -sha256 -binary",
+                              FromHex(kPrefixHex) + name + std::string(1, '\0'), &output);
   if (status != 0) throw std::runtime_error("openssl dgst failed");
   return output;
 }

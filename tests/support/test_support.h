@@ -55,9 +55,10 @@ std::string ToHex(const std::string& bytes);
 // case); an odd last digit is ignored. `hex` must hold hex digits only.
 std::string FromHex(const std::string& hex);
 
-// Runs `command` with /bin/sh and waits for it. Its standard output replaces
-// *output; its standard error goes where the test's goes. Returns the exit
-// status, or -1 when the command could not run or was ended by a signal.
+// Runs `command` with the build machine's shell (RunShell in portable.h),
+// its standard input empty. Its standard output replaces *output; its
+// standard error is dropped. Returns the exit status, or -1 when the command
+// could not run or was ended by a signal.
 int Run(const std::string& command, std::string* output);
 
 // Whether the openssl command line can be run.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "portable.h"
 #include "tool_fixture.h"
 
 namespace varez_test {
@@ -28,7 +29,7 @@ class DamagedInputTest : public ToolTest {
   std::string Make(const std::string& title) {
     if (title == "missing") return PathOf("missing.map");
     if (title == "directory") {
-      std::filesystem::create_directory(PathOf("dir.map"));
+      MakeDirectory(PathOf("dir.map"));
       return PathOf("dir.map");
     }
     if (title == "malformed") {
@@ -60,11 +61,11 @@ TEST_F(DamagedInputTest, EveryReadingCommandFailsCleanly) {
 
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.title);
-    std::filesystem::remove_all(work());
-    std::filesystem::create_directory(work());
+    std::filesystem::remove_all(FsPath(work()));
+    MakeDirectory(work());
     const std::string path = Make(damage.title);
     const std::set<std::string> files = Files();
-    const std::string before = ReadFile(std::filesystem::path(path).filename());
+    const std::string before = ReadFile(path.substr(work().size() + 1));
     const std::string keys = std::string(damage.title) == "unknown key" ? betaOnly : AlphaKeys();
 
     for (std::vector<std::string> args : commands) {
@@ -89,7 +90,7 @@ TEST_F(DamagedInputTest, EveryReadingCommandFailsCleanly) {
         EXPECT_NE(result.err.find(alphaId.substr(0, 64)), std::string::npos) << result.err;
       }
       EXPECT_EQ(Files(), files);
-      EXPECT_EQ(ReadFile(std::filesystem::path(path).filename()), before);
+      EXPECT_EQ(ReadFile(path.substr(work().size() + 1)), before);
     }
   }
 }

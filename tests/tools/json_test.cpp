@@ -18,7 +18,7 @@ using JsonTest = ToolTest;
 
 TEST_F(JsonTest, ShowJsonDescribesEveryStoredField) {
   const json shown = json::parse(VarezOk({"show", CopyExample(), "--json"}).out);
-  const json expected = json::parse(R"({
+  json expected = json::parse(R"({
     "schema": "varez-mapping/1",
     "version": 7,
     "factory_parts": [
@@ -35,6 +35,9 @@ TEST_F(JsonTest, ShowJsonDescribesEveryStoredField) {
          {"name": "DIODE_1_STD", "subseries": "NoSeries", "selected": false, "user": false,
           "obsolete": true, "generic_path": "", "path": "", "vendor_code": ""}]}]
   })");
+  auto& parts = expected["factory_parts"][0]["library_parts"];
+  parts[0]["generic_path"] = NativeDelimiters(parts[0]["generic_path"].get<std::string>());
+  parts[1]["path"] = NativeDelimiters(parts[1]["path"].get<std::string>());
   EXPECT_EQ(shown, expected) << shown.dump(2);
 }
 

@@ -46,13 +46,9 @@ TEST_F(KeyCommandsTest, OpensslDecryptsWhatEncryptWrites) {
   VarezOk({"encrypt", map}, AlphaKeys());
   const std::string container = ReadFile("board.map");
   ASSERT_GT(container.size(), 56u);
-  WriteFile("cipher.bin", container.substr(56));
-
-  const ProcessResult openssl =
-      Run("openssl", {"enc", "-d", "-aes-128-cbc", "-K", kAlphaHex, "-iv",
-                      ToHex(container.substr(40, 16)), "-in", PathOf("cipher.bin")});
-  ASSERT_EQ(openssl.status, 0) << openssl.err;
-  EXPECT_EQ(openssl.out, ExampleText());
+  if (!HaveOpenssl()) GTEST_SKIP() << "no openssl command line";
+  EXPECT_EQ(OpensslDecrypt(container.substr(56), kAlphaHex, ToHex(container.substr(40, 16))),
+            ExampleText());
 }
 
 TEST_F(KeyCommandsTest, KeyIdIsTheIdentifierInTheHeader) {

@@ -22,13 +22,18 @@ struct ProcessOptions {
   std::map<std::string, std::string> env;
   // Fed to the program's standard input (which is empty otherwise).
   std::string input;
-  // Where the program's standard streams are kept while it runs.
-  std::string scratchDir = "/tmp";
-  // Sends standard output there instead (e.g. /dev/full); `out` stays empty.
+  // Where the program's standard streams are kept while it runs (empty: the
+  // temp folder).
+  std::string scratchDir;
+  // Sends standard output there instead; `out` stays empty.
   std::string stdoutPath;
+  // Gives the program a standard output on which every write fails: /dev/full
+  // on POSIX, a pipe without a reader on Windows; `out` stays empty.
+  bool stdoutFails = false;
 };
 
-// Runs `program` with `args` (args[0] is not the program name) and waits for it.
+// Runs `program` with `args` (args[0] is not the program name) and waits for
+// it. One implementation per platform: process_posix.cpp, process_windows.cpp.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const ProcessOptions& options);
 

@@ -16,15 +16,17 @@ TEST_F(ShowCheckTest, ShowListsFactoryPartsInFileOrderAndMarksTheSelectedParts) 
   const ProcessResult result = VarezOk({"show", map});
   // The reader turns library paths to this platform's delimiters; the factory
   // part's own path is kept as written.
-  EXPECT_EQ(
-      result.out,
-      map +
-          ": version 7, 2 factory parts, 3 library parts\n"
-          "\"CAP_100N\" cell \"SMD0603\" path \"C:\\lib\\fp\\cap.fp\"\n"
-          "  * \"CAP_100N_A\" subseries \"X7R\" generic \"C:/lib/gen/cap100n\" vendor \"K12\"\n"
-          "    \"CAP_100N_B\" subseries \"NoSeries\" user path \"C:/lib/parts/capb\"\n"
-          "\"DIODE_1\" path \"C:\\lib\\fp\\diode.fp\" (nothing selected)\n"
-          "    \"DIODE_1_STD\" subseries \"NoSeries\" obsolete\n");
+  EXPECT_EQ(result.out, map +
+                            ": version 7, 2 factory parts, 3 library parts\n"
+                            "\"CAP_100N\" cell \"SMD0603\" path \"C:\\lib\\fp\\cap.fp\"\n"
+                            "  * \"CAP_100N_A\" subseries \"X7R\" generic \"" +
+                            NativeDelimiters("C:/lib/gen/cap100n") +
+                            "\" vendor \"K12\"\n"
+                            "    \"CAP_100N_B\" subseries \"NoSeries\" user path \"" +
+                            NativeDelimiters("C:/lib/parts/capb") +
+                            "\"\n"
+                            "\"DIODE_1\" path \"C:\\lib\\fp\\diode.fp\" (nothing selected)\n"
+                            "    \"DIODE_1_STD\" subseries \"NoSeries\" obsolete\n");
   EXPECT_EQ(result.err, "");
 }
 
@@ -119,7 +121,7 @@ TEST_F(ShowCheckTest, CheckNamesTheKeyOfAnEncryptedFile) {
 TEST_F(ShowCheckTest, AResultThatCannotBeDeliveredIsAFailure) {
   ProcessOptions options;
   options.scratchDir = work();
-  options.stdoutPath = "/dev/full";
+  options.stdoutFails = true;
   const ProcessResult result = RunProcess(VAREZ_TOOL, {"show", CopyExample()}, options);
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("cannot write to standard output"), std::string::npos) << result.err;

@@ -1,23 +1,40 @@
 #include "tool_fixture.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 
+#include "portable.h"
+
 namespace varez_test {
+namespace {
+
+// The tool writes its reports in text mode, so Windows ends their lines with
+// CR LF; the checks compare them as lines.
+ProcessResult AsLines(ProcessResult result) {
+  if (OnWindows()) {
+    for (std::string* text : {&result.out, &result.err}) {
+      std::string lines;
+      for (std::size_t i = 0; i < text->size(); ++i) {
+        if ((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n') continue;
+        lines.push_back((*text)[i]);
+      }
+      *text = lines;
+    }
+  }
+  return result;
+}
+
+}  // namespace
 
 void ToolTest::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "varez_tool.XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  m_root = pattern;
+  m_root = MakeUniqueDirectory(TempRoot(), "varez_tool.");
   m_work = m_root + "/work";
-  std::filesystem::create_directory(m_work);
+  ASSERT_TRUE(MakeDirectory(m_work)) << m_work;
 }
 
 void ToolTest::TearDown() {
   std::error_code ignored;
-  std::filesystem::remove_all(m_root, ignored);
+  std::filesystem::remove_all(FsPath(m_root), ignored);
 }
 
 std::string ToolTest::WriteFile(const std::string& name, const std::string& bytes) const {
@@ -30,8 +47,8 @@ std::string ToolTest::ReadFile(const std::string& name) const { return ReadBytes
 
 std::set<std::string> ToolTest::Files() const {
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(m_work)) {
-    names.insert(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(FsPath(m_work))) {
+    names.insert(Utf8(entry.path().filename()));
   }
   return names;
 }
@@ -48,12 +65,12 @@ std::string ToolTest::KeyFile(const std::string& name,
                               const std::vector<std::string>& lines) const {
   const std::string path = m_root + "/" + name;
   {
-    std::ofstream out(path);
+    std::ofstream out(FsPath(path), std::ios::binary);
     for (const std::string& line : lines) out << line << '\n';
   }
   // Private, as key files should be (the tool warns about others).
   std::filesystem::permissions(
-      path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+      FsPath(path), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   return path;
 }
 
@@ -74,7 +91,7 @@ ProcessResult ToolTest::Varez(const std::vector<std::string>& args, const std::s
   options.env["TMPDIR"] = m_root;
   options.input = input;
   options.scratchDir = m_root;
-  return RunProcess(VAREZ_TOOL, args, options);
+  return AsLines(RunProcess(VAREZ_TOOL, args, options));
 }
 
 ProcessResult ToolTest::VarezWith(const std::vector<std::string>& args,
@@ -85,7 +102,7 @@ ProcessResult ToolTest::VarezWith(const std::vector<std::string>& args,
   options.env["TMPDIR"] = m_root;
   for (const auto& [name, value] : env) options.env[name] = value;
   options.scratchDir = m_root;
-  return RunProcess(VAREZ_TOOL, args, options);
+  return AsLines(RunProcess(VAREZ_TOOL, args, options));
 }
 
 ProcessResult ToolTest::VarezOk(const std::vector<std::string>& args,
@@ -117,6 +134,13 @@ ProcessResult ToolTest::ShellTo(const std::string& stdoutPath, const std::string
   options.scratchDir = m_root;
   options.stdoutPath = stdoutPath;
   return RunProcess("bash", {"-c", "cd \"$0\" && " + script, m_work}, options);
+}
+
+std::string NativeDelimiters(std::string path) {
+  if (OnWindows()) {
+    for (char& c : path) c = c == '/' ? '\\' : c;
+  }
+  return path;
 }
 
 bool LooksEncrypted(const std::string& bytes) {

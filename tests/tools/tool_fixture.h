@@ -71,6 +71,10 @@ class ToolTest : public ::testing::Test {
   std::string m_work;
 };
 
+// `path` with this platform's delimiters ('\\' on Windows), as the reader
+// stores library paths.
+std::string NativeDelimiters(std::string path);
+
 // Whether `text` begins with the encrypted container's two header words.
 bool LooksEncrypted(const std::string& bytes);
 

@@ -1,5 +1,3 @@
-#include "process.h"
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +8,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "portable.h"
+#include "process.h"
 
 extern char** environ;
 
@@ -45,7 +46,8 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const ProcessOptions& options) {
-  const std::string base = options.scratchDir + "/process." + std::to_string(getpid());
+  const std::string scratch = options.scratchDir.empty() ? TempRoot() : options.scratchDir;
+  const std::string base = scratch + "/process." + std::to_string(getpid());
   const std::string inPath = base + ".in";
   const std::string outPath = base + ".out";
   const std::string errPath = base + ".err";
@@ -54,7 +56,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-  const std::string& stdoutPath = options.stdoutPath.empty() ? outPath : options.stdoutPath;
+  const std::string& stdoutPath = options.stdoutFails          ? std::string("/dev/full")
+                                  : options.stdoutPath.empty() ? outPath
+                                                               : options.stdoutPath;
   posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -79,7 +83,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 
   ProcessResult result;
   result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
-  if (options.stdoutPath.empty()) result.out = Slurp(outPath);
+  if (options.stdoutPath.empty() && !options.stdoutFails) result.out = Slurp(outPath);
   result.err = Slurp(errPath);
   unlink(inPath.c_str());
   unlink(outPath.c_str());

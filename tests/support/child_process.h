@@ -1,0 +1,66 @@
+// A function of a test run in a process of its own: a writer that another
+// process kills part-way, or one that runs under a file size limit. On POSIX
+// the child is a fork of the test; on Windows the test program started again
+// (its main, test_main.cpp, runs the registered function instead of the
+// tests), so the function gets everything it needs in its arguments, not
+// from the state of the test that starts it.
+#ifndef VAREZ_TESTS_SUPPORT_CHILD_PROCESS_H
+#define VAREZ_TESTS_SUPPORT_CHILD_PROCESS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace varez_test {
+
+// Runs in the child; its result is the child's exit status (0 to 125).
+using ChildBody = int (*)(const std::vector<std::string>& arguments);
+
+// Registers `body` under `role`, at static initialisation:
+//   const varez_test::ChildRegistration kWriter("writer", &Writer);
+class ChildRegistration {
+ public:
+  ChildRegistration(const char* role, ChildBody body);
+};
+
+// Whether a child can be started with a file size limit (POSIX
+// RLIMIT_FSIZE, a write past it failing with EFBIG); Windows has none.
+bool CanLimitFileSize();
+
+class ChildProcess {
+ public:
+  // Starts the body registered as `role` with `arguments`; with a
+  // `file_size_limit` above 0 (where CanLimitFileSize()), no file of the
+  // child may grow beyond it. Throws std::runtime_error when the child
+  // cannot be started.
+  ChildProcess(const std::string& role, const std::vector<std::string>& arguments,
+               std::uint64_t file_size_limit = 0);
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  // Kills the child if it still runs, and waits for it.
+  ~ChildProcess();
+
+  // Ends the child at once, wherever it is (SIGKILL, TerminateProcess).
+  void Kill();
+  // Waits for the child to end: its exit status, or -1 when it was killed
+  // (by Kill or otherwise).
+  int Wait();
+
+ private:
+  long long pid_ = -1;
+  void* handle_ = nullptr;
+  bool waited_ = false;
+  bool killed_ = false;
+  int status_ = -1;
+};
+
+// For the test program's main: when the command line asks for a child,
+// runs it, stores its exit status in *status and returns true.
+bool RunChildIfAsked(int argc, char** argv, int* status);
+
+// What the registered bodies see; for the implementations.
+ChildBody FindChildBody(const std::string& role);
+
+}  // namespace varez_test
+
+#endif  // VAREZ_TESTS_SUPPORT_CHILD_PROCESS_H
