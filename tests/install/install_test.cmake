@@ -112,6 +112,24 @@ run(COMMAND ${CXX} ${cxx_flags} -std=c++11 ${SOURCE_DIR}/examples/host/main.cpp
 run_program(${pc_host} ARGS ${HOST_PATH}${WORK_DIR}/pc.map OUTPUT out)
 expect_host_output("${out}")
 
+if(WINDOWS)
+# The host of README.md, built with the pkg-config line alone. On Windows it
+# finds varez.dll beside it, as the installed tool does.
+run(COMMAND ${CXX} ${cxx_flags} -std=c++11 ${SOURCE_DIR}/examples/host/select.cpp
+            ${pc_flags} ${link_flags} -o ${WORK_DIR}/pc-host/select-host.exe)
+configure_file(${SOURCE_DIR}/examples/board.map ${WORK_DIR}/select.map COPYONLY)
+set(ENV{VAREZ_KEY_FILE} ${HOST_PATH}${SOURCE_DIR}/examples/example.keys)
+run_program(${prefix}/bin/varez.exe ARGS encrypt ${HOST_PATH}${WORK_DIR}/select.map)
+run_program(${WORK_DIR}/pc-host/select-host.exe ARGS ${HOST_PATH}${WORK_DIR}/select.map
+            OUTPUT out)
+if(NOT out MATCHES "DIODE_1: 1 candidates, none selected")
+  message(FATAL_ERROR "the README host printed:\n${out}")
+endif()
+run_program(${prefix}/bin/varez.exe ARGS check ${HOST_PATH}${WORK_DIR}/select.map OUTPUT out)
+if(NOT out MATCHES "form: encrypted with key example-do-not-use" OR NOT out MATCHES "version: 8")
+  message(FATAL_ERROR "the README host did not keep the file's form:\n${out}")
+endif()
+else()
 # The host of README.md, built with the pkg-config line alone: without a
 # run path it does not start; with LD_LIBRARY_PATH, as the README says, it
 # does, and changes an encrypted file in place in its own form.
@@ -135,6 +153,7 @@ endif()
 run(COMMAND ${prefix}/bin/varez check ${WORK_DIR}/select.map OUTPUT out)
 if(NOT out MATCHES "form: encrypted with key example-do-not-use" OR NOT out MATCHES "version: 8")
   message(FATAL_ERROR "the README host did not keep the file's form:\n${out}")
+endif()
 endif()
 unset(ENV{VAREZ_KEY_FILE})
 

@@ -9,12 +9,26 @@
 #include <set>
 #include <string>
 
+#include "portable.h"
 #include "tool_fixture.h"
 
 namespace varez_test {
 namespace {
 
-using StreamsTest = ToolTest;
+class StreamsTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    if (OnWindows()) {
+      GTEST_SKIP() << "these checks use bash, /dev/stdin, /dev/full, FIFOs and process "
+                      "substitution; StandardStreamsTest checks the streams on Windows";
+    }
+    ToolTest::SetUp();
+  }
+};
+
+// The standard streams without a shell, so on every platform: they carry a
+// file's bytes unchanged (no text mode in between).
+using StandardStreamsTest = ToolTest;
 
 std::string WithoutFirstLine(const std::string& text) { return text.substr(text.find('\n')); }
 
@@ -129,6 +143,39 @@ TEST_F(StreamsTest, AReportThatCannotBePrintedAfterTheChangeSaysTheChangeWasMade
   EXPECT_NE(show.err.find("varez: cannot write to standard output: No space left"),
             std::string::npos)
       << show.err;
+}
+
+TEST_F(StandardStreamsTest, FileBytesPassThroughUnchanged) {
+  const std::string keys = AlphaKeys();
+  CopyExample();
+  // A container with a Ctrl-Z byte, where a text-mode read would stop.
+  std::string container;
+  for (int attempt = 0; attempt < 8 && container.find('\x1a') == std::string::npos; ++attempt) {
+    std::filesystem::remove(FsPath(PathOf("enc.map")));
+    VarezOk({"encrypt", PathOf("board.map"), "-o", PathOf("enc.map")}, keys);
+    container = ReadFile("enc.map");
+  }
+  ASSERT_NE(container.find('\x1a'), std::string::npos);
+  const std::string shown = WithoutFirstLine(VarezOk({"show", PathOf("board.map")}).out);
+
+  const ProcessResult read = Varez({"show", "-"}, keys, container);
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(WithoutFirstLine(read.out), shown);
+
+  ProcessOptions options;
+  options.env["VAREZ_KEY_FILE"] = keys;
+  options.scratchDir = work();
+  options.stdoutPath = PathOf("out.map");
+  ProcessResult written =
+      RunProcess(VAREZ_TOOL, {"decrypt", PathOf("enc.map"), "-o", "-"}, options);
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(ReadFile("out.map"), ExampleText());
+
+  options.input = ExampleText();
+  written = RunProcess(VAREZ_TOOL, {"encrypt", "-", "-o", "-"}, options);
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_TRUE(LooksEncrypted(ReadFile("out.map")));
+  EXPECT_EQ(WithoutFirstLine(VarezOk({"show", PathOf("out.map")}, keys).out), shown);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "help.h"
 #include "key_setup.h"
 #include "near_names.h"
+#include "os/os.h"
 
 namespace varez_tool {
 namespace {
@@ -215,6 +216,7 @@ int Run(int argc, char** argv) {
 }  // namespace varez_tool
 
 int main(int argc, char** argv) {
+  varez_tool::os::UseBinaryStandardStreams();
   try {
     return varez_tool::Run(argc, argv);
   } catch (const varez_tool::Failure& failure) {

@@ -10,6 +10,11 @@
 namespace varez_tool {
 namespace os {
 
+// Puts standard input and output in binary mode, so that a file's bytes pass
+// through them unchanged (Windows text mode turns "\n" into "\r\n" and
+// stops reading at a Ctrl-Z byte; POSIX has no text mode).
+void UseBinaryStandardStreams();
+
 // Whether standard error is a terminal (progress is shown only there).
 bool StandardErrorIsTerminal();
 // Whether standard input is a terminal (a question may be asked then).

@@ -48,6 +48,8 @@ const int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 }  // namespace
 
+void UseBinaryStandardStreams() {}
+
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 

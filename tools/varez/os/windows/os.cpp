@@ -58,6 +58,11 @@ BOOL WINAPI RemoveOnControl(DWORD) {
 
 }  // namespace
 
+void UseBinaryStandardStreams() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+}
+
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 bool StandardInputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 
