@@ -55,6 +55,8 @@ std::set<std::string> HelpOptions(const std::string& help) {
 }
 
 TEST_F(CompletionTest, BashCompletesCommandsAndTheOptionsTheHelpLists) {
+  if (OnWindows())
+    GTEST_SKIP() << "bash completion is for POSIX shells; bash does not run on Windows";
   EXPECT_EQ(Complete("varez sh", 1), "show\n");
   EXPECT_EQ(Complete("varez --key-file k.keys re", 3), "remove rename rekey\n");
   EXPECT_EQ(Complete("varez help se", 2), "select set\n");
@@ -70,6 +72,7 @@ TEST_F(CompletionTest, BashCompletesCommandsAndTheOptionsTheHelpLists) {
 }
 
 TEST_F(CompletionTest, TheManualPageFormatsCleanly) {
+  if (OnWindows()) GTEST_SKIP() << "the manual page is formatted with groff, which Windows has not";
   const ProcessResult result =
       Run("groff", {"-man", "-Tutf8", "-ww", "-z", std::string(VAREZ_DOCS_DIR) + "/varez.1"});
   EXPECT_EQ(result.status, 0);

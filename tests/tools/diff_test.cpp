@@ -57,6 +57,8 @@ TEST_F(DiffTest, ShowTextIsThePlainTextOfAnEncryptedFile) {
 }
 
 TEST_F(DiffTest, GitDiffShowsTheChangedLineOfACommittedEncryptedFile) {
+  if (OnWindows())
+    GTEST_SKIP() << "driven through bash and git; DiffTest's other checks run the tool itself";
   const std::string keys = AlphaKeys();
   CopyExample();
   VarezOk({"encrypt", PathOf("board.map")}, keys);

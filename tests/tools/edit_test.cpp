@@ -15,6 +15,13 @@ namespace {
 
 class EditTest : public ToolTest {
  protected:
+  void SetUp() override {
+    if (OnWindows()) {
+      GTEST_SKIP() << "these editors are sh scripts (sed, stat); Windows starts $EDITOR "
+                      "through cmd.exe";
+    }
+    ToolTest::SetUp();
+  }
   // An editor: a shell script that gets the file to edit as $1. It also
   // notes where the file is and its permission bits and its directory's.
   std::string Editor(const std::string& body) {

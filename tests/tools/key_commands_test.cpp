@@ -153,6 +153,9 @@ TEST_F(KeyCommandsTest, AnUnusableKeyFileIsNamedButItsKeysNeverShown) {
 }
 
 TEST_F(KeyCommandsTest, AKeyFileOthersCanReadIsNamedWithTheFix) {
+  if (OnWindows())
+    GTEST_SKIP() << "who may read a file is POSIX permission bits here; the tool does not judge "
+                    "Windows access lists";
   const std::string map = CopyExample();
   const std::string keys = AlphaKeys();
   std::filesystem::permissions(keys, std::filesystem::perms::owner_read |

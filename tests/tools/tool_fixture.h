@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "portable.h"
 #include "process.h"
 #include "test_support.h"
 

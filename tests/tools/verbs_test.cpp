@@ -79,7 +79,9 @@ TEST_F(VerbsTest, EachVerbSaysWhatItChangedAndTheFileHoldsIt) {
       EXPECT_EQ(ReadFile("board.map"), ExampleText());
       EXPECT_EQ(std::filesystem::last_write_time(map), before);
     } else {
-      EXPECT_NE(ReadFile("board.map").find(verb.holds), std::string::npos) << ReadFile("board.map");
+      // Library paths carry this platform's delimiters once read.
+      EXPECT_NE(ReadFile("board.map").find(NativeDelimiters(verb.holds)), std::string::npos)
+          << ReadFile("board.map");
       VarezOk({"check", map});
     }
     EXPECT_EQ(Files(), std::set<std::string>{"board.map"});
