@@ -1,6 +1,5 @@
 // Backups: their names, their lifetime around a write, and the copy itself.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -261,7 +260,7 @@ TEST(BackupIdentity, AFileWithAnotherNameIsCopied) {
   const std::string file = dir.File("board.map"), other = dir.File("other.map");
   const std::string previous = "Version: 1\n\n";
   WriteBytes(file, previous);
-  ASSERT_EQ(link(file.c_str(), other.c_str()), 0);
+  ASSERT_TRUE(varez_test::MakeHardLink(file, other));
   OwnedDocument document;
   std::vector<char> path = Chars(file);
   ASSERT_TRUE(document->Write(path.data(), true, false));

@@ -63,6 +63,10 @@ unsigned SetUmask(unsigned mask);
 bool SetHidden(const std::string& path);
 bool IsHidden(const std::string& path);
 
+// Gives the file `existing` the second name `link` (a hard link). False when
+// that fails.
+bool MakeHardLink(const std::string& existing, const std::string& link);
+
 // Makes `link` a symbolic link to `target` (taken relative to the link's
 // directory). False where the platform does not let the tests make links
 // (Windows requires a privilege for them).

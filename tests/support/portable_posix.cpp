@@ -91,6 +91,10 @@ bool SetHidden(const std::string& /*path*/) { return false; }
 
 bool IsHidden(const std::string& /*path*/) { return false; }
 
+bool MakeHardLink(const std::string& existing, const std::string& link) {
+  return ::link(existing.c_str(), link.c_str()) == 0;
+}
+
 bool MakeSymlink(const std::string& target, const std::string& link) {
   return ::symlink(target.c_str(), link.c_str()) == 0;
 }

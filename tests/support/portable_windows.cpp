@@ -170,6 +170,10 @@ bool IsHidden(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
 }
 
+bool MakeHardLink(const std::string& existing, const std::string& link) {
+  return ::CreateHardLinkW(Wide(link).c_str(), Wide(existing).c_str(), nullptr) != 0;
+}
+
 bool MakeSymlink(const std::string& /*target*/, const std::string& /*link*/) { return false; }
 
 const char* NullDevice() { return "NUL"; }

@@ -24,6 +24,8 @@ class ProgressTest : public ToolTest {
 };
 
 TEST_F(ProgressTest, ShownOnATerminalOnly) {
+  if (OnWindows())
+    GTEST_SKIP() << "the terminal is made by script(1) under bash; Windows has neither";
   BigJson(2000);
   // The delay before progress shows is set to nothing, so that a small file
   // shows it too.

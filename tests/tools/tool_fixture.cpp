@@ -127,6 +127,10 @@ ProcessResult ToolTest::Shell(const std::string& script, const std::string& keyF
 
 ProcessResult ToolTest::ShellTo(const std::string& stdoutPath, const std::string& script,
                                 const std::string& keyFile) const {
+  if (OnWindows()) {
+    ADD_FAILURE() << "Shell drives bash, which Windows has not: a test that uses it skips "
+                     "there (if (OnWindows()) GTEST_SKIP() << why;)";
+  }
   ProcessOptions options;
   options.env["VAREZ"] = VAREZ_TOOL;
   options.env["VAREZ_KEY_FILE"] = keyFile;
