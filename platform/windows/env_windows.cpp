@@ -378,6 +378,7 @@ class WindowsEnv : public Env {
     info->device = status.dwVolumeSerialNumber;
     info->inode = (static_cast<std::uint64_t>(status.nFileIndexHigh) << 32) | status.nFileIndexLow;
     info->modified_ns = NanosecondsSinceEpoch(status.ftLastWriteTime);
+    info->links = static_cast<unsigned>(status.nNumberOfLinks);
     return true;
   }
 
@@ -388,16 +389,21 @@ class WindowsEnv : public Env {
     if (!WidePath(path, &wide)) return FailPath(error, Step::kRead, path);
     Handle file(::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.valid()) {
-      const DWORD code = ::GetLastError();
-      const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return Refuse(error, Step::kRead, path, ErrorKind::kNotRegular,
-                      "is a directory, not a file");
-      }
-      return Fail(error, Step::kRead, path, code);
-    }
+    if (!file.valid()) return FailOpen(path, wide, error);
     const bool read = ReadOpened(file.get(), path, limit, bytes, error);
+    if (!read) std::string().swap(*bytes);
+    return read;
+  }
+
+  bool ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t length,
+                     std::string* bytes, FileError* error) override {
+    bytes->clear();
+    std::wstring wide;
+    if (!WidePath(path, &wide)) return FailPath(error, Step::kRead, path);
+    Handle file(::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return FailOpen(path, wide, error);
+    const bool read = ReadRange(file.get(), path, offset, length, bytes, error);
     if (!read) std::string().swap(*bytes);
     return read;
   }
@@ -573,44 +579,104 @@ class WindowsEnv : public Env {
     return ::GetLastError();
   }
 
-  // Refuses anything but a file on a disk, and takes the opened file's
-  // bytes, up to `limit`, into *bytes.
-  static bool ReadOpened(HANDLE file, const std::string& path, std::size_t limit,
-                         std::string* bytes, FileError* error) {
+  // A file that could not be opened for reading: a directory says so (it
+  // cannot be opened without backup semantics), anything else gives the
+  // system's reason.
+  static bool FailOpen(const std::string& path, const std::wstring& wide, FileError* error) {
+    const DWORD code = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return Refuse(error, Step::kRead, path, ErrorKind::kNotRegular, "is a directory, not a file");
+    }
+    return Fail(error, Step::kRead, path, code);
+  }
+
+  // What ReadFile refuses before it reads: anything but a file on a disk.
+  // The file's size in *size.
+  static bool CheckRegular(HANDLE file, const std::string& path, std::uint64_t* size,
+                           FileError* error) {
     if (::GetFileType(file) != FILE_TYPE_DISK) {
       return Refuse(error, Step::kRead, path, ErrorKind::kNotRegular,
                     "is not a regular file (a pipe, a device or a socket)");
     }
     LARGE_INTEGER size_field{};
     if (!::GetFileSizeEx(file, &size_field)) return FailLast(error, Step::kRead, path);
-    const auto size = static_cast<std::uint64_t>(size_field.QuadPart);
+    *size = static_cast<std::uint64_t>(size_field.QuadPart);
+    return true;
+  }
+
+  // Reads into `buffer` up to `size` bytes; *got says how many (0 at the
+  // end).
+  static bool ReadSome(HANDLE file, const std::string& path, char* buffer, std::size_t size,
+                       std::size_t* got, FileError* error) {
+    const DWORD part = size < (DWORD{1} << 30) ? static_cast<DWORD>(size) : DWORD{1} << 30;
+    DWORD read = 0;
+    if (!::ReadFile(file, buffer, part, &read, nullptr)) return FailLast(error, Step::kRead, path);
+    *got = read;
+    return true;
+  }
+
+  static bool ReadRange(HANDLE file, const std::string& path, std::uint64_t offset,
+                        std::size_t length, std::string* bytes, FileError* error) {
+    std::uint64_t size = 0;
+    if (!CheckRegular(file, path, &size, error)) return false;
+    const std::uint64_t left = offset < size ? size - offset : 0;
+    bytes->resize(static_cast<std::size_t>(left < length ? left : length));
+    LARGE_INTEGER start{};
+    start.QuadPart = static_cast<LONGLONG>(offset);
+    if (!bytes->empty() && !::SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+      return FailLast(error, Step::kRead, path);
+    }
+    std::size_t filled = 0;
+    while (filled < bytes->size()) {
+      std::size_t got = 0;
+      if (!ReadSome(file, path, &(*bytes)[filled], bytes->size() - filled, &got, error)) {
+        return false;
+      }
+      if (got == 0) break;
+      filled += got;
+    }
+    bytes->resize(filled);
+    return true;
+  }
+
+  // Refuses anything but a file on a disk, and takes the opened file's
+  // bytes, up to `limit`, into *bytes.
+  static bool ReadOpened(HANDLE file, const std::string& path, std::size_t limit,
+                         std::string* bytes, FileError* error) {
+    std::uint64_t size = 0;
+    if (!CheckRegular(file, path, &size, error)) return false;
     const std::uint64_t wanted = size < limit ? size : limit;
     if (wanted > bytes->max_size()) {
       return Refuse(error, Step::kRead, path, ErrorKind::kTooLarge,
                     "is too large to hold in memory");
     }
     try {
-      // Read into a string of the file's size, so the text is held once; a
-      // file that grows meanwhile is read to its end (or to the limit).
+      // Read into a string of the file's size, so the text is held once.
       bytes->resize(static_cast<std::size_t>(wanted));
       std::size_t filled = 0;
-      for (;;) {
-        if (filled == bytes->size()) {
-          if (bytes->size() >= limit) break;
-          const std::size_t room = bytes->size() < 4096 ? 4096 : bytes->size();
-          bytes->resize(bytes->size() +
-                        (limit - bytes->size() < room ? limit - bytes->size() : room));
-        }
-        const std::size_t left = bytes->size() - filled;
-        const DWORD part = left < (DWORD{1} << 30) ? static_cast<DWORD>(left) : DWORD{1} << 30;
-        DWORD got = 0;
-        if (!::ReadFile(file, &(*bytes)[filled], part, &got, nullptr)) {
-          return FailLast(error, Step::kRead, path);
+      while (filled < bytes->size()) {
+        std::size_t got = 0;
+        if (!ReadSome(file, path, &(*bytes)[filled], bytes->size() - filled, &got, error)) {
+          return false;
         }
         if (got == 0) break;
         filled += got;
       }
       bytes->resize(filled);
+      // Whether the file grew since its size was taken is asked through a
+      // small buffer: growing the text itself to ask would copy it and, for
+      // a moment, hold it twice, for the file that is as large as it said.
+      char more[4096];
+      while (filled == bytes->size() && bytes->size() < limit) {
+        const std::size_t room =
+            limit - bytes->size() < sizeof more ? limit - bytes->size() : sizeof more;
+        std::size_t got = 0;
+        if (!ReadSome(file, path, more, room, &got, error)) return false;
+        if (got == 0) break;
+        bytes->append(more, got);
+        filled += got;
+      }
     } catch (const std::bad_alloc&) {
       return Refuse(error, Step::kRead, path, ErrorKind::kTooLarge,
                     "is too large to hold in memory");

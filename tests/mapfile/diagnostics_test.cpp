@@ -4,13 +4,13 @@
 #include "varez/diagnostics.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "mapfile_support.h"
+#include "portable.h"
 #include "varez/keys.h"
 #include "varez/write_report.h"
 
@@ -261,8 +261,9 @@ class FileDiagnostics : public testing::Test {
 };
 
 TEST_F(FileDiagnostics, WhatDoesNotOpenSaysWhy) {
-  ASSERT_EQ(mkdir(dir_.File("sub").c_str(), 0755), 0);
-  ASSERT_EQ(mkfifo(dir_.File("pipe").c_str(), 0600), 0);
+  ASSERT_TRUE(varez_test::MakeDirectory(dir_.File("sub")));
+  // Windows has no FIFOs among its files.
+  const bool fifo = varez_test::MakeFifo(dir_.File("pipe"));
   {
     TestKey key(dir_);
     WriteBytes(dir_.File("plain.map"), kHead);
@@ -275,14 +276,14 @@ TEST_F(FileDiagnostics, WhatDoesNotOpenSaysWhy) {
     EQV_File_RetVal result;
     std::string says;
   };
-  const std::vector<Case> cases = {
-      {dir_.File("missing.map"), EQV_File_CannotOpen, "No such file or directory"},
+  std::vector<Case> cases = {
+      {dir_.File("missing.map"), EQV_File_CannotOpen, varez_test::MissingFileReason()},
       {dir_.File("sub"), EQV_File_CannotOpen, "is a directory"},
-      {dir_.File("pipe"), EQV_File_CannotOpen, "is not a regular file"},
       {dir_.File("enc.map"), EQV_File_NoKey,
        "not configured (key identifier " + varez::KeyIdHex("mapfile-test") +
            "; no keys are configured)"},
   };
+  if (fifo) cases.push_back({dir_.File("pipe"), EQV_File_CannotOpen, "is not a regular file"});
   for (const Case& c : cases) {
     const ReadDiagnostics diagnostics = Read(c.path);
     EXPECT_EQ(diagnostics.result(), EQV_RM_Failure) << c.path;

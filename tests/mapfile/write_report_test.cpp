@@ -5,9 +5,6 @@
 #include "varez/write_report.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -19,6 +16,7 @@
 #include "mapfile/backup.h"
 #include "mapfile/document_access.h"
 #include "mapfile_support.h"
+#include "portable.h"
 #include "varez/diagnostics.h"
 #include "varez/outside/rirarav.h"
 
@@ -42,21 +40,23 @@ FactoryValues Factory(const std::string& name, const std::vector<std::string>& p
   return factory;
 }
 
-unsigned ModeOf(const std::string& path) {
-  struct stat status {};
-  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
-  return status.st_mode & 07777;
-}
+unsigned ModeOf(const std::string& path) { return varez_test::PermissionBits(path); }
 
 // Sets the process's umask for a test and puts the old one back.
 class Umask {
  public:
-  explicit Umask(mode_t mask) : old_(umask(mask)) {}
-  ~Umask() { umask(old_); }
+  explicit Umask(unsigned mask) : old_(varez_test::SetUmask(mask)) {}
+  ~Umask() { varez_test::SetUmask(old_); }
 
  private:
-  mode_t old_;
+  unsigned old_;
 };
+
+// Permission bits are POSIX's.
+#define VAREZ_SKIP_WITHOUT_PERMISSION_BITS()                                            \
+  if (varez_test::OnWindows())                                                          \
+  GTEST_SKIP() << "Windows files have no permission bits; a new file takes the access " \
+                  "rules its folder passes on"
 
 class WriteReportTest : public testing::Test {
  protected:
@@ -186,7 +186,7 @@ TEST_F(WriteReportTest, RefusalsBeforeAnyFileIsTouched) {
   EXPECT_EQ(report_.reason(), "no write key is configured");
   EXPECT_EQ(ReadBytes(file_), kPrevious);
 
-  ASSERT_EQ(mkdir(dir_.File("sub").c_str(), 0755), 0);
+  ASSERT_TRUE(varez_test::MakeDirectory(dir_.File("sub")));
   EXPECT_FALSE(
       varez::WriteMappingFile(*document_, dir_.File("sub").c_str(), false, false, report_));
   EXPECT_EQ(report_.failed_step(), WriteStep::kTarget);
@@ -201,9 +201,11 @@ TEST_F(WriteReportTest, BackupsInTheSameSecondNeverReplaceOneAnother) {
     base = varez::detail::DocumentAccess::CreateBackupPath(*document_, path.data());
     WriteBytes(base, "an earlier backup\n");
     WriteBytes(varez::mapfile::NumberedBackupName(base, 2), "another\n");
-    ASSERT_EQ(symlink(dir_.File("elsewhere").c_str(),
-                      varez::mapfile::NumberedBackupName(base, 3).c_str()),
-              0);
+    // A dangling link where the platform lets the tests make one, a folder
+    // otherwise.
+    const std::string third = varez::mapfile::NumberedBackupName(base, 3);
+    ASSERT_TRUE(varez_test::MakeSymlink(dir_.File("elsewhere"), third) ||
+                varez_test::MakeDirectory(third) || varez_test::Exists(third));
     WriteBytes(file_, kPrevious);
     ASSERT_TRUE(Write(true));
     // Made within the same second as the names above, or try again.
@@ -271,10 +273,11 @@ TEST(BackupNames, NumberedBeforeTheExtension) {
 }
 
 TEST_F(WriteReportTest, ABackupHasItsFilesPermissionBits) {
+  VAREZ_SKIP_WITHOUT_PERMISSION_BITS();
   Umask mask(022);
   for (const unsigned mode : {0600u, 0640u, 0604u, 0644u}) {
     WriteBytes(file_, kPrevious);
-    ASSERT_EQ(chmod(file_.c_str(), mode), 0);
+    ASSERT_TRUE(varez_test::SetPermissionBits(file_, mode));
     ASSERT_TRUE(Write(true));
     EXPECT_EQ(ModeOf(report_.backup_path()), mode) << std::oct << mode;
     EXPECT_EQ(ModeOf(file_), mode) << "the file keeps its bits";
@@ -283,12 +286,13 @@ TEST_F(WriteReportTest, ABackupHasItsFilesPermissionBits) {
 }
 
 TEST_F(WriteReportTest, TextWrittenFromAnotherFileIsNeverWiderThanItsSource) {
+  VAREZ_SKIP_WITHOUT_PERMISSION_BITS();
   Umask mask(0);
   const std::string text = "Version: 1\n\n";
   const std::string source = dir_.File("source.map");
   const std::string missing = dir_.File("missing");
   WriteBytes(source, text);
-  ASSERT_EQ(chmod(source.c_str(), 0640), 0);
+  ASSERT_TRUE(varez_test::SetPermissionBits(source, 0640));
   struct Case {
     const char* permissions_of;
     bool private_text;
@@ -311,7 +315,7 @@ TEST_F(WriteReportTest, TextWrittenFromAnotherFileIsNeverWiderThanItsSource) {
   }
   // An existing output keeps its bits, but never more than the limit.
   const std::string out = dir_.File("out.map");
-  ASSERT_EQ(chmod(out.c_str(), 0644), 0);
+  ASSERT_TRUE(varez_test::SetPermissionBits(out, 0644));
   ASSERT_TRUE(varez::WriteMappingText(out.c_str(), text.data(), text.size(), false, nullptr, true,
                                       report_));
   EXPECT_EQ(ModeOf(out), 0600u);
@@ -346,27 +350,34 @@ TEST_F(WriteReportTest, AFailedOpenLeavesTheIteratorsAndTheVersionAsTheyWere) {
 // directory.
 TEST_F(WriteReportTest, PipesAndDirectoriesAreRefusedNotWaitedOn) {
   const std::string pipe = dir_.File("pipe.map");
-  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  ASSERT_EQ(mkdir(dir_.File("sub.map").c_str(), 0755), 0);
-  alarm(20);  // a call that waits on the pipe ends the test
-  for (const std::string& path : {pipe, dir_.File("sub.map")}) {
-    std::vector<char> chars = Chars(path);
-    VAREZ document;
-    EXPECT_EQ(document.Read(chars.data(), false), EQV_RM_Failure) << path;
-    EXPECT_EQ(document.DoesQvmContainQuotes(chars.data(), false), EQV_RM_Failure) << path;
-    EXPECT_FALSE(document.Write(chars.data(), true, false)) << path;
-    varez::ReadDiagnostics diagnostics;
-    EXPECT_EQ(varez::ReadMappingFile(document, path.c_str(), false, diagnostics), EQV_RM_Failure);
-    EXPECT_EQ(diagnostics.open_result(), EQV_File_CannotOpen);
-    EXPECT_FALSE(varez::WriteMappingFile(document, path.c_str(), true, false, report_));
-    EXPECT_EQ(report_.failed_step(), WriteStep::kTarget) << path;
-    EXPECT_EQ(report_.backup_path(), "") << path;
+  // Windows has no FIFOs among its files: the folder alone there.
+  std::vector<std::string> paths = {dir_.File("sub.map")};
+  std::vector<std::string> entries = {"sub.map"};
+  if (varez_test::MakeFifo(pipe)) {
+    paths.insert(paths.begin(), pipe);
+    entries.insert(entries.begin(), "pipe.map");
   }
-  alarm(0);
-  struct stat status {};
-  ASSERT_EQ(lstat(pipe.c_str(), &status), 0);
-  EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the pipe is still a pipe";
-  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"pipe.map", "sub.map"}));
+  ASSERT_TRUE(varez_test::MakeDirectory(dir_.File("sub.map")));
+  {
+    const varez_test::Deadline deadline(20);  // a call that waits on the pipe ends the test
+    for (const std::string& path : paths) {
+      std::vector<char> chars = Chars(path);
+      VAREZ document;
+      EXPECT_EQ(document.Read(chars.data(), false), EQV_RM_Failure) << path;
+      EXPECT_EQ(document.DoesQvmContainQuotes(chars.data(), false), EQV_RM_Failure) << path;
+      EXPECT_FALSE(document.Write(chars.data(), true, false)) << path;
+      varez::ReadDiagnostics diagnostics;
+      EXPECT_EQ(varez::ReadMappingFile(document, path.c_str(), false, diagnostics), EQV_RM_Failure);
+      EXPECT_EQ(diagnostics.open_result(), EQV_File_CannotOpen);
+      EXPECT_FALSE(varez::WriteMappingFile(document, path.c_str(), true, false, report_));
+      EXPECT_EQ(report_.failed_step(), WriteStep::kTarget) << path;
+      EXPECT_EQ(report_.backup_path(), "") << path;
+    }
+  }
+  if (paths.size() == 2) {
+    EXPECT_TRUE(varez_test::IsFifo(pipe)) << "the pipe is still a pipe";
+  }
+  EXPECT_EQ(dir_.Entries(), entries);
 }
 
 TEST_F(WriteReportTest, TheTextAndTheBytesOfAWriteWithoutTheWrite) {

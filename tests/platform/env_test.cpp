@@ -96,6 +96,8 @@ TEST_F(PlatformEnv, GetInfoDescribesFilesDirectoriesAndMissingPaths) {
   ASSERT_TRUE(env_.GetInfo(link, &other, &error)) << error.Describe();
   EXPECT_EQ(other.device, info.device);
   EXPECT_EQ(other.inode, info.inode);
+  EXPECT_EQ(info.links, 1u);
+  EXPECT_EQ(other.links, 2u);
   WriteBytes(dir_.File("third.map"), "12345");
   ASSERT_TRUE(env_.GetInfo(dir_.File("third.map"), &other, &error)) << error.Describe();
   EXPECT_NE(other.inode, info.inode);

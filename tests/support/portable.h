@@ -72,6 +72,33 @@ bool MakeHardLink(const std::string& existing, const std::string& link);
 // (Windows requires a privilege for them).
 bool MakeSymlink(const std::string& target, const std::string& link);
 
+// The system's words for a file that does not exist, as the library's
+// messages carry them: "No such file or directory" on POSIX; on Windows the
+// text of ERROR_FILE_NOT_FOUND, without its full stop.
+std::string MissingFileReason();
+
+// Makes a FIFO (a named pipe in the file system) at `path`. False where the
+// platform has none (Windows keeps its named pipes apart, under \\.\pipe\).
+bool MakeFifo(const std::string& path);
+// Whether `path` names a FIFO (not following a link).
+bool IsFifo(const std::string& path);
+
+// Ends the process with a message after `seconds` unless destroyed first:
+// for a test that must not hang on a call that waits (alarm on POSIX, a
+// watching thread on Windows).
+class Deadline {
+ public:
+  explicit Deadline(unsigned seconds);
+  Deadline(const Deadline&) = delete;
+  Deadline& operator=(const Deadline&) = delete;
+  ~Deadline();
+
+  struct State;
+
+ private:
+  State* state_ = nullptr;
+};
+
 // A device that swallows every write: /dev/null, NUL. Only for tests that
 // check that the library never writes to one.
 const char* NullDevice();

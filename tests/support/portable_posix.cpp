@@ -99,6 +99,21 @@ bool MakeSymlink(const std::string& target, const std::string& link) {
   return ::symlink(target.c_str(), link.c_str()) == 0;
 }
 
+std::string MissingFileReason() { return std::strerror(ENOENT); }
+
+bool MakeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
+
+bool IsFifo(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+struct Deadline::State {};
+
+Deadline::Deadline(unsigned seconds) { ::alarm(seconds); }
+
+Deadline::~Deadline() { ::alarm(0); }
+
 const char* NullDevice() { return "/dev/null"; }
 
 int RunShell(const std::string& command, const std::string& input, std::string* output) {

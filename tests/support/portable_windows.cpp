@@ -15,8 +15,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -175,6 +178,54 @@ bool MakeHardLink(const std::string& existing, const std::string& link) {
 }
 
 bool MakeSymlink(const std::string& /*target*/, const std::string& /*link*/) { return false; }
+
+std::string MissingFileReason() {
+  wchar_t* buffer = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, ERROR_FILE_NOT_FOUND, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string text = length > 0 ? Narrow(std::wstring(buffer, length)) : std::string();
+  if (buffer != nullptr) ::LocalFree(buffer);
+  while (!text.empty() &&
+         (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '.')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+bool MakeFifo(const std::string& /*path*/) { return false; }
+
+bool IsFifo(const std::string& /*path*/) { return false; }
+
+struct Deadline::State {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  std::thread watcher;
+};
+
+Deadline::Deadline(unsigned seconds) : state_(new State) {
+  State* state = state_;
+  state->watcher = std::thread([state, seconds] {
+    std::unique_lock<std::mutex> lock(state->mutex);
+    if (!state->done.wait_for(lock, std::chrono::seconds(seconds),
+                              [state] { return state->finished; })) {
+      std::fprintf(stderr, "a deadline of %u seconds passed: the test hangs\n", seconds);
+      std::fflush(stderr);
+      ::TerminateProcess(::GetCurrentProcess(), 124);
+    }
+  });
+}
+
+Deadline::~Deadline() {
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->finished = true;
+  }
+  state_->done.notify_all();
+  state_->watcher.join();
+  delete state_;
+}
 
 const char* NullDevice() { return "NUL"; }
 

@@ -176,6 +176,9 @@ TEST_F(KeyCommandsTest, AKeyFileOthersCanReadIsNamedWithTheFix) {
 }
 
 TEST_F(KeyCommandsTest, CopiesAndBackupsAreNoMoreReadableThanTheirSource) {
+  if (OnWindows())
+    GTEST_SKIP() << "who may read a file is POSIX permission bits here; Windows files take the "
+                    "access rules of their folder";
   namespace fs = std::filesystem;
   const std::string keys = AlphaKeys();
   const std::string map = CopyExample();
