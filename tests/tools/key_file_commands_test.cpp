@@ -29,8 +29,12 @@ TEST_F(KeyFileCommandsTest, NewKeysAreRandomPrivateAndWork) {
   const ProcessResult first = VarezOk({"key", "new", "alpha", "--key-file", keys});
   const std::string alphaId = VarezOk({"keyid", "alpha"}).out.substr(0, 64);
   EXPECT_EQ(first.out, keys + ": added key alpha (id " + alphaId + "), the write key\n");
-  EXPECT_EQ(fs::status(keys).permissions() & fs::perms::mask,
-            fs::perms::owner_read | fs::perms::owner_write);
+  // Private by permission bits on POSIX; on Windows by the access rules of
+  // the user's folders, which the tool leaves as they are.
+  if (!OnWindows()) {
+    EXPECT_EQ(fs::status(keys).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write);
+  }
   VarezOk({"key", "new", "beta", "--key-file", keys});
   VarezOk({"key", "new", "gamma", "--first", "--key-file", keys});
 
