@@ -36,7 +36,9 @@ bool IsEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
 // one could not be told from noise when read).
 enum class Shape { kPlain, kQuoted, kUnwritable };
 
-Shape ShapeOf(const char* value, std::size_t* length) {
+// The shape of a value when every control byte but tab is refused: for text
+// that is to be encrypted, which reads back only when it holds none.
+Shape StrictShapeOf(const char* value, std::size_t* length) {
   // A plain value stops at its end, a double quote or a control byte but tab.
   const std::size_t plain = PlainValueLength(value);
   *length = plain;
@@ -48,15 +50,28 @@ Shape ShapeOf(const char* value, std::size_t* length) {
   return Shape::kQuoted;
 }
 
+// The shape of a value when only line breaks are refused (which would split
+// its record): for plain text, which carries any other byte as it is.
+Shape ShapeOf(const char* value, std::size_t* length) {
+  const std::size_t plain = std::strcspn(value, "\r\n\"");
+  *length = plain;
+  if (value[plain] == '\0') return Shape::kPlain;
+  if (std::strpbrk(value + plain, "\r\n") != nullptr) return Shape::kUnwritable;
+  return Shape::kQuoted;
+}
+
 // The first pass: how long the text will be, and what a value that cannot
 // be written holds.
 class TextMeasure {
  public:
+  // With `strict`, every control byte but tab is refused, else line breaks.
+  explicit TextMeasure(bool strict) : strict_(strict) {}
+
   void Put(std::string_view text) { size_ += text.size(); }
   void Put(char) { ++size_; }
   bool Quoted(const char* value, const char* field) {
     std::size_t length = 0;
-    switch (ShapeOf(value, &length)) {
+    switch (strict_ ? StrictShapeOf(value, &length) : ShapeOf(value, &length)) {
       case Shape::kPlain:
         size_ += length + 2;
         return true;
@@ -66,18 +81,20 @@ class TextMeasure {
       case Shape::kUnwritable:
         break;
     }
-    const std::size_t bad = FindUnwritableByte(value);
-    problem_ = std::string("the ") + field + " " + Shown(value) + " holds " +
-               NameOfByte(static_cast<unsigned char>(value[bad])) +
-               ", which a mapping file cannot carry";
+    Refuse(value, field);
     return false;
   }
-  // Names the record a refused value belongs to, in front of the problem.
-  void Within(const std::string& record) { problem_ = record + ": " + problem_; }
+  // Name the record a refused value belongs to, in front of the problem.
+  void Within(QV_MapLibPart& part);
+  void Within(const QV_MapFPart& factory);
   std::size_t size() const { return size_; }
   std::string& problem() { return problem_; }
 
  private:
+  // Kept out of the passes' way: a refusal is rare.
+  [[gnu::noinline, gnu::cold]] void Refuse(const char* value, const char* field);
+
+  bool strict_;
   std::size_t size_ = 0;
   std::string problem_;
 };
@@ -116,7 +133,8 @@ class TextFill {
     }
     return false;
   }
-  void Within(const std::string&) {}
+  void Within(QV_MapLibPart&) {}
+  void Within(const QV_MapFPart&) {}
   // Every byte measured was written, and no more.
   bool Complete() const { return !overflow_ && at_ == end_; }
 
@@ -147,13 +165,19 @@ std::string NameOf(const QV_MapPart& part) {
   return name;
 }
 
+// How a pass walks the library lists: through their own iterators, as the
+// text going into an open file does (leaving each iterator after the list's
+// last part), or, for a pass made before the file is open, without moving
+// them.
+enum class Walk { kThroughIterators, kLeavingIterators };
+
 // The library parts of `parts`, in list order. A list of the library's own
-// class is walked without its list iterator, which stays where it was until
-// the file is open; a list of a derived class is walked through its own
-// ResetIter and Iter.
+// class is walked without its list iterator unless `walk` asks for it; a
+// list of a derived class is always walked through its own ResetIter and
+// Iter.
 template <typename Visit>
-bool ForEachLibraryPart(QV_MapLibList& parts, Visit visit) {
-  if (typeid(parts) == typeid(QV_MapLibList)) {
+bool ForEachLibraryPart(QV_MapLibList& parts, Walk walk, Visit visit) {
+  if (walk == Walk::kLeavingIterators && typeid(parts) == typeid(QV_MapLibList)) {
     const unsigned count = parts.entries();
     for (unsigned i = 0; i < count; ++i) {
       if (!visit(*static_cast<QV_MapLibPart*>(parts.at(i)))) return false;
@@ -226,7 +250,7 @@ bool FormatLibraryPart(Out& out, QV_MapLibPart& part) {
 }
 
 template <class Out>
-bool FormatFactoryPart(Out& out, QV_MapFPart& factory, QV_MapLibList& parts) {
+bool FormatFactoryPart(Out& out, QV_MapFPart& factory, QV_MapLibList& parts, Walk walk) {
   char name[QV_MAP_NAME_SIZE];
   factory.GetName(name);
   if (!Field(out, format::kFactoryNameTag, name, "name")) return false;
@@ -246,9 +270,9 @@ bool FormatFactoryPart(Out& out, QV_MapFPart& factory, QV_MapLibList& parts) {
     out.Put(format::kLineEnd);
   }
 
-  const bool formatted = ForEachLibraryPart(parts, [&out](QV_MapLibPart& part) {
+  const bool formatted = ForEachLibraryPart(parts, walk, [&out](QV_MapLibPart& part) {
     if (FormatLibraryPart(out, part)) return true;
-    out.Within("library part " + Shown(NameOf(part)));
+    out.Within(part);
     return false;
   });
   if (!formatted) return false;
@@ -256,13 +280,23 @@ bool FormatFactoryPart(Out& out, QV_MapFPart& factory, QV_MapLibList& parts) {
   return true;
 }
 
-// "factory part "NAME"" and its cell, as a message names it.
-std::string FactoryPartName(const QV_MapFPart& factory) {
+void TextMeasure::Refuse(const char* value, const char* field) {
+  const std::size_t bad = FindUnwritableByte(value);
+  problem_ = std::string("the ") + field + " " + Shown(value) + " holds " +
+             NameOfByte(static_cast<unsigned char>(value[bad])) +
+             ", which a mapping file cannot carry";
+}
+
+void TextMeasure::Within(QV_MapLibPart& part) {
+  problem_ = "library part " + Shown(NameOf(part)) + ": " + problem_;
+}
+
+void TextMeasure::Within(const QV_MapFPart& factory) {
   char cell[QV_MAP_NAME_SIZE];
   factory.GetCellName(cell);
-  std::string text = "factory part " + Shown(NameOf(factory));
-  if (cell[0] != '\0') text += " (cell " + Shown(cell) + ")";
-  return text;
+  std::string where = "factory part " + Shown(NameOf(factory));
+  if (cell[0] != '\0') where += " (cell " + Shown(cell) + ")";
+  problem_ = where + ": " + problem_;
 }
 
 // A factory part of the list with the library list the dictionary maps it
@@ -354,29 +388,29 @@ void AskAhead(const std::vector<Block>& blocks, std::size_t at) {
 }
 
 template <class Out>
-bool FormatBlocks(Out& out, unsigned int version, const std::vector<Block>& blocks) {
+bool FormatBlocks(Out& out, unsigned int version, const std::vector<Block>& blocks, Walk walk) {
   Version(out, version);
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     AskAhead(blocks, i);
-    if (!FormatFactoryPart(out, *blocks[i].factory, *blocks[i].parts)) {
-      out.Within(FactoryPartName(*blocks[i].factory));
+    if (!FormatFactoryPart(out, *blocks[i].factory, *blocks[i].parts, walk)) {
+      out.Within(*blocks[i].factory);
       return false;
     }
   }
   return true;
 }
 
-}  // namespace
-
-bool FormatMappingText(VAREZ& document, unsigned int version, std::string& text,
-                       std::string* reason, std::vector<QV_MapLibList*>* written) {
-  // Keys of the list that the dictionary does not map are not written; each
-  // is looked up once, for both passes.
-  std::vector<Block> blocks;
+// The blocks of the text, in order, and its length: the first pass, which
+// refuses a value the text cannot carry (with the reason in *reason) and
+// moves no list iterator. With `strict` (text to be encrypted), a value with
+// any control byte but tab is refused; otherwise one with a line break. Keys of the list that the
+// dictionary does not map are not written; each is looked up once, for both passes.
+bool MeasureText(VAREZ& document, unsigned int version, bool strict, std::vector<Block>* blocks,
+                 std::size_t* size, std::string* reason) {
   QVS_Dictionary& dictionary = detail::DocumentAccess::Dictionary(document);
   QVS_List& factory_list = detail::DocumentAccess::FactoryList(document);
   const unsigned keys = factory_list.entries();
-  blocks.reserve(keys);
+  blocks->reserve(keys);
   constexpr unsigned kAheadKeys = 8;
   QVS_List_Iterator walk(factory_list);
   for (unsigned i = 0; QVS_Obj* key = walk(); ++i) {
@@ -385,39 +419,46 @@ bool FormatMappingText(VAREZ& document, unsigned int version, std::string& text,
       FieldLines::Get().Factory(static_cast<const QV_MapFPart*>(factory_list.at(i + kAheadKeys)));
     }
     if (QVS_Obj* parts = dictionary.findValue(key)) {
-      blocks.push_back(Block{static_cast<QV_MapFPart*>(key), static_cast<QV_MapLibList*>(parts)});
+      blocks->push_back(Block{static_cast<QV_MapFPart*>(key), static_cast<QV_MapLibList*>(parts)});
     }
   }
-
-  if (written != nullptr) {
-    written->reserve(blocks.size());
-    for (const Block& block : blocks) written->push_back(block.parts);
-  }
-
-  // The text is measured first and made in room of exactly its size: it is
-  // held once, never copied while it grows.
-  TextMeasure measure;
-  if (!FormatBlocks(measure, version, blocks)) {
+  TextMeasure measure(strict);
+  if (!FormatBlocks(measure, version, *blocks, Walk::kLeavingIterators)) {
     if (reason != nullptr) *reason = std::move(measure.problem());
     return false;
   }
+  *size = measure.size();
+  return true;
+}
+
+// The second pass: the text itself, appended to `text` in room of exactly
+// the measured size, so that it is held once and never copied while it
+// grows. False, with `text` as it was, when a record answered differently
+// the second time.
+bool FillText(const std::vector<Block>& blocks, unsigned int version, std::size_t size, Walk walk,
+              std::string& text) {
   const std::size_t start = text.size();
-  text.resize(start + measure.size());
-  TextFill fill(text.data() + start, measure.size());
-  if (!FormatBlocks(fill, version, blocks) || !fill.Complete()) {
+  text.resize(start + size);
+  TextFill fill(text.data() + start, size);
+  if (!FormatBlocks(fill, version, blocks, walk) || !fill.Complete()) {
     text.resize(start);
-    if (reason != nullptr) *reason = "a record's values changed while the text was made";
     return false;
   }
   return true;
 }
 
-void MoveListIteratorsToEnd(const std::vector<QV_MapLibList*>& lists) {
-  for (QV_MapLibList* parts : lists) {
-    parts->ResetIter();
-    while (parts->Iter() != nullptr) {
-    }
-  }
+constexpr const char* kChangedRecords = "a record's values changed while the text was made";
+
+}  // namespace
+
+bool FormatMappingText(VAREZ& document, unsigned int version, std::string& text,
+                       std::string* reason) {
+  std::vector<Block> blocks;
+  std::size_t size = 0;
+  if (!MeasureText(document, version, false, &blocks, &size, reason)) return false;
+  if (FillText(blocks, version, size, Walk::kLeavingIterators, text)) return true;
+  if (reason != nullptr) *reason = kChangedRecords;
+  return false;
 }
 
 }  // namespace varez::mapfile
@@ -445,13 +486,13 @@ bool WriteDocument(VAREZ& document, const char* path, bool keep_backup, bool enc
   if (outcome == nullptr) outcome = &ignored;
   *outcome = WriteOutcome();
   unsigned int& version = detail::DocumentAccess::Version(document);
-  // The text is made first: a document that the format cannot carry is
-  // refused before any file is touched, and the lists' iterators stay where
-  // they are until the file is open.
-  std::string text;
+  // The text is measured first: a document that the format cannot carry is
+  // refused before any file is touched. It is made once the file is open,
+  // through the lists' iterators, which stay where they are until then.
+  std::vector<Block> blocks;
+  std::size_t size = 0;
   std::string problem;
-  std::vector<QV_MapLibList*> lists;
-  if (!FormatMappingText(document, version + 1, text, &problem, &lists)) {
+  if (!MeasureText(document, version + 1, encrypted, &blocks, &size, &problem)) {
     outcome->Fail(WriteStep::kValue, std::string(), std::move(problem));
     return false;
   }
@@ -471,8 +512,17 @@ bool WriteDocument(VAREZ& document, const char* path, bool keep_backup, bool enc
     return false;
   }
   ++version;
-  MoveListIteratorsToEnd(lists);
-  std::vector<QV_MapLibList*>().swap(lists);
+  std::string text;
+  if (!FillText(blocks, version, size, Walk::kThroughIterators, text)) {
+    // Nothing is written: the stream closes without its text reaching the
+    // file, which stays as it was.
+    stream.rdbuf()->mode = std::ios_base::in;
+    QV_CloseFile(stream);
+    outcome->Fail(WriteStep::kValue, std::string(), kChangedRecords);
+    if (backup.made) SeparateBackup(target, backup.path);
+    return false;
+  }
+  std::vector<Block>().swap(blocks);
   PutText(stream, std::move(text));
   const EQV_File_RetVal closed = QV_CloseFile(stream);
   if (closed != EQV_File_Success) {

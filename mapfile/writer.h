@@ -5,7 +5,6 @@
 #define VAREZ_MAPFILE_WRITER_H
 
 #include <string>
-#include <vector>
 
 #include "mapfile/write_outcome.h"
 #include "varez/document.h"
@@ -14,21 +13,15 @@ namespace varez::mapfile {
 
 // Appends the document's text, with `version` in its version record, to
 // `text`, which grows once, by exactly the text's length. False when a value
-// that would be written holds a line feed, a carriage return or another
-// control byte besides tab: the text could not carry it (a line break would
-// split its record; other control bytes are no text), and `text` is then as
-// it was; *reason (when not null) names the part, the field and the byte.
-// The library lists are walked without moving their iterators, unless a list
-// is of a class derived from QV_MapLibList, which is walked through its own
-// ResetIter and Iter. `written` (may be null) receives every library list
-// written, in order.
+// that would be written holds a line feed or a carriage return: the text
+// could not carry it (it would split its record), and `text` is then as it
+// was; *reason (when not null) names the part, the field and the byte. (An
+// encrypted Write refuses every other control byte but tab as well.) The
+// library lists are walked without moving their iterators, unless a list is
+// of a class derived from QV_MapLibList, which is walked through its own
+// ResetIter and Iter.
 bool FormatMappingText(VAREZ& document, unsigned int version, std::string& text,
-                       std::string* reason = nullptr,
-                       std::vector<QV_MapLibList*>* written = nullptr);
-
-// Leaves the iterator of each list after its last part, as writing it
-// through ResetIter and Iter does.
-void MoveListIteratorsToEnd(const std::vector<QV_MapLibList*>& lists);
+                       std::string* reason = nullptr);
 
 // VAREZ::Write, telling how it went in *outcome (may be null).
 bool WriteDocument(VAREZ& document, const char* path, bool keep_backup, bool encrypted,

@@ -31,9 +31,10 @@ class WriteReportAccess;
 // The step of a write that failed. The values are fixed.
 enum class WriteStep : int {
   kNone = 0,      // nothing failed
-  kValue = 1,     // a value the format cannot carry (a line break or another
-                  // control byte besides tab): refused before any file was
-                  // touched
+  kValue = 1,     // a value the format cannot carry (a line break; in an
+                  // encrypted write any control byte but tab, which would
+                  // keep the file from opening again): refused before any
+                  // file was touched
   kTarget = 2,    // the path: a directory, a pipe or a device, read-only, in
                   // a directory that does not exist, a link that cannot be
                   // followed
@@ -93,23 +94,25 @@ class VAREZ_EXPORT WriteReport {
 // Does exactly what document.Write(path, keep_backup, encrypted) does and
 // returns what it returns, with the account in `report`.
 //
-// What Write does, in order: it makes the whole text (refusing a value the
-// format cannot carry, kValue); copies the file at `path`, if any, to a
+// What Write does, in order: it measures the whole text (refusing a value
+// the format cannot carry, kValue); copies the file at `path`, if any, to a
 // backup that never replaces an existing file (<name>_<time>.edm, or
 // <name>_<time>_2.edm, _3, ... when that name is taken); opens `path`
 // (refusing a directory, a pipe or a device); counts the version up and
-// moves the library lists' iterators behind their last part; puts the new
-// text in place through a temporary file; and deletes the backup after
+// makes the text, which leaves the library lists' iterators behind their
+// last part; puts the new text in place through a temporary file; and deletes the backup after
 // success unless `keep_backup`. On any failure the file keeps its previous
 // content, the version and the iterators stay as they were when the file
 // could not be opened, and a backup made stays.
 VAREZ_EXPORT bool WriteMappingFile(VAREZ& document, const char* path, bool keep_backup,
                                    bool encrypted, WriteReport& report);
 
-// The text that a Write of the document would write now (with the
+// The text that a plain Write of the document would write now (with the
 // document's version plus one), in *text; the document is not changed (its
 // iterators do not move). False, with the reason in *reason (when not null)
-// and *text empty, when a value cannot be carried.
+// and *text empty, when a value holds a line break. (Text with another
+// control byte but tab is not mapping text to encrypt: EncodeMappingText and
+// WriteMappingText refuse to encrypt it.)
 VAREZ_EXPORT bool FormatMappingText(VAREZ& document, std::string* text, std::string* reason);
 
 // The bytes that a write of `size` bytes of mapping text puts on disk: the

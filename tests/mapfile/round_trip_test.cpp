@@ -17,7 +17,9 @@ namespace {
 
 class RandomDocuments {
  public:
-  explicit RandomDocuments(unsigned seed) : random_(seed) {}
+  // Values for plain text hold every byte but the zero byte and the line
+  // breaks; for encrypted text no control byte but tab either.
+  RandomDocuments(unsigned seed, bool plain) : random_(seed), plain_(plain) {}
 
   std::vector<FactoryValues> Next() {
     std::vector<FactoryValues> factories;
@@ -88,15 +90,17 @@ class RandomDocuments {
           c = static_cast<char>(Between('a', 'z'));
           break;
       }
-      // Control bytes other than tab cannot be written (a line break would
-      // split its record).
-      if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) c = 'n';
+      // A line break cannot be written (it would split its record), nor,
+      // into encrypted text, any other control byte but tab.
+      const bool control = (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f;
+      if (c == '\n' || c == '\r' || (control && !plain_)) c = 'n';
       text += c;
     }
     return text;
   }
 
   std::mt19937 random_;
+  bool plain_;
 };
 
 std::string FixedPath(const std::string& path) {
@@ -126,7 +130,7 @@ std::vector<FactoryValues> AsReadBack(const std::vector<FactoryValues>& written)
 void RoundTrip(bool encrypted, unsigned seed) {
   TempDir dir;
   std::unique_ptr<TestKey> key(encrypted ? new TestKey(dir) : nullptr);
-  RandomDocuments documents(seed);
+  RandomDocuments documents(seed, !encrypted);
   const std::vector<char> path = Chars(dir.File("round.map"));
   for (int round = 0; round < 150; ++round) {
     const std::vector<FactoryValues> factories = documents.Next();

@@ -171,15 +171,31 @@ TEST_F(WriteReportTest, RefusalsBeforeAnyFileIsTouched) {
   FactoryValues factory = Factory("R1", {"p"});
   factory.cell_name = "C";
   factory.parts[0].vendor_code = "v\x1b";
+  factory.parts[0].path = "a\nb";
   spoiled.Add(factory);
   EXPECT_FALSE(varez::WriteMappingFile(*spoiled, file_.c_str(), true, false, report_));
   EXPECT_EQ(report_.failed_step(), WriteStep::kValue);
-  EXPECT_EQ(
-      report_.reason(),
-      "factory part \"R1\" (cell \"C\"): library part \"p\": the vendor code \"v\\x1b\" holds "
-      "control byte 0x1b, which a mapping file cannot carry");
+  EXPECT_EQ(report_.reason(),
+            "factory part \"R1\" (cell \"C\"): library part \"p\": the path \"a\\x0ab\" holds a "
+            "line feed, which a mapping file cannot carry");
   EXPECT_EQ(report_.message(), "value: " + report_.reason());
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"board.map"});
+  {
+    // Encrypted, the escape byte would keep the file from opening again.
+    TempDir key_dir;
+    TestKey key(key_dir);
+    std::vector<char> name = Chars("R1"), cell = Chars("C"), no_path = Chars("");
+    QV_MapLibList* parts = spoiled->GetPartLibList(name.data(), cell.data());
+    ASSERT_NE(parts, nullptr);
+    parts->ResetIter();
+    parts->Iter()->SetPath(no_path.data());
+    EXPECT_FALSE(varez::WriteMappingFile(*spoiled, file_.c_str(), true, true, report_));
+    EXPECT_EQ(report_.failed_step(), WriteStep::kValue);
+    EXPECT_NE(report_.reason().find("the vendor code \"v\\x1b\" holds control byte 0x1b"),
+              std::string::npos)
+        << report_.reason();
+    EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"board.map"});
+  }
 
   EXPECT_FALSE(Write(true, true)) << "no key is configured";
   EXPECT_EQ(report_.failed_step(), WriteStep::kKey);

@@ -9,6 +9,7 @@
 
 #include "mapfile/messages.h"
 #include "mapfile_support.h"
+#include "varez/keys.h"
 #include "varez/map_fpart.h"
 
 namespace mapfile_test {
@@ -113,10 +114,17 @@ TEST_F(Writer, FollowsTheFactoryPartListAndNeedsTheDictionary) {
 
 // --- Values the text cannot carry ---------------------------------------------
 
-TEST(WriterRefusal, ControlBytesInAnyWrittenFieldAreRefusedBeforeAnyFileIsTouched) {
+// A line break in a value would split its record; any other control byte but
+// tab keeps an encrypted file from opening again (its text would not be told
+// from what a wrong key gives), so an encrypted write refuses those as well.
+// Both are refused before any file is touched.
+TEST(WriterRefusal, LineBreaksAndForEncryptionControlBytesAreRefusedBeforeAnyFileIsTouched) {
+  TempDir key_dir;
+  TestKey key(key_dir);
   struct Case {
     const char* field;
     void (*spoil)(FactoryValues&);
+    bool plain_refused = true;
   };
   const Case cases[] = {
       {"factory name", [](FactoryValues& f) { f.name = "a\nb"; }},
@@ -127,12 +135,12 @@ TEST(WriterRefusal, ControlBytesInAnyWrittenFieldAreRefusedBeforeAnyFileIsTouche
       {"generic path", [](FactoryValues& f) { f.parts[0].generic_path = "g\rh"; }},
       {"library part path", [](FactoryValues& f) { f.parts[0].path = "\n"; }},
       {"vendor code", [](FactoryValues& f) { f.parts[0].vendor_code = "v\n"; }},
-      // Other control bytes are no text either: an encrypted file holding
-      // one would not be told from noise when read.
-      {"escape in a vendor code", [](FactoryValues& f) { f.parts[0].vendor_code = "\x1b[0m"; }},
-      {"delete in a name", [](FactoryValues& f) { f.name = "a\x7f"; }},
-      {"0x01 in a subseries name", [](FactoryValues& f) { f.parts[0].subseries = "\x01"; }},
-      {"form feed in a path", [](FactoryValues& f) { f.path = "p\fq"; }},
+      // Other control bytes: refused only when the text is encrypted.
+      {"escape in a vendor code", [](FactoryValues& f) { f.parts[0].vendor_code = "\x1b[0m"; },
+       false},
+      {"delete in a name", [](FactoryValues& f) { f.name = "a\x7f"; }, false},
+      {"0x01 in a subseries name", [](FactoryValues& f) { f.parts[0].subseries = "\x01"; }, false},
+      {"form feed in a path", [](FactoryValues& f) { f.path = "p\fq"; }, false},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -146,12 +154,23 @@ TEST(WriterRefusal, ControlBytesInAnyWrittenFieldAreRefusedBeforeAnyFileIsTouche
     document.Add(spoiled);
 
     std::vector<char> path = Chars(file);
-    EXPECT_FALSE(document->Write(path.data(), false, false)) << c.field;
+    ASSERT_TRUE(varez::HasWriteKey());
     EXPECT_FALSE(document->Write(path.data(), true, true)) << c.field;
     EXPECT_EQ(document->GetVersion(), 3u) << c.field;
     EXPECT_EQ(ReadBytes(file), "previous text\n") << c.field;
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"board.map"})
         << c.field << ": no backup, no temporary file";
+    if (c.plain_refused) {
+      EXPECT_FALSE(document->Write(path.data(), false, false)) << c.field;
+      EXPECT_EQ(ReadBytes(file), "previous text\n") << c.field;
+      EXPECT_EQ(dir.Entries(), std::vector<std::string>{"board.map"}) << c.field;
+    } else {
+      // Plain text carries the byte as it is, and reads back with it.
+      ASSERT_TRUE(document->Write(path.data(), false, false)) << c.field;
+      OwnedDocument read;
+      ASSERT_EQ(read->Read(path.data(), false), EQV_RM_Success) << c.field;
+      EXPECT_EQ(Snapshot(*read).size(), 2u) << c.field;
+    }
   }
 }
 
