@@ -63,12 +63,12 @@ MappingData JsonData(const json& top) {
       part.selected = FlagAt(p, "selected");
       part.user = FlagAt(p, "user");
       part.obsolete = FlagAt(p, "obsolete");
-      part.genericPath = TextAt(p, "generic_path");
+      part.generic_path = TextAt(p, "generic_path");
       part.path = TextAt(p, "path");
-      part.vendorCode = TextAt(p, "vendor_code");
-      factory.libraryParts.push_back(part);
+      part.vendor_code = TextAt(p, "vendor_code");
+      factory.library_parts.push_back(part);
     }
-    data.factoryParts.push_back(factory);
+    data.factory_parts.push_back(factory);
   }
   return data;
 }
@@ -80,10 +80,10 @@ std::string Fixed(std::string path) {
 
 // The same data as a mapping file gives it back.
 MappingData AsReadBack(MappingData data) {
-  for (FactoryPartData& factory : data.factoryParts) {
-    for (LibraryPartData& part : factory.libraryParts) {
+  for (FactoryPartData& factory : data.factory_parts) {
+    for (LibraryPartData& part : factory.library_parts) {
       if (part.subseries.empty()) part.subseries = "NoSeries";
-      part.genericPath = Fixed(part.genericPath);
+      part.generic_path = Fixed(part.generic_path);
       part.path = Fixed(part.path);
     }
   }
@@ -93,14 +93,14 @@ MappingData AsReadBack(MappingData data) {
 std::string Describe(const MappingData& data) {
   using varez_fuzz::Printable;
   std::string out = "version " + std::to_string(data.version) + "\n";
-  for (const FactoryPartData& f : data.factoryParts) {
+  for (const FactoryPartData& f : data.factory_parts) {
     out += "  FP " + Printable(f.name) + " cell " + Printable(f.cell) + " path " +
            Printable(f.path) + "\n";
-    for (const LibraryPartData& p : f.libraryParts) {
+    for (const LibraryPartData& p : f.library_parts) {
       out += "    LP " + Printable(p.name) + " sub " + Printable(p.subseries) + " " +
              (p.selected ? "T" : "F") + (p.user ? "T" : "F") + (p.obsolete ? "T" : "F") +
-             " generic " + Printable(p.genericPath) + " path " + Printable(p.path) + " vendor " +
-             Printable(p.vendorCode) + "\n";
+             " generic " + Printable(p.generic_path) + " path " + Printable(p.path) + " vendor " +
+             Printable(p.vendor_code) + "\n";
     }
   }
   return out;

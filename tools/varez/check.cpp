@@ -58,12 +58,12 @@ void CheckOne(const std::string& path, bool lenient) {
     std::string target = path;
     quotes = document.DoesQvmContainQuotes(target.data(), loaded.info.encrypted);
   }
-  std::size_t libraryParts = 0;
+  std::size_t library_parts = 0;
   std::vector<std::string> unselected;
-  std::size_t factoryParts = 0;
+  std::size_t factory_parts = 0;
   for (const FactoryEntry& entry : FactoryParts(document)) {
-    ++factoryParts;
-    libraryParts += static_cast<std::size_t>(entry.parts->Entries());
+    ++factory_parts;
+    library_parts += static_cast<std::size_t>(entry.parts->Entries());
     if (!entry.parts->IsSelected()) {
       unselected.push_back(FactoryLabel(NameOf(*entry.part), CellOf(*entry.part)));
     }
@@ -83,13 +83,12 @@ void CheckOne(const std::string& path, bool lenient) {
            (loaded.info.encrypted ? "encrypted with " + DescribeKey(loaded.info) : "plain text") +
            "\n";
     out += "  version: " + std::to_string(document.GetVersion()) + "\n";
-    out += "  factory parts: " + std::to_string(factoryParts) + "\n";
-    out += "  library parts: " + std::to_string(libraryParts) + "\n";
+    out += "  factory parts: " + std::to_string(factory_parts) + "\n";
+    out += "  library parts: " + std::to_string(library_parts) + "\n";
     if (regular) out += std::string("  values in quotes: ") + DescribeQuotes(quotes) + "\n";
-    if (blocks > factoryParts) {
-      out +=
-          "  blocks that repeat an earlier factory part: " + std::to_string(blocks - factoryParts) +
-          " (their library parts were joined)\n";
+    if (blocks > factory_parts) {
+      out += "  blocks that repeat an earlier factory part: " +
+             std::to_string(blocks - factory_parts) + " (their library parts were joined)\n";
     }
     out += "  factory parts without a selected part: " + std::to_string(unselected.size()) + "\n";
     for (const std::string& label : unselected) out += "    " + label + "\n";
@@ -130,7 +129,7 @@ void AddCheckCommand(CLI::App& app, Command& chosen, CommonOptions& common) {
       ->required();
   check->add_flag("--lenient", options->lenient,
                   "Fail only where the reader fails, not on lines it skips");
-  AddKeyFileOption(*check, common.keyFile);
+  AddKeyFileOption(*check, common.key_file);
   AddQuietOption(*check, common.quiet);
   check->callback([options, &chosen] {
     chosen = [options] {

@@ -17,11 +17,11 @@ using Command = std::function<int()>;
 
 // What every command may read from the command line.
 struct CommonOptions {
-  std::string keyFile;
+  std::string key_file;
   bool quiet = false;
   // The command makes or changes the key file itself (key new): keys are
   // not set up from it before the command runs.
-  bool keysOfItsOwn = false;
+  bool keys_of_its_own = false;
 };
 
 void AddShowCommand(CLI::App& app, Command& chosen, CommonOptions& common);

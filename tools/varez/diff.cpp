@@ -32,7 +32,7 @@ MappingData Load(const std::string& path) {
 
 std::string Selection(const FactoryPartData& factory) {
   std::string selected;
-  for (const LibraryPartData& part : factory.libraryParts) {
+  for (const LibraryPartData& part : factory.library_parts) {
     if (part.selected) selected += (selected.empty() ? "" : ", ") + Quoted(part.name);
   }
   return selected.empty() ? std::string("nothing") : selected;
@@ -59,29 +59,29 @@ void CompareLibraryPart(std::vector<std::string>& lines, const std::string& pref
   CompareField(lines, at, "subseries", a.subseries, b.subseries);
   CompareFlag(lines, at, "user", a.user, b.user);
   CompareFlag(lines, at, "obsolete", a.obsolete, b.obsolete);
-  CompareField(lines, at, "generic path", a.genericPath, b.genericPath);
+  CompareField(lines, at, "generic path", a.generic_path, b.generic_path);
   CompareField(lines, at, "path", a.path, b.path);
-  CompareField(lines, at, "vendor", a.vendorCode, b.vendorCode);
+  CompareField(lines, at, "vendor", a.vendor_code, b.vendor_code);
 }
 
 void CompareFactoryPart(std::vector<std::string>& lines, const FactoryPartData& a,
                         const FactoryPartData& b) {
   const std::string at = FactoryLabel(a.name, a.cell) + ": ";
   CompareField(lines, at, "path", a.path, b.path);
-  std::map<std::string, const LibraryPartData*> inB;
-  for (const LibraryPartData& part : b.libraryParts) inB[part.name] = &part;
-  std::map<std::string, const LibraryPartData*> inA;
-  for (const LibraryPartData& part : a.libraryParts) {
-    inA[part.name] = &part;
-    const auto found = inB.find(part.name);
-    if (found == inB.end()) {
+  std::map<std::string, const LibraryPartData*> in_b;
+  for (const LibraryPartData& part : b.library_parts) in_b[part.name] = &part;
+  std::map<std::string, const LibraryPartData*> in_a;
+  for (const LibraryPartData& part : a.library_parts) {
+    in_a[part.name] = &part;
+    const auto found = in_b.find(part.name);
+    if (found == in_b.end()) {
       lines.push_back(at + "- library part " + Quoted(part.name));
     } else {
       CompareLibraryPart(lines, at, part, *found->second);
     }
   }
-  for (const LibraryPartData& part : b.libraryParts) {
-    if (inA.count(part.name) == 0) lines.push_back(at + "+ library part " + Quoted(part.name));
+  for (const LibraryPartData& part : b.library_parts) {
+    if (in_a.count(part.name) == 0) lines.push_back(at + "+ library part " + Quoted(part.name));
   }
   const std::string before = Selection(a);
   const std::string after = Selection(b);
@@ -103,28 +103,28 @@ int Diff(const DiffOptions& options) {
     lines.push_back("version " + std::to_string(a.version) + " -> " + std::to_string(b.version));
   }
   using Key = std::pair<std::string, std::string>;
-  std::map<Key, std::size_t> inB;
-  for (std::size_t i = 0; i < b.factoryParts.size(); ++i) {
-    inB[{b.factoryParts[i].name, b.factoryParts[i].cell}] = i;
+  std::map<Key, std::size_t> in_b;
+  for (std::size_t i = 0; i < b.factory_parts.size(); ++i) {
+    in_b[{b.factory_parts[i].name, b.factory_parts[i].cell}] = i;
   }
-  std::map<Key, std::size_t> inA;
+  std::map<Key, std::size_t> in_a;
   std::vector<std::size_t> order;  // B's positions of the common parts, in A's order
-  for (std::size_t i = 0; i < a.factoryParts.size(); ++i) {
-    const FactoryPartData& part = a.factoryParts[i];
-    inA[{part.name, part.cell}] = i;
-    const auto found = inB.find({part.name, part.cell});
-    if (found == inB.end()) {
+  for (std::size_t i = 0; i < a.factory_parts.size(); ++i) {
+    const FactoryPartData& part = a.factory_parts[i];
+    in_a[{part.name, part.cell}] = i;
+    const auto found = in_b.find({part.name, part.cell});
+    if (found == in_b.end()) {
       lines.push_back("- factory part " + FactoryLabel(part.name, part.cell) + " (" +
-                      Counted(part.libraryParts.size(), "library part") + ")");
+                      Counted(part.library_parts.size(), "library part") + ")");
     } else {
       order.push_back(found->second);
-      CompareFactoryPart(lines, part, b.factoryParts[found->second]);
+      CompareFactoryPart(lines, part, b.factory_parts[found->second]);
     }
   }
-  for (const FactoryPartData& part : b.factoryParts) {
-    if (inA.count({part.name, part.cell}) == 0) {
+  for (const FactoryPartData& part : b.factory_parts) {
+    if (in_a.count({part.name, part.cell}) == 0) {
       lines.push_back("+ factory part " + FactoryLabel(part.name, part.cell) + " (" +
-                      Counted(part.libraryParts.size(), "library part") + ")");
+                      Counted(part.library_parts.size(), "library part") + ")");
     }
   }
   for (std::size_t i = 1; i < order.size(); ++i) {
@@ -166,7 +166,7 @@ void AddDiffCommand(CLI::App& app, Command& chosen, CommonOptions& common) {
   CLI::App* diff = AddCommand(app, kDiffHelp);
   diff->add_option("A", options->before, "The first mapping file")->required();
   diff->add_option("B", options->after, "The second mapping file")->required();
-  AddKeyFileOption(*diff, common.keyFile);
+  AddKeyFileOption(*diff, common.key_file);
   AddQuietOption(*diff, common.quiet);
   diff->callback([options, &chosen] { chosen = [options] { return Diff(*options); }; });
 }

@@ -29,7 +29,7 @@ namespace {
 struct EditOptions {
   std::string map;
   bool create = false;
-  bool keepBackup = false;
+  bool keep_backup = false;
 };
 
 // $VISUAL, else $EDITOR, else vi, as text tools choose the editor.
@@ -132,7 +132,7 @@ int Edit(const EditOptions& options) {
       document.get().SetVersion(version);
       const WriteOutcome outcome = options.create
                                        ? WriteDocument(path, document.get(), false, false)
-                                       : WriteBack(loaded, document.get(), options.keepBackup);
+                                       : WriteBack(loaded, document.get(), options.keep_backup);
       ReportDone(ShownPath(path) + ": written (" + DescribeOutcome(outcome) + ")");
       return kExitSuccess;
     }
@@ -168,9 +168,9 @@ void AddEditCommand(CLI::App& app, Command& chosen, CommonOptions& common) {
   CLI::App* edit = AddCommand(app, kEditHelp);
   edit->add_option("FILE", options->map, "The mapping file (plain or encrypted)")->required();
   edit->add_flag("--new", options->create, "Start a new file from an empty mapping");
-  edit->add_flag("--keep-backup", options->keepBackup,
+  edit->add_flag("--keep-backup", options->keep_backup,
                  "Keep the time-stamped copy of the previous file");
-  AddKeyFileOption(*edit, common.keyFile);
+  AddKeyFileOption(*edit, common.key_file);
   AddQuietOption(*edit, common.quiet);
   edit->callback([options, &chosen] { chosen = [options] { return Edit(*options); }; });
 }

@@ -26,11 +26,11 @@ enum ExitStatus {
 class Failure : public std::runtime_error {
  public:
   explicit Failure(const std::string& message, ExitStatus status = kExitFailed)
-      : std::runtime_error(message), m_status(status) {}
-  ExitStatus status() const { return m_status; }
+      : std::runtime_error(message), status_(status) {}
+  ExitStatus status() const { return status_; }
 
  private:
-  ExitStatus m_status;
+  ExitStatus status_;
 };
 
 // "varez: reason".

@@ -57,8 +57,8 @@ CLI::App* AddCommand(CLI::App& app, const CommandHelp& help) {
   std::string footer;
   if (help.details != nullptr) footer += std::string(help.details) + "\n\n";
   if (help.examples != nullptr) footer += std::string("Examples:\n") + help.examples + "\n\n";
-  if (help.exitStatus != nullptr) {
-    footer += help.exitStatus;
+  if (help.exit_status != nullptr) {
+    footer += help.exit_status;
   } else {
     footer += help.writes ? kExitWrite : kExitRead;
   }
@@ -88,9 +88,9 @@ void SetUpTopHelp(CLI::App& app) {
 
 std::string HelpOf(const CLI::App* command) { return command->help(); }
 
-void AddKeyFileOption(CLI::App& command, std::string& keyFile) {
+void AddKeyFileOption(CLI::App& command, std::string& key_file) {
   command
-      .add_option("--key-file", keyFile,
+      .add_option("--key-file", key_file,
                   "The key file for encrypted files (overrides VAREZ_KEY_FILE)")
       ->type_name("PATH")
       ->check(CLI::Validator(

@@ -25,7 +25,7 @@ struct CommandHelp {
   bool writes;
   // The exit statuses, when they are not those of a command that reads (or,
   // with `writes`, changes) files.
-  const char* exitStatus = nullptr;
+  const char* exit_status = nullptr;
 };
 
 // Registers a command with its help; returns it for its options.
@@ -38,9 +38,9 @@ void SetUpTopHelp(CLI::App& app);
 std::string HelpOf(const CLI::App* command);
 
 // Adds --key-file PATH (it overrides VAREZ_KEY_FILE) to `command`; the value
-// goes to `keyFile`. The top level has it too, so it may stand before the
+// goes to `key_file`. The top level has it too, so it may stand before the
 // command or among its options.
-void AddKeyFileOption(CLI::App& command, std::string& keyFile);
+void AddKeyFileOption(CLI::App& command, std::string& key_file);
 
 // Adds -q,--quiet to `command`.
 void AddQuietOption(CLI::App& command, bool& quiet);

@@ -26,7 +26,7 @@ struct ImportOptions {
   std::string map;
   bool encrypt = false;
   bool plain = false;
-  bool keepBackup = true;
+  bool keep_backup = true;
 };
 
 // Reads the JSON at `path` into `document`, which takes over its records.
@@ -72,7 +72,7 @@ int Import(const ImportOptions& options) {
   bool encrypted = options.encrypt;
   const bool replacing = KindOf(options.map) == PathKind::kRegular;
   LoadedMapping previous;
-  unsigned previousVersion = 0;
+  unsigned previous_version = 0;
   if (replacing) {
     // The file there is a mapping file of its own history: its version goes
     // on, and it keeps its form unless --encrypt or --plain says otherwise.
@@ -80,7 +80,7 @@ int Import(const ImportOptions& options) {
     // never held at once.
     OwnedDocument existing;
     previous = LoadMapping(options.map, existing.get(), LoadPurpose::kReplace);
-    previousVersion = existing.get().GetVersion();
+    previous_version = existing.get().GetVersion();
     if (!options.encrypt && !options.plain) {
       encrypted = previous.info.encrypted;
       // Kept form, kept key: --encrypt is the way to the write key.
@@ -93,10 +93,10 @@ int Import(const ImportOptions& options) {
   const std::string parts = Counted(CountFactoryParts(document), "factory part");
   // Writing counts the version up by one: a new file carries the JSON's
   // version, a replaced one its own plus one.
-  document.SetVersion(replacing ? previousVersion : document.GetVersion() - 1u);
+  document.SetVersion(replacing ? previous_version : document.GetVersion() - 1u);
   if (replacing) RequireUnchanged(options.map, previous.stamp);
   const WriteOutcome outcome =
-      WriteDocument(options.map, document, encrypted, replacing && options.keepBackup);
+      WriteDocument(options.map, document, encrypted, replacing && options.keep_backup);
   ReportDone("wrote " + ShownPath(options.map) + " (" + parts + ", " + DescribeOutcome(outcome) +
              ")");
   return kExitSuccess;
@@ -131,9 +131,9 @@ void AddImportCommand(CLI::App& app, Command& chosen, CommonOptions& common) {
       ->required();
   import->add_flag("--encrypt", options->encrypt, "Write it encrypted with the write key");
   import->add_flag("--plain", options->plain, "Write it as plain text");
-  import->add_flag("--keep-backup,!--no-keep-backup", options->keepBackup,
+  import->add_flag("--keep-backup,!--no-keep-backup", options->keep_backup,
                    "Keep (the default) or delete the backup of a file that is replaced");
-  AddKeyFileOption(*import, common.keyFile);
+  AddKeyFileOption(*import, common.key_file);
   AddQuietOption(*import, common.quiet);
   import->callback([options, &chosen] { chosen = [options] { return Import(*options);
 };

@@ -48,61 +48,61 @@ std::string DescribeUnreadable(const std::string& path) {
 
 class InputFile::Buffer : public std::streambuf {
  public:
-  explicit Buffer(std::FILE* file, bool own) : m_file(file), m_own(own) {}
+  explicit Buffer(std::FILE* file, bool own) : file_(file), own_(own) {}
   ~Buffer() override {
-    if (m_own) std::fclose(m_file);
+    if (own_) std::fclose(file_);
   }
-  bool failed() const { return m_error != 0; }
-  int error() const { return m_error; }
+  bool failed() const { return error_ != 0; }
+  int error() const { return error_; }
 
  protected:
   int_type underflow() override {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     errno = 0;
-    const std::size_t got = std::fread(m_block, 1, sizeof m_block, m_file);
+    const std::size_t got = std::fread(block_, 1, sizeof block_, file_);
     if (got == 0) {
-      if (std::ferror(m_file)) m_error = errno != 0 ? errno : EIO;
+      if (std::ferror(file_)) error_ = errno != 0 ? errno : EIO;
       return traits_type::eof();
     }
-    setg(m_block, m_block, m_block + got);
+    setg(block_, block_, block_ + got);
     return traits_type::to_int_type(*gptr());
   }
 
  private:
-  std::FILE* m_file;
-  bool m_own;
-  int m_error = 0;
-  char m_block[1 << 16];
+  std::FILE* file_;
+  bool own_;
+  int error_ = 0;
+  char block_[1 << 16];
 };
 
 InputFile::InputFile(const std::string& path) {
-  const bool standardInput = path == "-";
-  if (!standardInput && KindOf(path) == PathKind::kDirectory) {
+  const bool standard_input = path == "-";
+  if (!standard_input && KindOf(path) == PathKind::kDirectory) {
     throw FileFailure(path, "is a directory, not a file");
   }
-  std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+  std::FILE* file = standard_input ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) throw FileFailure(path, DescribeUnreadable(path));
-  m_buffer = new Buffer(file, !standardInput);
-  m_stream = new std::istream(m_buffer);
+  buffer_ = new Buffer(file, !standard_input);
+  stream_ = new std::istream(buffer_);
 }
 
 InputFile::~InputFile() {
-  delete m_stream;
-  delete m_buffer;
+  delete stream_;
+  delete buffer_;
 }
 
-std::istream& InputFile::stream() { return *m_stream; }
-bool InputFile::failed() const { return m_buffer->failed(); }
+std::istream& InputFile::stream() { return *stream_; }
+bool InputFile::failed() const { return buffer_->failed(); }
 std::string InputFile::reason() const {
-  return m_buffer->failed() ? std::strerror(m_buffer->error()) : std::string();
+  return buffer_->failed() ? std::strerror(buffer_->error()) : std::string();
 }
 
 std::string ReadAllBytes(const std::string& path) {
-  const bool standardInput = path == "-";
-  if (!standardInput && KindOf(path) == PathKind::kDirectory) {
+  const bool standard_input = path == "-";
+  if (!standard_input && KindOf(path) == PathKind::kDirectory) {
     throw FileFailure(path, "is a directory, not a file");
   }
-  std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+  std::FILE* file = standard_input ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) throw FileFailure(path, DescribeUnreadable(path));
   std::string bytes;
   char chunk[1 << 16];
@@ -114,7 +114,7 @@ std::string ReadAllBytes(const std::string& path) {
   }
   const bool failed = std::ferror(file) != 0;
   const int error = errno;
-  if (!standardInput) std::fclose(file);
+  if (!standard_input) std::fclose(file);
   if (failed) {
     throw FileFailure(
         path, std::string("cannot be read: ") + (error != 0 ? std::strerror(error) : "read error"));

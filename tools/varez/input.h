@@ -42,8 +42,8 @@ class InputFile {
 
  private:
   class Buffer;
-  Buffer* m_buffer;
-  std::istream* m_stream;
+  Buffer* buffer_;
+  std::istream* stream_;
 };
 
 // Why `path` cannot be read, for a message: "no such file", "is a

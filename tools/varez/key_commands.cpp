@@ -49,16 +49,16 @@ std::string FormOfWritten(const std::string& path, const std::string& done) {
 }
 
 void Convert(Conversion conversion, const std::string& map, const std::string& output) {
-  const bool inPlace = output.empty();
-  const std::string& target = inPlace ? map : output;
+  const bool in_place = output.empty();
+  const std::string& target = in_place ? map : output;
   const PathKind kind = KindOf(map);
   if (kind == PathKind::kMissing) throw FileFailure(map, "no such file");
   if (kind == PathKind::kDirectory) throw FileFailure(map, "is a directory, not a mapping file");
-  if (inPlace && kind == PathKind::kStream) {
+  if (in_place && kind == PathKind::kStream) {
     throw FileFailure(map, std::string(map == "-" ? "standard input" : "it is not a regular file") +
                                " cannot be changed in place; give -o");
   }
-  if (!inPlace && KindOf(target) == PathKind::kDirectory) {
+  if (!in_place && KindOf(target) == PathKind::kDirectory) {
     throw FileFailure(target, "is a directory; name the file to write");
   }
 
@@ -71,7 +71,7 @@ void Convert(Conversion conversion, const std::string& map, const std::string& o
     PrivateDir scratch;
     info = InspectOrFail(map, scratch.Add("input.map", bytes));
   } else {
-    if (inPlace) {
+    if (in_place) {
       stamp = ReadAndStamp(map, &bytes);
     } else {
       bytes = ReadAllBytes(map);
@@ -114,16 +114,16 @@ void Convert(Conversion conversion, const std::string& map, const std::string& o
     ReportDone(ShownOutput(target) + ": " + verb + (encrypt ? " with the write key" : ""));
     return;
   }
-  if (inPlace) RequireUnchanged(map, stamp);
+  if (in_place) RequireUnchanged(map, stamp);
   os::ReportBrokenPipeAsError();
   varez::WriteReport report;
   // A decrypted copy is no more readable than its source, and never more
   // than by its owner.
-  const char* permissionsOf = kind == PathKind::kRegular ? map.c_str() : nullptr;
-  if (!varez::WriteMappingText(target.c_str(), text.data(), text.size(), encrypt, permissionsOf,
+  const char* permissions_of = kind == PathKind::kRegular ? map.c_str() : nullptr;
+  if (!varez::WriteMappingText(target.c_str(), text.data(), text.size(), encrypt, permissions_of,
                                !encrypt, report)) {
     throw ToolFailure("cannot write " + Printable(target) + ": " + report.message() +
-                      (inPlace ? "; the file keeps its previous content" : ""));
+                      (in_place ? "; the file keeps its previous content" : ""));
   }
   const std::string done = Printable(target) + ": " + verb;
   ReportDone(done + (encrypt ? " with " + FormOfWritten(target, done) : std::string()));
@@ -183,17 +183,17 @@ const CommandHelp kKeyIdHelp = {
     "Exit status:\n  0  done\n  2  usage error (no NAME, an empty NAME, an unknown option)\n"};
 
 CLI::App* AddConversion(CLI::App& app, const CommandHelp& help, FileOptions& options,
-                        CommonOptions& common, bool withOutput) {
+                        CommonOptions& common, bool with_output) {
   CLI::App* command = AddCommand(app, help);
   command->add_option("FILE", options.maps, "Mapping files (- for standard input, with -o)")
       ->required();
-  if (withOutput) {
+  if (with_output) {
     command
         ->add_option("-o,--output", options.output,
                      "Write the result here (- for standard output) instead of in place")
         ->type_name("OUT");
   }
-  AddKeyFileOption(*command, common.keyFile);
+  AddKeyFileOption(*command, common.key_file);
   AddQuietOption(*command, common.quiet);
   return command;
 }
@@ -214,16 +214,16 @@ void AddKeyCommands(CLI::App& app, Command& chosen, CommonOptions& common) {
     chosen = [rekey] { return ConvertAll(Conversion::kRekey, *rekey); };
   });
 
-  auto keyId = std::make_shared<KeyIdOptions>();
-  CLI::App* keyIdCommand = AddCommand(app, kKeyIdHelp);
-  keyIdCommand->add_option("NAME", keyId->name, "The key's name")
+  auto key_id = std::make_shared<KeyIdOptions>();
+  CLI::App* key_id_command = AddCommand(app, kKeyIdHelp);
+  key_id_command->add_option("NAME", key_id->name, "The key's name")
       ->required()
       ->check(CLI::Validator(
           [](std::string& name) {
             return name.empty() ? std::string("a key name cannot be empty") : std::string();
           },
           ""));
-  keyIdCommand->callback([keyId, &chosen] { chosen = [keyId] { return KeyId(*keyId); }; });
+  key_id_command->callback([key_id, &chosen] { chosen = [key_id] { return KeyId(*key_id); }; });
 }
 
 }  // namespace varez_tool

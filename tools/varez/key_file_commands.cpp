@@ -28,9 +28,9 @@ struct KeyNewOptions {
 
 // The key file the command works on: --key-file, else VAREZ_KEY_FILE.
 std::string KeyFileOf(const CommonOptions& common, const char* command) {
-  if (!common.keyFile.empty()) return common.keyFile;
-  const char* fromEnvironment = std::getenv("VAREZ_KEY_FILE");
-  if (fromEnvironment != nullptr && fromEnvironment[0] != '\0') return fromEnvironment;
+  if (!common.key_file.empty()) return common.key_file;
+  const char* from_environment = std::getenv("VAREZ_KEY_FILE");
+  if (from_environment != nullptr && from_environment[0] != '\0') return from_environment;
   throw UsageFailure(std::string(command) +
                      ": name the key file with --key-file PATH or VAREZ_KEY_FILE");
 }
@@ -65,12 +65,12 @@ int KeyNew(const KeyNewOptions& options, const CommonOptions& common) {
   }
   const std::string id = varez::KeyIdHex(options.name.c_str());
   const PathKind kind = KindOf(path);
-  bool writeKey = options.first;
+  bool write_key = options.first;
   if (kind == PathKind::kMissing) {
     if (!os::WritePrivateFile(path, line + "\n", &reason)) {
       throw ToolFailure("cannot make the key file " + Printable(path) + ": " + reason);
     }
-    writeKey = true;
+    write_key = true;
   } else {
     if (kind != PathKind::kRegular) throw FileFailure(path, "is not a regular file");
     if (!varez::UseKeyFile(path.c_str(), &reason)) throw ToolFailure(reason);
@@ -92,7 +92,7 @@ int KeyNew(const KeyNewOptions& options, const CommonOptions& common) {
     Replace(path, text);
   }
   ReportDone(Printable(path) + ": added key " + Printable(options.name) + " (id " + id + ")" +
-             (writeKey ? ", the write key" : ""));
+             (write_key ? ", the write key" : ""));
   return kExitSuccess;
 }
 
@@ -146,25 +146,25 @@ const CommandHelp kKeyListHelp = {
 void AddKeyFileCommands(CLI::App& app, Command& chosen, CommonOptions& common) {
   CLI::App* key = AddCommand(app, kKeyHelp);
   key->require_subcommand(1);
-  AddKeyFileOption(*key, common.keyFile);
+  AddKeyFileOption(*key, common.key_file);
   AddQuietOption(*key, common.quiet);
 
   auto options = std::make_shared<KeyNewOptions>();
-  CLI::App* keyNew = AddCommand(*key, kKeyNewHelp);
-  keyNew->add_option("NAME", options->name, "The new key's name")->required();
-  keyNew->add_flag("--first", options->first, "Put it first: it becomes the write key");
-  AddKeyFileOption(*keyNew, common.keyFile);
-  AddQuietOption(*keyNew, common.quiet);
-  keyNew->callback([options, &chosen, &common] {
-    common.keysOfItsOwn = true;
+  CLI::App* key_new = AddCommand(*key, kKeyNewHelp);
+  key_new->add_option("NAME", options->name, "The new key's name")->required();
+  key_new->add_flag("--first", options->first, "Put it first: it becomes the write key");
+  AddKeyFileOption(*key_new, common.key_file);
+  AddQuietOption(*key_new, common.quiet);
+  key_new->callback([options, &chosen, &common] {
+    common.keys_of_its_own = true;
     chosen = [options, &common] { return KeyNew(*options, common); };
   });
 
-  CLI::App* keyList = AddCommand(*key, kKeyListHelp);
-  AddKeyFileOption(*keyList, common.keyFile);
-  AddQuietOption(*keyList, common.quiet);
-  keyList->callback([&chosen, &common] {
-    common.keysOfItsOwn = true;
+  CLI::App* key_list = AddCommand(*key, kKeyListHelp);
+  AddKeyFileOption(*key_list, common.key_file);
+  AddQuietOption(*key_list, common.quiet);
+  key_list->callback([&chosen, &common] {
+    common.keys_of_its_own = true;
     chosen = [&common] { return KeyList(common); };
   });
 }

@@ -12,30 +12,30 @@ namespace varez_tool {
 namespace {
 
 // Keys are secrets: a key file that others may read is said so, with the fix.
-void WarnWhenNotPrivate(const std::string& keyFile) {
-  if (!keyFile.empty() && os::ReadableByOthers(keyFile)) {
-    Warn("the key file " + Printable(keyFile) +
-         " can be read by other users; make it private: " + os::MakePrivateHint(keyFile));
+void WarnWhenNotPrivate(const std::string& key_file) {
+  if (!key_file.empty() && os::ReadableByOthers(key_file)) {
+    Warn("the key file " + Printable(key_file) +
+         " can be read by other users; make it private: " + os::MakePrivateHint(key_file));
   }
 }
 
 }  // namespace
 
-void SetUpKeys(const std::string& keyFile) {
+void SetUpKeys(const std::string& key_file) {
   std::string error;
-  if (!keyFile.empty()) {
-    if (!varez::UseKeyFile(keyFile.c_str(), &error)) {
-      throw ToolFailure("--key-file: " + (error.empty() ? keyFile : error));
+  if (!key_file.empty()) {
+    if (!varez::UseKeyFile(key_file.c_str(), &error)) {
+      throw ToolFailure("--key-file: " + (error.empty() ? key_file : error));
     }
-    WarnWhenNotPrivate(keyFile);
+    WarnWhenNotPrivate(key_file);
     return;
   }
   if (varez::KeyConfigurationError(&error)) {
     Warn(error + "; no keys are configured");
     return;
   }
-  const char* fromEnvironment = std::getenv("VAREZ_KEY_FILE");
-  if (fromEnvironment != nullptr) WarnWhenNotPrivate(fromEnvironment);
+  const char* from_environment = std::getenv("VAREZ_KEY_FILE");
+  if (from_environment != nullptr) WarnWhenNotPrivate(from_environment);
 }
 
 }  // namespace varez_tool

@@ -7,10 +7,10 @@
 
 namespace varez_tool {
 
-// Loads `keyFile` when it is not empty, and fails when it cannot be used.
+// Loads `key_file` when it is not empty, and fails when it cannot be used.
 // Without it, an unusable VAREZ_KEY_FILE is reported as a warning on standard
 // error: commands on plain files still work.
-void SetUpKeys(const std::string& keyFile);
+void SetUpKeys(const std::string& key_file);
 
 }  // namespace varez_tool
 

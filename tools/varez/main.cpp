@@ -65,7 +65,7 @@ Failure UnknownTopOption(const std::string& typed) {
 struct CommandWord {
   std::string word;
   std::size_t index = 0;
-  bool helpOrVersion = false;
+  bool help_or_version = false;
 };
 
 CommandWord FindCommandWord(int argc, char** argv) {
@@ -81,7 +81,7 @@ CommandWord FindCommandWord(int argc, char** argv) {
       }
     } else if (arg.rfind("--key-file=", 0) == 0 || arg == "-q" || arg == "--quiet") {
     } else if (arg == "-h" || arg == "--help" || arg == "--version") {
-      found.helpOrVersion = true;
+      found.help_or_version = true;
       return found;
     } else if (arg == "--") {
       if (i + 1 < argc) {
@@ -144,14 +144,14 @@ int Run(int argc, char** argv) {
   AddDiffCommand(app, chosen, common);
   AddKeyCommands(app, chosen, common);
   AddKeyFileCommands(app, chosen, common);
-  AddKeyFileOption(app, common.keyFile);
+  AddKeyFileOption(app, common.key_file);
   AddQuietOption(app, common.quiet);
   for (CLI::App* command : app.get_subcommands({})) {
     command->set_help_flag("-h,--help", "Print this help and exit");
   }
 
   const CommandWord command = FindCommandWord(argc, argv);
-  if (!command.helpOrVersion) {
+  if (!command.help_or_version) {
     if (command.word.empty()) {
       throw UsageFailure("no command given; the commands are: " + Joined(CommandNames(app)) +
                          "\nvarez: see 'varez --help'");
@@ -204,7 +204,7 @@ int Run(int argc, char** argv) {
   }
   if (!chosen) throw UsageFailure("no command given; see 'varez --help'");
   SetQuiet(common.quiet);
-  if (!common.keysOfItsOwn) SetUpKeys(common.keyFile);
+  if (!common.keys_of_its_own) SetUpKeys(common.key_file);
   const int status = chosen();
   // A result that could not be delivered (a full disk, a closed pipe) is a
   // failure, not a success.

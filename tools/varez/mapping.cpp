@@ -15,18 +15,18 @@ namespace varez_tool {
 
 OwnedDocument::~OwnedDocument() {
   std::set<QV_MapFPart*> filed;
-  for (const FactoryEntry& entry : FactoryParts(m_document)) {
+  for (const FactoryEntry& entry : FactoryParts(document_)) {
     filed.insert(entry.part);
     for (QV_MapLibPart* part : LibraryParts(*entry.parts)) delete part;
   }
-  std::set<QVS_Obj*> orderOnly;
-  QVS_List order = m_document.Get_List();
+  std::set<QVS_Obj*> order_only;
+  QVS_List order = document_.Get_List();
   QVS_List_Iterator it(order);
   while (QVS_Obj* key = it()) {
-    if (filed.count(static_cast<QV_MapFPart*>(key)) == 0) orderOnly.insert(key);
+    if (filed.count(static_cast<QV_MapFPart*>(key)) == 0) order_only.insert(key);
   }
-  m_document.Clear();
-  for (QVS_Obj* key : orderOnly) delete key;
+  document_.Clear();
+  for (QVS_Obj* key : order_only) delete key;
 }
 
 std::vector<FactoryEntry> FactoryParts(VAREZ& document) {
@@ -118,15 +118,15 @@ LoadedMapping LoadMapping(const std::string& path, VAREZ& document, LoadPurpose 
   const PathKind kind = KindOf(path);
   if (kind == PathKind::kDirectory) throw FileFailure(path, "is a directory, not a mapping file");
   if (kind == PathKind::kMissing) throw FileFailure(path, "no such file");
-  const bool inPlace = purpose == LoadPurpose::kChange || purpose == LoadPurpose::kReplace;
-  if (kind == PathKind::kStream && inPlace) {
+  const bool in_place = purpose == LoadPurpose::kChange || purpose == LoadPurpose::kReplace;
+  if (kind == PathKind::kStream && in_place) {
     throw FileFailure(path, path == "-" ? "standard input cannot be changed in place"
                                         : "is not a regular file; it cannot be changed in place");
   }
-  if (kind == PathKind::kRegular && !inPlace) {
+  if (kind == PathKind::kRegular && !in_place) {
     // The library reads the file itself, once.
-    std::error_code sizeError;
-    const LongStep step("reading " + ShownPath(path), std::filesystem::file_size(path, sizeError));
+    std::error_code size_error;
+    const LongStep step("reading " + ShownPath(path), std::filesystem::file_size(path, size_error));
     varez::ReadMappingFile(document, path.c_str(), false, loaded.diagnostics);
   } else {
     // Read once here: a pipe's bytes can be read only once, and a file to be

@@ -25,10 +25,10 @@ class OwnedDocument {
   OwnedDocument& operator=(const OwnedDocument&) = delete;
   ~OwnedDocument();
 
-  VAREZ& get() { return m_document; }
+  VAREZ& get() { return document_; }
 
  private:
-  VAREZ m_document;
+  VAREZ document_;
 };
 
 struct FactoryEntry {

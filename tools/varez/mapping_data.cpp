@@ -12,9 +12,9 @@ LibraryPartData SnapshotPart(QV_MapLibPart& part) {
   data.selected = part.GetSelect();
   data.user = part.GetIsUser();
   data.obsolete = part.GetIsObsolite();
-  data.genericPath = part.GetGenericPath();
+  data.generic_path = part.GetGenericPath();
   data.path = PathOf(part);
-  data.vendorCode = part.GetVendorCode();
+  data.vendor_code = part.GetVendorCode();
   return data;
 }
 
@@ -22,12 +22,12 @@ QV_MapLibPart* NewPart(const LibraryPartData& data) {
   std::string name = data.name;
   std::string path = data.path;
   std::string subseries = data.subseries;
-  std::string genericPath = data.genericPath;
-  std::string vendorCode = data.vendorCode;
+  std::string generic_path = data.generic_path;
+  std::string vendor_code = data.vendor_code;
   auto* part = new QV_MapLibPart(name.data(), path.data(), data.selected, subseries.data(),
                                  data.user, data.obsolete);
-  part->SetGenericPath(genericPath.data());
-  part->SetVendorCode(vendorCode.data());
+  part->SetGenericPath(generic_path.data());
+  part->SetVendorCode(vendor_code.data());
   return part;
 }
 
@@ -42,20 +42,20 @@ MappingData Snapshot(VAREZ& document) {
     factory.cell = CellOf(*entry.part);
     factory.path = PathOf(*entry.part);
     for (QV_MapLibPart* part : LibraryParts(*entry.parts)) {
-      factory.libraryParts.push_back(SnapshotPart(*part));
+      factory.library_parts.push_back(SnapshotPart(*part));
     }
-    data.factoryParts.push_back(factory);
+    data.factory_parts.push_back(factory);
   }
   return data;
 }
 
 void Fill(const MappingData& data, VAREZ& document) {
-  for (const FactoryPartData& factory : data.factoryParts) {
+  for (const FactoryPartData& factory : data.factory_parts) {
     std::string name = factory.name;
     std::string cell = factory.cell;
     std::string path = factory.path;
     auto* list = new QV_MapLibList();
-    for (const LibraryPartData& part : factory.libraryParts) list->Insert(NewPart(part));
+    for (const LibraryPartData& part : factory.library_parts) list->Insert(NewPart(part));
     document.Insert(new QV_MapFPart(name.data(), cell.data(), path.data(), false), list);
   }
   document.SetVersion(data.version);

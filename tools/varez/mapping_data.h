@@ -18,21 +18,21 @@ struct LibraryPartData {
   bool selected = false;
   bool user = false;
   bool obsolete = false;
-  std::string genericPath;
+  std::string generic_path;
   std::string path;
-  std::string vendorCode;
+  std::string vendor_code;
 };
 
 struct FactoryPartData {
   std::string name;
   std::string cell;
   std::string path;
-  std::vector<LibraryPartData> libraryParts;
+  std::vector<LibraryPartData> library_parts;
 };
 
 struct MappingData {
   unsigned version = 0;
-  std::vector<FactoryPartData> factoryParts;
+  std::vector<FactoryPartData> factory_parts;
 };
 
 // Every factory part once, in file order, with its library parts in list

@@ -92,29 +92,29 @@ struct Texts {
 class Importer : public nlohmann::json_sax<Json> {
  public:
   Importer(std::string source, VAREZ& document)
-      : m_source(std::move(source)),
-        m_document(document),
-        m_progress("importing " + ShownPath(m_source), "factory part") {}
+      : source_(std::move(source)),
+        document_(document),
+        progress_("importing " + ShownPath(source_), "factory part") {}
 
   // Why the parse stopped early, or empty.
-  const std::string& problem() const { return m_problem; }
+  const std::string& problem() const { return problem_; }
 
   // Checks what can be checked only at the end.
   bool Finish() {
     if (!m_versionSeen) return Fail("version", "is missing");
     if (!m_factoryPartsSeen) return Fail("factory_parts", "must be an array");
-    m_document.SetVersion(m_version);
+    document_.SetVersion(version_);
     return true;
   }
 
   bool null() override { return WrongValue(); }
   bool boolean(bool value) override {
-    if (m_level == Level::kLibraryPart) {
+    if (level_ == Level::kLibraryPart) {
       for (std::size_t i = 0; i < 3; ++i) {
-        if (m_key == kLibraryFlags[i]) {
-          if (m_flagSeen[i]) return Fail(Where(m_key), "is given twice");
+        if (key_ == kLibraryFlags[i]) {
+          if (m_flagSeen[i]) return Fail(Where(key_), "is given twice");
           m_flagSeen[i] = true;
-          m_flags[i] = value;
+          flags_[i] = value;
           return true;
         }
       }
@@ -123,11 +123,11 @@ class Importer : public nlohmann::json_sax<Json> {
   }
   bool number_integer(number_integer_t) override { return WrongValue(); }
   bool number_unsigned(number_unsigned_t value) override {
-    if (m_level == Level::kTop && m_key == "version") {
+    if (level_ == Level::kTop && key_ == "version") {
       if (m_versionSeen) return Fail("version", "is given twice");
       if (value > 0xFFFFFFFFu) return WrongValue();
       m_versionSeen = true;
-      m_version = static_cast<unsigned>(value);
+      version_ = static_cast<unsigned>(value);
       return true;
     }
     return WrongValue();
@@ -136,32 +136,32 @@ class Importer : public nlohmann::json_sax<Json> {
   bool binary(binary_t&) override { return WrongValue(); }
 
   bool string(string_t& value) override {
-    if (m_level == Level::kTop && m_key == "schema") {
+    if (level_ == Level::kTop && key_ == "schema") {
       if (value != kMappingSchema) {
         return Fail("schema", std::string("must be \"") + kMappingSchema + "\"");
       }
       return true;
     }
-    if (m_level == Level::kFactoryPart) return TakeText(kFactoryTexts, 3, m_factoryTexts, value);
-    if (m_level == Level::kLibraryPart) return TakeText(kLibraryTexts, 5, m_libraryTexts, value);
+    if (level_ == Level::kFactoryPart) return TakeText(kFactoryTexts, 3, m_factoryTexts, value);
+    if (level_ == Level::kLibraryPart) return TakeText(kLibraryTexts, 5, m_libraryTexts, value);
     return WrongValue();
   }
 
   bool start_object(std::size_t) override {
-    switch (m_level) {
+    switch (level_) {
       case Level::kNone:
-        m_level = Level::kTop;
+        level_ = Level::kTop;
         return true;
       case Level::kFactoryParts:
-        m_level = Level::kFactoryPart;
+        level_ = Level::kFactoryPart;
         m_factoryTexts = Texts(3);
-        m_list.reset(new QV_MapLibList());
+        list_.reset(new QV_MapLibList());
         m_libraryPartsSeen = false;
         return true;
       case Level::kLibraryParts:
-        m_level = Level::kLibraryPart;
+        level_ = Level::kLibraryPart;
         m_libraryTexts = Texts(5);
-        for (std::size_t i = 0; i < 3; ++i) m_flags[i] = m_flagSeen[i] = false;
+        for (std::size_t i = 0; i < 3; ++i) flags_[i] = m_flagSeen[i] = false;
         return true;
       default:
         return WrongValue();
@@ -169,27 +169,26 @@ class Importer : public nlohmann::json_sax<Json> {
   }
 
   bool key(string_t& key) override {
-    m_key = key;
-    const bool known = m_level == Level::kTop
-                           ? key == "schema" || key == "version" || key == "factory_parts"
-                       : m_level == Level::kFactoryPart
-                           ? IsTextKey(kFactoryTexts, 3, key) || key == "library_parts"
-                           : IsTextKey(kLibraryTexts, 5, key) || key == "selected" ||
-                                 key == "user" || key == "obsolete";
+    key_ = key;
+    const bool known =
+        level_ == Level::kTop ? key == "schema" || key == "version" || key == "factory_parts"
+        : level_ == Level::kFactoryPart ? IsTextKey(kFactoryTexts, 3, key) || key == "library_parts"
+                                        : IsTextKey(kLibraryTexts, 5, key) || key == "selected" ||
+                                              key == "user" || key == "obsolete";
     if (!known) return Fail(Where(""), "unknown key \"" + Printable(key) + "\"");
     return true;
   }
 
   bool end_object() override {
-    switch (m_level) {
+    switch (level_) {
       case Level::kTop:
-        m_level = Level::kDone;
+        level_ = Level::kDone;
         return true;
       case Level::kFactoryPart:
-        m_level = Level::kFactoryParts;
+        level_ = Level::kFactoryParts;
         return FinishFactoryPart();
       case Level::kLibraryPart:
-        m_level = Level::kLibraryParts;
+        level_ = Level::kLibraryParts;
         return FinishLibraryPart();
       default:
         return WrongValue();
@@ -197,17 +196,17 @@ class Importer : public nlohmann::json_sax<Json> {
   }
 
   bool start_array(std::size_t) override {
-    if (m_level == Level::kTop && m_key == "factory_parts") {
+    if (level_ == Level::kTop && key_ == "factory_parts") {
       if (m_factoryPartsSeen) return Fail("factory_parts", "is given twice");
       m_factoryPartsSeen = true;
-      m_level = Level::kFactoryParts;
+      level_ = Level::kFactoryParts;
       m_factoryIndex = 0;
       return true;
     }
-    if (m_level == Level::kFactoryPart && m_key == "library_parts") {
+    if (level_ == Level::kFactoryPart && key_ == "library_parts") {
       if (m_libraryPartsSeen) return Fail(Where("library_parts"), "is given twice");
       m_libraryPartsSeen = true;
-      m_level = Level::kLibraryParts;
+      level_ = Level::kLibraryParts;
       m_libraryIndex = 0;
       return true;
     }
@@ -215,12 +214,12 @@ class Importer : public nlohmann::json_sax<Json> {
   }
 
   bool end_array() override {
-    if (m_level == Level::kFactoryParts) {
-      m_level = Level::kTop;
+    if (level_ == Level::kFactoryParts) {
+      level_ = Level::kTop;
       return true;
     }
-    if (m_level == Level::kLibraryParts) {
-      m_level = Level::kFactoryPart;
+    if (level_ == Level::kLibraryParts) {
+      level_ = Level::kFactoryPart;
       return true;
     }
     return WrongValue();
@@ -232,7 +231,7 @@ class Importer : public nlohmann::json_sax<Json> {
     std::string reason = error.what();
     const std::size_t tag = reason.find("] ");
     if (tag != std::string::npos) reason.erase(0, tag + 2);
-    m_problem = "not valid JSON: " + reason;
+    problem_ = "not valid JSON: " + reason;
     return false;
   }
 
@@ -250,11 +249,11 @@ class Importer : public nlohmann::json_sax<Json> {
   // `key` is not empty, ".key" after it.
   std::string Where(const std::string& key) const {
     std::string where;
-    if (m_level == Level::kFactoryPart || m_level == Level::kLibraryParts ||
-        m_level == Level::kLibraryPart) {
+    if (level_ == Level::kFactoryPart || level_ == Level::kLibraryParts ||
+        level_ == Level::kLibraryPart) {
       where = "factory_parts[" + std::to_string(m_factoryIndex) + "]";
     }
-    if (m_level == Level::kLibraryPart) {
+    if (level_ == Level::kLibraryPart) {
       where += ".library_parts[" + std::to_string(m_libraryIndex) + "]";
     }
     if (!key.empty()) where += (where.empty() ? "" : ".") + key;
@@ -262,35 +261,35 @@ class Importer : public nlohmann::json_sax<Json> {
   }
 
   bool Fail(const std::string& where, const std::string& reason) {
-    m_problem = (where.empty() ? "" : where + ": ") + reason;
+    problem_ = (where.empty() ? "" : where + ": ") + reason;
     return false;
   }
 
   // A value of a type the key does not take (or a value where none belongs).
   bool WrongValue() {
-    switch (m_level) {
+    switch (level_) {
       case Level::kNone:
         return Fail("", "the top level must be an object");
       case Level::kTop:
-        if (m_key == "version")
+        if (key_ == "version")
           return Fail("version", "must be a whole number from 0 to 4294967295");
-        if (m_key == "schema")
+        if (key_ == "schema")
           return Fail("schema", std::string("must be \"") + kMappingSchema + "\"");
         return Fail("factory_parts", "must be an array");
       case Level::kFactoryParts:
-        m_level = Level::kFactoryPart;
+        level_ = Level::kFactoryPart;
         return Fail(Where(""), "must be an object");
       case Level::kLibraryParts:
-        m_level = Level::kLibraryPart;
+        level_ = Level::kLibraryPart;
         return Fail(Where(""), "must be an object");
       case Level::kFactoryPart:
-        if (m_key == "library_parts") return Fail(Where(m_key), "must be an array");
-        return Fail(Where(m_key), "must be a string");
+        if (key_ == "library_parts") return Fail(Where(key_), "must be an array");
+        return Fail(Where(key_), "must be a string");
       case Level::kLibraryPart:
         for (const char* flag : kLibraryFlags) {
-          if (m_key == flag) return Fail(Where(m_key), "must be true or false");
+          if (key_ == flag) return Fail(Where(key_), "must be true or false");
         }
-        return Fail(Where(m_key), "must be a string");
+        return Fail(Where(key_), "must be a string");
       default:
         return Fail("", "nothing may follow the top level's object");
     }
@@ -300,15 +299,15 @@ class Importer : public nlohmann::json_sax<Json> {
                 const std::string& value) {
     for (std::size_t i = 0; i < count; ++i) {
       const std::string key = fields[i].key;
-      const bool hex = m_key == key + "_hex";
-      if (m_key != key && !hex) continue;
+      const bool hex = key_ == key + "_hex";
+      if (key_ != key && !hex) continue;
       if (texts.given[i] != 0) {
-        if (texts.given[i] == (hex ? 2 : 1)) return Fail(Where(m_key), "is given twice");
+        if (texts.given[i] == (hex ? 2 : 1)) return Fail(Where(key_), "is given twice");
         return Fail(Where(key), "give either \"" + key + "\" or \"" + key + "_hex\"");
       }
       std::string bytes = value;
       if (hex && !FromHex(value, &bytes)) {
-        return Fail(Where(m_key), "must be a string of hexadecimal digit pairs");
+        return Fail(Where(key_), "must be a string of hexadecimal digit pairs");
       }
       if (bytes.size() >= fields[i].size) {
         return Fail(Where(key), "is longer than " + std::to_string(fields[i].size - 1) + " bytes");
@@ -325,58 +324,58 @@ class Importer : public nlohmann::json_sax<Json> {
   }
 
   bool FinishLibraryPart() {
-    m_level = Level::kLibraryPart;  // for the place in messages
+    level_ = Level::kLibraryPart;  // for the place in messages
     if (m_libraryTexts.given[0] == 0) return Fail(Where("name"), "is missing");
     std::vector<std::string>& v = m_libraryTexts.values;
-    if (m_list->Find(v[0].data()) != nullptr) {
+    if (list_->Find(v[0].data()) != nullptr) {
       return Fail(Where(""),
                   "library part " + Quoted(v[0]) + " appears twice in this factory part");
     }
-    auto* part = new QV_MapLibPart(v[0].data(), v[3].data(), m_flags[0], v[1].data(), m_flags[1],
-                                   m_flags[2]);
+    auto* part =
+        new QV_MapLibPart(v[0].data(), v[3].data(), flags_[0], v[1].data(), flags_[1], flags_[2]);
     part->SetGenericPath(v[2].data());
     part->SetVendorCode(v[4].data());
-    m_list->Insert(part);
-    m_level = Level::kLibraryParts;
+    list_->Insert(part);
+    level_ = Level::kLibraryParts;
     ++m_libraryIndex;
     return true;
   }
 
   bool FinishFactoryPart() {
-    m_level = Level::kFactoryPart;
+    level_ = Level::kFactoryPart;
     std::vector<std::string>& v = m_factoryTexts.values;
     if (m_factoryTexts.given[0] == 0) return Fail(Where("name"), "is missing");
     if (!m_libraryPartsSeen) return Fail(Where("library_parts"), "must be an array");
-    if (m_list->Entries() == 0) {
+    if (list_->Entries() == 0) {
       return Fail(Where("library_parts"),
                   "is empty; a mapping file keeps no factory part without library parts");
     }
-    if (m_document.IsFactoryPartExists(v[0].data(), v[1].data())) {
+    if (document_.IsFactoryPartExists(v[0].data(), v[1].data())) {
       return Fail(Where(""), "factory part " + FactoryLabel(v[0], v[1]) + " appears twice");
     }
-    m_document.Insert(new QV_MapFPart(v[0].data(), v[1].data(), v[2].data(), false),
-                      m_list.release());
-    m_level = Level::kFactoryParts;
+    document_.Insert(new QV_MapFPart(v[0].data(), v[1].data(), v[2].data(), false),
+                     list_.release());
+    level_ = Level::kFactoryParts;
     ++m_factoryIndex;
-    m_progress.Update(m_factoryIndex);
+    progress_.Update(m_factoryIndex);
     return true;
   }
 
-  std::string m_source;
-  VAREZ& m_document;
-  Progress m_progress;
-  std::string m_problem;
-  Level m_level = Level::kNone;
-  std::string m_key;
+  std::string source_;
+  VAREZ& document_;
+  Progress progress_;
+  std::string problem_;
+  Level level_ = Level::kNone;
+  std::string key_;
   bool m_versionSeen = false;
-  unsigned m_version = 0;
+  unsigned version_ = 0;
   bool m_factoryPartsSeen = false;
   std::size_t m_factoryIndex = 0;
   std::size_t m_libraryIndex = 0;
   Texts m_factoryTexts{3};
   Texts m_libraryTexts{5};
   bool m_libraryPartsSeen = false;
-  bool m_flags[3] = {false, false, false};
+  bool flags_[3] = {false, false, false};
   bool m_flagSeen[3] = {false, false, false};
   // The library parts of the factory part being read; its library parts
   // are freed with it if the factory part is never filed.
@@ -389,7 +388,7 @@ class Importer : public nlohmann::json_sax<Json> {
       delete list;
     }
   };
-  std::unique_ptr<QV_MapLibList, ListOwner> m_list;
+  std::unique_ptr<QV_MapLibList, ListOwner> list_;
 };
 
 }  // namespace
@@ -420,8 +419,8 @@ void WriteMappingJson(VAREZ& document, const std::function<void(const std::strin
       chunk += "      \"library_parts\": [\n";
       list->ResetIter();
       int index = 0;
-      while (QV_MapLibPart* libraryPart = list->Iter()) {
-        PutLibraryPart(chunk, *libraryPart, ++index == count);
+      while (QV_MapLibPart* library_part = list->Iter()) {
+        PutLibraryPart(chunk, *library_part, ++index == count);
       }
       chunk += "      ]\n    }";
     }

@@ -43,13 +43,13 @@ std::size_t EditDistance(const std::string& typed, const std::string& word) {
 
 std::string Nearest(const std::string& typed, const std::vector<std::string>& known) {
   std::string best;
-  std::size_t bestDistance = 3;
+  std::size_t best_distance = 3;
   for (const std::string& word : known) {
     const std::size_t distance = Closeness(typed, word);
     const std::size_t allowed = word.size() <= 4 ? 1 : 2;
-    if (distance <= allowed && distance < bestDistance) {
+    if (distance <= allowed && distance < best_distance) {
       best = word;
-      bestDistance = distance;
+      best_distance = distance;
     }
   }
   return best;

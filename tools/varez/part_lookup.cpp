@@ -28,10 +28,10 @@ FactoryEntry RequireFactoryPart(VAREZ& document, const std::string& path, const 
   std::vector<std::string> names;
   std::vector<std::string> labels;
   for (const FactoryEntry& other : FactoryParts(document)) {
-    const std::string otherName = NameOf(*other.part);
-    if (otherName == name) cells.push_back(Quoted(CellOf(*other.part)));
-    names.push_back(otherName);
-    labels.push_back(FactoryLabel(otherName, CellOf(*other.part)));
+    const std::string other_name = NameOf(*other.part);
+    if (other_name == name) cells.push_back(Quoted(CellOf(*other.part)));
+    names.push_back(other_name);
+    labels.push_back(FactoryLabel(other_name, CellOf(*other.part)));
   }
   if (!cells.empty()) {
     throw FileFailure(path, "no factory part " + label +
@@ -39,9 +39,9 @@ FactoryEntry RequireFactoryPart(VAREZ& document, const std::string& path, const 
                                 " (give --cell)" + kUnchanged);
   }
   std::vector<std::string> near;
-  for (const std::string& nearName : NearNames(name, names)) {
+  for (const std::string& near_name : NearNames(name, names)) {
     for (std::size_t i = 0; i < names.size(); ++i) {
-      if (names[i] == nearName) near.push_back(labels[i]);
+      if (names[i] == near_name) near.push_back(labels[i]);
     }
   }
   throw FileFailure(path, "no factory part " + label +
@@ -58,7 +58,7 @@ QV_MapLibPart* RequireLibraryPart(const FactoryEntry& entry, const std::string& 
   std::vector<std::string> names;
   for (QV_MapLibPart* part : LibraryParts(*entry.parts)) names.push_back(NameOf(*part));
   std::vector<std::string> near;
-  for (const std::string& nearName : NearNames(name, names)) near.push_back(Quoted(nearName));
+  for (const std::string& near_name : NearNames(name, names)) near.push_back(Quoted(near_name));
   throw FileFailure(path, "factory part " + FactoryLabel(NameOf(*entry.part), CellOf(*entry.part)) +
                               " has no library part " + Quoted(name) +
                               (near.empty() ? std::string() : "; near names: " + Listed(near)) +

@@ -20,8 +20,8 @@ PrivateDir::PrivateDir() {
     std::snprintf(name, sizeof name, "varez-%08x%08x", random(), random());
     const std::string candidate = (base / name).string();
     if (os::MakePrivateDirectory(candidate, &reason)) {
-      m_path = candidate;
-      m_signalSlot = os::RemoveOnExitSignal("", m_path);
+      path_ = candidate;
+      m_signalSlot = os::RemoveOnExitSignal("", path_);
       return;
     }
     if (std::filesystem::exists(candidate, error)) continue;
@@ -33,16 +33,16 @@ PrivateDir::PrivateDir() {
 PrivateDir::~PrivateDir() {
   os::ForgetOnExitSignal(m_signalSlot);
   std::error_code ignored;
-  std::filesystem::remove_all(m_path, ignored);
+  std::filesystem::remove_all(path_, ignored);
 }
 
 std::string PrivateDir::Add(const std::string& name, const std::string& bytes) {
-  const std::string file = (std::filesystem::path(m_path) / name).string();
+  const std::string file = (std::filesystem::path(path_) / name).string();
   std::string reason;
   if (!os::WritePrivateFile(file, bytes, &reason)) {
     throw ToolFailure("cannot write the private file " + file + ": " + reason);
   }
-  os::RemoveOnExitSignalAt(m_signalSlot, file, m_path);
+  os::RemoveOnExitSignalAt(m_signalSlot, file, path_);
   return file;
 }
 

@@ -18,7 +18,7 @@ class PrivateDir {
   PrivateDir& operator=(const PrivateDir&) = delete;
   ~PrivateDir();
 
-  const std::string& path() const { return m_path; }
+  const std::string& path() const { return path_; }
 
   // Creates the file `name` in the directory, private, holding `bytes`, and
   // returns its path. One file at a time is removed on a signal: the last one
@@ -26,7 +26,7 @@ class PrivateDir {
   std::string Add(const std::string& name, const std::string& bytes);
 
  private:
-  std::string m_path;
+  std::string path_;
   // The slot that removes it on a signal.
   int m_signalSlot = -1;
 };

@@ -37,34 +37,34 @@ void ClearLine() {
 }  // namespace
 
 Progress::Progress(std::string what, std::string unit)
-    : m_what(std::move(what)),
-      m_unit(std::move(unit)),
-      m_enabled(Wanted()),
-      m_start(std::chrono::steady_clock::now()),
-      m_lastDraw(m_start) {}
+    : what_(std::move(what)),
+      unit_(std::move(unit)),
+      enabled_(Wanted()),
+      start_(std::chrono::steady_clock::now()),
+      m_lastDraw(start_) {}
 
 Progress::~Progress() {
-  if (m_drawn) ClearLine();
+  if (drawn_) ClearLine();
 }
 
 void Progress::Draw(std::size_t done) {
   const auto now = std::chrono::steady_clock::now();
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_start).count();
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
   if (elapsed < DelayMilliseconds()) return;
-  if (m_drawn && now - m_lastDraw < std::chrono::milliseconds(100)) return;
+  if (drawn_ && now - m_lastDraw < std::chrono::milliseconds(100)) return;
   m_lastDraw = now;
-  m_drawn = true;
-  DrawLine("varez: " + m_what + ": " + Counted(done, m_unit));
+  drawn_ = true;
+  DrawLine("varez: " + what_ + ": " + Counted(done, unit_));
 }
 
 LongStep::LongStep(const std::string& what, std::uintmax_t bytes) {
   if (!Wanted() || (bytes < kLongStepBytes && DelayMilliseconds() > 0)) return;
-  m_drawn = true;
+  drawn_ = true;
   DrawLine("varez: " + what + " (" + std::to_string(bytes >> 20) + " MiB) ...");
 }
 
 LongStep::~LongStep() {
-  if (m_drawn) ClearLine();
+  if (drawn_) ClearLine();
 }
 
 }  // namespace varez_tool

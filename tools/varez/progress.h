@@ -25,18 +25,18 @@ class Progress {
 
   // `done` units are done. Cheap when nothing is drawn.
   void Update(std::size_t done) {
-    if (m_enabled && ++m_calls % 256 == 0) Draw(done);
+    if (enabled_ && ++calls_ % 256 == 0) Draw(done);
   }
 
  private:
   void Draw(std::size_t done);
 
-  std::string m_what;
-  std::string m_unit;
-  bool m_enabled;
-  bool m_drawn = false;
-  std::size_t m_calls = 0;
-  std::chrono::steady_clock::time_point m_start;
+  std::string what_;
+  std::string unit_;
+  bool enabled_;
+  bool drawn_ = false;
+  std::size_t calls_ = 0;
+  std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point m_lastDraw;
 };
 
@@ -51,7 +51,7 @@ class LongStep {
   ~LongStep();
 
  private:
-  bool m_drawn = false;
+  bool drawn_ = false;
 };
 
 }  // namespace varez_tool

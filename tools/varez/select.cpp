@@ -20,8 +20,8 @@ struct SelectOptions {
   std::string map;
   std::string factory;
   std::string cell;
-  std::string libraryPart;
-  bool keepBackup = false;
+  std::string library_part;
+  bool keep_backup = false;
 };
 
 // Whether `name` is the one selected part of the list already.
@@ -40,20 +40,20 @@ int Select(const SelectOptions& options) {
   const FactoryEntry entry =
       RequireFactoryPart(document, options.map, options.factory, options.cell);
   const std::string label = FactoryLabel(options.factory, options.cell);
-  RequireLibraryPart(entry, options.map, options.libraryPart);
-  std::string libraryPart = options.libraryPart;
-  if (AlreadySelected(*entry.parts, libraryPart)) {
-    ReportDone(ShownPath(options.map) + ": " + Quoted(libraryPart) + " is already selected for " +
+  RequireLibraryPart(entry, options.map, options.library_part);
+  std::string library_part = options.library_part;
+  if (AlreadySelected(*entry.parts, library_part)) {
+    ReportDone(ShownPath(options.map) + ": " + Quoted(library_part) + " is already selected for " +
                label + "; nothing written");
     return kExitSuccess;
   }
 
   std::string factory = options.factory;
   std::string cell = options.cell;
-  document.SelectLibPartForFactory(factory.data(), cell.data(), libraryPart.data());
-  const WriteOutcome outcome = WriteBack(loaded, document, options.keepBackup);
-  ReportDone(ShownPath(options.map) + ": selected " + Quoted(libraryPart) + " for " + label + " (" +
-             DescribeOutcome(outcome) + ")");
+  document.SelectLibPartForFactory(factory.data(), cell.data(), library_part.data());
+  const WriteOutcome outcome = WriteBack(loaded, document, options.keep_backup);
+  ReportDone(ShownPath(options.map) + ": selected " + Quoted(library_part) + " for " + label +
+             " (" + DescribeOutcome(outcome) + ")");
   return kExitSuccess;
 }
 
@@ -78,12 +78,12 @@ void AddSelectCommand(CLI::App& app, Command& chosen, CommonOptions& common) {
   CLI::App* select = AddCommand(app, kSelectHelp);
   select->add_option("FILE", options->map, "The mapping file (plain or encrypted)")->required();
   select->add_option("FACTORY", options->factory, "The factory part's name")->required();
-  select->add_option("LIBPART", options->libraryPart, "The library part to select")->required();
+  select->add_option("LIBPART", options->library_part, "The library part to select")->required();
   select->add_option("--cell", options->cell, "The factory part's cell name (default: none)")
       ->type_name("CELL");
-  select->add_flag("--keep-backup", options->keepBackup,
+  select->add_flag("--keep-backup", options->keep_backup,
                    "Keep the time-stamped copy of the previous file");
-  AddKeyFileOption(*select, common.keyFile);
+  AddKeyFileOption(*select, common.key_file);
   AddQuietOption(*select, common.quiet);
   select->callback([options, &chosen] { chosen = [options] { return Select(*options); }; });
 }

@@ -30,8 +30,8 @@ void PrintLibraryPart(QV_MapLibPart& part, std::string& out) {
   out += ' ' + Quoted(NameOf(part)) + " subseries " + Quoted(part.GetSubSeriesName());
   if (part.GetIsUser()) out += " user";
   if (part.GetIsObsolite()) out += " obsolete";
-  const std::string genericPath = part.GetGenericPath();
-  if (!genericPath.empty()) out += " generic " + Quoted(genericPath);
+  const std::string generic_path = part.GetGenericPath();
+  if (!generic_path.empty()) out += " generic " + Quoted(generic_path);
   const std::string path = PathOf(part);
   if (!path.empty()) out += " path " + Quoted(path);
   const std::string vendor = part.GetVendorCode();
@@ -42,21 +42,22 @@ void PrintLibraryPart(QV_MapLibPart& part, std::string& out) {
 // Prints factory part by factory part, so that memory stays within the
 // document.
 void PrintMapping(const std::string& path, VAREZ& document) {
-  std::size_t factoryParts = 0;
-  std::size_t libraryParts = 0;
+  std::size_t factory_parts = 0;
+  std::size_t library_parts = 0;
   for (const FactoryEntry& entry : FactoryParts(document)) {
-    ++factoryParts;
-    libraryParts += static_cast<std::size_t>(entry.parts->Entries());
+    ++factory_parts;
+    library_parts += static_cast<std::size_t>(entry.parts->Entries());
   }
   Out(ShownPath(path) + ": version " + std::to_string(document.GetVersion()) + ", " +
-      Counted(factoryParts, "factory part") + ", " + Counted(libraryParts, "library part") + "\n");
+      Counted(factory_parts, "factory part") + ", " + Counted(library_parts, "library part") +
+      "\n");
   std::string out;
   Progress progress("listing " + ShownPath(path), "factory part");
   std::size_t listed = 0;
   for (const FactoryEntry& entry : FactoryParts(document)) {
     out = FactoryLabel(NameOf(*entry.part), CellOf(*entry.part));
-    const std::string factoryPath = PathOf(*entry.part);
-    if (!factoryPath.empty()) out += " path " + Quoted(factoryPath);
+    const std::string factory_path = PathOf(*entry.part);
+    if (!factory_path.empty()) out += " path " + Quoted(factory_path);
     if (!entry.parts->IsSelected()) out += " (nothing selected)";
     out += '\n';
     for (QV_MapLibPart* part : LibraryParts(*entry.parts)) PrintLibraryPart(*part, out);
@@ -120,7 +121,7 @@ void AddShowCommand(CLI::App& app, Command& chosen, CommonOptions& common) {
   show->add_flag("--json", options->json, "Print the mapping as JSON, for scripts");
   show->add_flag("--text", options->text,
                  "Print the file's plain text as it stands (decrypted), e.g. for git diff");
-  AddKeyFileOption(*show, common.keyFile);
+  AddKeyFileOption(*show, common.key_file);
   AddQuietOption(*show, common.quiet);
   show->callback([options, &chosen] { chosen = [options] { return Show(*options); }; });
 }

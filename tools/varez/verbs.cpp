@@ -26,7 +26,7 @@ struct Target {
   std::string map;
   std::string factory;
   std::string cell;
-  bool keepBackup = false;
+  bool keep_backup = false;
 };
 
 // Loads the file, lets `change` change the document and say what it did
@@ -43,7 +43,7 @@ int ChangeFile(const Target& target,
     ReportDone(ShownPath(target.map) + ": " + unchanged + "; nothing written");
     return kExitSuccess;
   }
-  const WriteOutcome outcome = WriteBack(loaded, document, target.keepBackup);
+  const WriteOutcome outcome = WriteBack(loaded, document, target.keep_backup);
   ReportDone(ShownPath(target.map) + ": " + done + " (" + DescribeOutcome(outcome) + ")");
   return kExitSuccess;
 }
@@ -52,9 +52,9 @@ std::string Label(const Target& target) { return FactoryLabel(target.factory, ta
 
 // A copy of `part` named `name`.
 QV_MapLibPart* Renamed(QV_MapLibPart& part, const std::string& name) {
-  std::string newName = name;
+  std::string new_name = name;
   std::string path = PathOf(part);
-  auto* fresh = new QV_MapLibPart(newName.data(), path.data(), part.GetSelect(),
+  auto* fresh = new QV_MapLibPart(new_name.data(), path.data(), part.GetSelect(),
                                   part.GetSubSeriesName(), part.GetIsUser(), part.GetIsObsolite());
   fresh->SetGenericPath(part.GetGenericPath());
   fresh->SetVendorCode(part.GetVendorCode());
@@ -74,7 +74,7 @@ void ReplaceInList(QV_MapLibList& list, QV_MapLibPart* old, QV_MapLibPart* fresh
 // ---- deselect ----------------------------------------------------------------
 
 struct DeselectOptions : Target {
-  std::string libraryPart;
+  std::string library_part;
 };
 
 int Deselect(const DeselectOptions& options) {
@@ -82,10 +82,10 @@ int Deselect(const DeselectOptions& options) {
     const FactoryEntry entry =
         RequireFactoryPart(document, options.map, options.factory, options.cell);
     std::vector<QV_MapLibPart*> parts;
-    if (options.libraryPart.empty()) {
+    if (options.library_part.empty()) {
       parts = LibraryParts(*entry.parts);
     } else {
-      parts.push_back(RequireLibraryPart(entry, options.map, options.libraryPart));
+      parts.push_back(RequireLibraryPart(entry, options.map, options.library_part));
     }
     std::string names;
     for (QV_MapLibPart* part : parts) {
@@ -94,9 +94,9 @@ int Deselect(const DeselectOptions& options) {
       names += (names.empty() ? "" : ", ") + Quoted(NameOf(*part));
     }
     if (names.empty()) {
-      unchanged = (options.libraryPart.empty()
+      unchanged = (options.library_part.empty()
                        ? "nothing is selected for " + Label(options)
-                       : Quoted(options.libraryPart) + " is not selected for " + Label(options));
+                       : Quoted(options.library_part) + " is not selected for " + Label(options));
       return std::string();
     }
     return "deselected " + names + " for " + Label(options);
@@ -106,10 +106,10 @@ int Deselect(const DeselectOptions& options) {
 // ---- add ---------------------------------------------------------------------
 
 struct AddOptions : Target {
-  std::string libraryPart;
-  std::string factoryPath;
+  std::string library_part;
+  std::string factory_path;
   std::string subseries;
-  std::string genericPath;
+  std::string generic_path;
   std::string path;
   std::string vendor;
   bool user = false;
@@ -120,31 +120,31 @@ struct AddOptions : Target {
 int Add(const AddOptions& options) {
   RequireFieldValue(options.factory, QV_MAP_NAME_SIZE, "FACTORY");
   RequireFieldValue(options.cell, QV_MAP_NAME_SIZE, "--cell");
-  RequireFieldValue(options.libraryPart, QV_MAP_NAME_SIZE, "LIBPART");
-  RequireFieldValue(options.factoryPath, QV_MAP_PATH_SIZE, "--factory-path");
+  RequireFieldValue(options.library_part, QV_MAP_NAME_SIZE, "LIBPART");
+  RequireFieldValue(options.factory_path, QV_MAP_PATH_SIZE, "--factory-path");
   RequireFieldValue(options.subseries, QV_MAP_NAME_SIZE, "--subseries");
-  RequireFieldValue(options.genericPath, QV_MAP_PATH_SIZE, "--generic-path");
+  RequireFieldValue(options.generic_path, QV_MAP_PATH_SIZE, "--generic-path");
   RequireFieldValue(options.path, QV_MAP_PATH_SIZE, "--path");
   RequireFieldValue(options.vendor, QV_MAP_NAME_SIZE, "--vendor");
   return ChangeFile(options, [&](VAREZ& document, std::string&) -> std::string {
-    std::string name = options.libraryPart;
+    std::string name = options.library_part;
     std::string path = options.path;
     std::string subseries = options.subseries;
-    std::string genericPath = options.genericPath;
+    std::string generic_path = options.generic_path;
     std::string vendor = options.vendor;
     auto* part = new QV_MapLibPart(name.data(), path.data(), options.select, subseries.data(),
                                    options.user, options.obsolete);
-    part->SetGenericPath(genericPath.data());
+    part->SetGenericPath(generic_path.data());
     part->SetVendorCode(vendor.data());
     FactoryEntry entry = FindFactoryPart(document, options.factory, options.cell);
     std::string done;
     if (entry.part == nullptr) {
       std::string factory = options.factory;
       std::string cell = options.cell;
-      std::string factoryPath = options.factoryPath;
+      std::string factory_path = options.factory_path;
       auto* list = new QV_MapLibList();
       list->Insert(part);
-      document.Insert(new QV_MapFPart(factory.data(), cell.data(), factoryPath.data(), false),
+      document.Insert(new QV_MapFPart(factory.data(), cell.data(), factory_path.data(), false),
                       list);
       done = "added factory part " + Label(options) + " with library part " + Quoted(name);
     } else {
@@ -154,7 +154,7 @@ int Add(const AddOptions& options) {
                                            Quoted(name) +
                                            " already (varez set changes it); nothing was changed");
       }
-      if (!options.factoryPath.empty()) {
+      if (!options.factory_path.empty()) {
         delete part;
         throw UsageFailure("add: --factory-path is for a new factory part; " + Label(options) +
                            " exists (varez set --path changes its path)");
@@ -175,34 +175,34 @@ int Add(const AddOptions& options) {
 // ---- remove ------------------------------------------------------------------
 
 struct RemoveOptions : Target {
-  std::string libraryPart;
+  std::string library_part;
 };
 
 int Remove(const RemoveOptions& options) {
   return ChangeFile(options, [&](VAREZ& document, std::string&) -> std::string {
     const FactoryEntry entry =
         RequireFactoryPart(document, options.map, options.factory, options.cell);
-    if (!options.libraryPart.empty()) {
-      QV_MapLibPart* part = RequireLibraryPart(entry, options.map, options.libraryPart);
+    if (!options.library_part.empty()) {
+      QV_MapLibPart* part = RequireLibraryPart(entry, options.map, options.library_part);
       if (entry.parts->Entries() == 1) {
-        throw FileFailure(options.map, Quoted(options.libraryPart) +
+        throw FileFailure(options.map, Quoted(options.library_part) +
                                            " is the only library part of " + Label(options) +
                                            "; a mapping file keeps no factory part without one "
                                            "(remove the factory part itself); nothing was changed");
       }
       entry.parts->Remove(part);
       delete part;
-      return "removed library part " + Quoted(options.libraryPart) + " from " + Label(options);
+      return "removed library part " + Quoted(options.library_part) + " from " + Label(options);
     }
     const std::size_t parts = static_cast<std::size_t>(entry.parts->Entries());
     std::string factory = options.factory;
     std::string cell = options.cell;
     QV_MapLibList* list = entry.parts;
-    std::vector<QV_MapLibPart*> libraryParts = LibraryParts(*list);
+    std::vector<QV_MapLibPart*> library_parts = LibraryParts(*list);
     // The library's Remove takes the factory part out (and deletes it); its
     // list and library parts are the host's to delete.
     document.Remove(factory.data(), cell.data(), true);
-    for (QV_MapLibPart* part : libraryParts) delete part;
+    for (QV_MapLibPart* part : library_parts) delete part;
     delete list;
     return "removed factory part " + Label(options) + " and its " + Counted(parts, "library part");
   });
@@ -211,56 +211,56 @@ int Remove(const RemoveOptions& options) {
 // ---- rename ------------------------------------------------------------------
 
 struct RenameOptions : Target {
-  std::string newName;
-  std::string libraryPart;  // empty: the factory part is renamed
-  std::optional<std::string> newCell;
+  std::string new_name;
+  std::string library_part;  // empty: the factory part is renamed
+  std::optional<std::string> new_cell;
 };
 
 int Rename(const RenameOptions& options) {
-  RequireFieldValue(options.newName, QV_MAP_NAME_SIZE, "NEW_NAME");
-  if (options.newCell) RequireFieldValue(*options.newCell, QV_MAP_NAME_SIZE, "--new-cell");
+  RequireFieldValue(options.new_name, QV_MAP_NAME_SIZE, "NEW_NAME");
+  if (options.new_cell) RequireFieldValue(*options.new_cell, QV_MAP_NAME_SIZE, "--new-cell");
   return ChangeFile(options, [&](VAREZ& document, std::string& unchanged) -> std::string {
     const FactoryEntry entry =
         RequireFactoryPart(document, options.map, options.factory, options.cell);
-    if (!options.libraryPart.empty()) {
-      if (options.newCell) throw UsageFailure("rename: --new-cell is for a factory part");
-      QV_MapLibPart* part = RequireLibraryPart(entry, options.map, options.libraryPart);
-      if (options.newName == options.libraryPart) {
-        unchanged = Quoted(options.libraryPart) + " has that name already";
+    if (!options.library_part.empty()) {
+      if (options.new_cell) throw UsageFailure("rename: --new-cell is for a factory part");
+      QV_MapLibPart* part = RequireLibraryPart(entry, options.map, options.library_part);
+      if (options.new_name == options.library_part) {
+        unchanged = Quoted(options.library_part) + " has that name already";
         return std::string();
       }
-      std::string probe = options.newName;
+      std::string probe = options.new_name;
       if (entry.parts->Find(probe.data()) != nullptr) {
         throw FileFailure(options.map, Label(options) + " has a library part " +
-                                           Quoted(options.newName) +
+                                           Quoted(options.new_name) +
                                            " already; nothing was changed");
       }
-      ReplaceInList(*entry.parts, part, Renamed(*part, options.newName));
-      return "renamed library part " + Quoted(options.libraryPart) + " of " + Label(options) +
-             " to " + Quoted(options.newName);
+      ReplaceInList(*entry.parts, part, Renamed(*part, options.new_name));
+      return "renamed library part " + Quoted(options.library_part) + " of " + Label(options) +
+             " to " + Quoted(options.new_name);
     }
-    const std::string newCell = options.newCell ? *options.newCell : options.cell;
-    const std::string newLabel = FactoryLabel(options.newName, newCell);
-    if (options.newName == options.factory && newCell == options.cell) {
+    const std::string new_cell = options.new_cell ? *options.new_cell : options.cell;
+    const std::string new_label = FactoryLabel(options.new_name, new_cell);
+    if (options.new_name == options.factory && new_cell == options.cell) {
       unchanged = Label(options) + " has that name already";
       return std::string();
     }
-    if (FindFactoryPart(document, options.newName, newCell).part != nullptr) {
+    if (FindFactoryPart(document, options.new_name, new_cell).part != nullptr) {
       throw FileFailure(options.map,
-                        "a factory part " + newLabel + " exists already; nothing was changed");
+                        "a factory part " + new_label + " exists already; nothing was changed");
     }
     // Names are the keys of the document: the renamed factory part is a new
     // record put where the old one stood in the writing order.
     QV_MapFPart* old = entry.part;
     QV_MapLibList* list = entry.parts;
-    std::string name = options.newName;
-    std::string cell = newCell;
+    std::string name = options.new_name;
+    std::string cell = new_cell;
     std::string path = PathOf(*old);
     auto* fresh = new QV_MapFPart(name.data(), cell.data(), path.data(), old->IsSupportAlternate());
     QVS_List order = document.Get_List();
-    std::string oldName = options.factory;
-    std::string oldCell = options.cell;
-    document.Remove(oldName.data(), oldCell.data(), false);
+    std::string old_name = options.factory;
+    std::string old_cell = options.cell;
+    document.Remove(old_name.data(), old_cell.data(), false);
     document.Insert(fresh, list);
     QVS_List rebuilt;
     for (unsigned i = 0; i < order.entries(); ++i) {
@@ -269,16 +269,16 @@ int Rename(const RenameOptions& options) {
     }
     document.Set_List(rebuilt);
     delete old;
-    return "renamed factory part " + Label(options) + " to " + newLabel;
+    return "renamed factory part " + Label(options) + " to " + new_label;
   });
 }
 
 // ---- set ---------------------------------------------------------------------
 
 struct SetOptions : Target {
-  std::string libraryPart;
+  std::string library_part;
   std::optional<std::string> path;
-  std::optional<std::string> genericPath;
+  std::optional<std::string> generic_path;
   std::optional<std::string> vendor;
   std::optional<std::string> subseries;
   std::optional<bool> user;
@@ -293,40 +293,40 @@ void Changed(std::vector<std::string>& changes, const char* field, const std::st
 
 int Set(const SetOptions& options) {
   if (options.path) RequireFieldValue(*options.path, QV_MAP_PATH_SIZE, "--path");
-  if (options.genericPath)
-    RequireFieldValue(*options.genericPath, QV_MAP_PATH_SIZE, "--generic-path");
+  if (options.generic_path)
+    RequireFieldValue(*options.generic_path, QV_MAP_PATH_SIZE, "--generic-path");
   if (options.vendor) RequireFieldValue(*options.vendor, QV_MAP_NAME_SIZE, "--vendor");
   if (options.subseries) RequireFieldValue(*options.subseries, QV_MAP_NAME_SIZE, "--subseries");
-  const bool partFields = options.genericPath || options.vendor || options.subseries ||
-                          options.user || options.obsolete;
-  if (options.libraryPart.empty() && partFields) {
+  const bool part_fields = options.generic_path || options.vendor || options.subseries ||
+                           options.user || options.obsolete;
+  if (options.library_part.empty() && part_fields) {
     throw UsageFailure(
         "set: --generic-path, --vendor, --subseries, --user and --obsolete are fields of a "
         "library part: give --part LIBPART");
   }
-  if (!partFields && !options.path)
+  if (!part_fields && !options.path)
     throw UsageFailure("set: give a field to set; see 'varez help set'");
   return ChangeFile(options, [&](VAREZ& document, std::string& unchanged) -> std::string {
     const FactoryEntry entry =
         RequireFactoryPart(document, options.map, options.factory, options.cell);
     std::vector<std::string> changes;
     std::string what;
-    if (options.libraryPart.empty()) {
+    if (options.library_part.empty()) {
       what = Label(options);
       Changed(changes, "path", PathOf(*entry.part), *options.path);
       std::string value = *options.path;
       entry.part->SetPath(value.data());
     } else {
-      QV_MapLibPart* part = RequireLibraryPart(entry, options.map, options.libraryPart);
-      what = Quoted(options.libraryPart) + " of " + Label(options);
+      QV_MapLibPart* part = RequireLibraryPart(entry, options.map, options.library_part);
+      what = Quoted(options.library_part) + " of " + Label(options);
       if (options.path) {
         Changed(changes, "path", PathOf(*part), *options.path);
         std::string value = *options.path;
         part->SetPath(value.data());
       }
-      if (options.genericPath) {
-        Changed(changes, "generic path", part->GetGenericPath(), *options.genericPath);
-        std::string value = *options.genericPath;
+      if (options.generic_path) {
+        Changed(changes, "generic path", part->GetGenericPath(), *options.generic_path);
+        std::string value = *options.generic_path;
         part->SetGenericPath(value.data());
       }
       if (options.vendor) {
@@ -365,9 +365,9 @@ void AddTarget(CLI::App& command, Target& target, CommonOptions& common) {
   command.add_option("FACTORY", target.factory, "The factory part's name")->required();
   command.add_option("--cell", target.cell, "The factory part's cell name (default: none)")
       ->type_name("CELL");
-  command.add_flag("--keep-backup", target.keepBackup,
+  command.add_flag("--keep-backup", target.keep_backup,
                    "Keep the time-stamped copy of the previous file");
-  AddKeyFileOption(command, common.keyFile);
+  AddKeyFileOption(command, common.key_file);
   AddQuietOption(command, common.quiet);
 }
 
@@ -425,61 +425,63 @@ const CommandHelp kSetHelp = {
 
 void AddEditingVerbs(CLI::App& app, Command& chosen, CommonOptions& common) {
   auto deselect = std::make_shared<DeselectOptions>();
-  CLI::App* deselectCommand = AddCommand(app, kDeselectHelp);
-  AddTarget(*deselectCommand, *deselect, common);
-  deselectCommand->add_option("LIBPART", deselect->libraryPart,
-                              "The library part to deselect (default: every one)");
-  deselectCommand->callback(
+  CLI::App* deselect_command = AddCommand(app, kDeselectHelp);
+  AddTarget(*deselect_command, *deselect, common);
+  deselect_command->add_option("LIBPART", deselect->library_part,
+                               "The library part to deselect (default: every one)");
+  deselect_command->callback(
       [deselect, &chosen] { chosen = [deselect] { return Deselect(*deselect); }; });
 
   auto add = std::make_shared<AddOptions>();
-  CLI::App* addCommand = AddCommand(app, kAddHelp);
-  AddTarget(*addCommand, *add, common);
-  addCommand->add_option("LIBPART", add->libraryPart, "The library part to add")->required();
-  addCommand->add_option("--factory-path", add->factoryPath, "A new factory part's path")
+  CLI::App* add_command = AddCommand(app, kAddHelp);
+  AddTarget(*add_command, *add, common);
+  add_command->add_option("LIBPART", add->library_part, "The library part to add")->required();
+  add_command->add_option("--factory-path", add->factory_path, "A new factory part's path")
       ->type_name("PATH");
-  addCommand->add_option("--subseries", add->subseries, "The subseries")->type_name("SUBSERIES");
-  addCommand->add_option("--generic-path", add->genericPath, "The generic path")->type_name("PATH");
-  addCommand->add_option("--path", add->path, "The library part's path")->type_name("PATH");
-  addCommand->add_option("--vendor", add->vendor, "The vendor code")->type_name("CODE");
-  addCommand->add_flag("--user", add->user, "Mark it as a user part");
-  addCommand->add_flag("--obsolete", add->obsolete, "Mark it obsolete");
-  addCommand->add_flag("--select", add->select, "Select it (and deselect the others)");
-  addCommand->callback([add, &chosen] { chosen = [add] { return Add(*add); }; });
+  add_command->add_option("--subseries", add->subseries, "The subseries")->type_name("SUBSERIES");
+  add_command->add_option("--generic-path", add->generic_path, "The generic path")
+      ->type_name("PATH");
+  add_command->add_option("--path", add->path, "The library part's path")->type_name("PATH");
+  add_command->add_option("--vendor", add->vendor, "The vendor code")->type_name("CODE");
+  add_command->add_flag("--user", add->user, "Mark it as a user part");
+  add_command->add_flag("--obsolete", add->obsolete, "Mark it obsolete");
+  add_command->add_flag("--select", add->select, "Select it (and deselect the others)");
+  add_command->callback([add, &chosen] { chosen = [add] { return Add(*add); }; });
 
   auto remove = std::make_shared<RemoveOptions>();
-  CLI::App* removeCommand = AddCommand(app, kRemoveHelp);
-  AddTarget(*removeCommand, *remove, common);
-  removeCommand->add_option("LIBPART", remove->libraryPart,
-                            "The library part to remove (default: the factory part)");
-  removeCommand->callback([remove, &chosen] { chosen = [remove] { return Remove(*remove); }; });
+  CLI::App* remove_command = AddCommand(app, kRemoveHelp);
+  AddTarget(*remove_command, *remove, common);
+  remove_command->add_option("LIBPART", remove->library_part,
+                             "The library part to remove (default: the factory part)");
+  remove_command->callback([remove, &chosen] { chosen = [remove] { return Remove(*remove); }; });
 
   auto rename = std::make_shared<RenameOptions>();
-  CLI::App* renameCommand = AddCommand(app, kRenameHelp);
-  AddTarget(*renameCommand, *rename, common);
-  renameCommand->add_option("NEW_NAME", rename->newName, "The new name")->required();
-  renameCommand->add_option("--part", rename->libraryPart, "Rename this library part instead")
+  CLI::App* rename_command = AddCommand(app, kRenameHelp);
+  AddTarget(*rename_command, *rename, common);
+  rename_command->add_option("NEW_NAME", rename->new_name, "The new name")->required();
+  rename_command->add_option("--part", rename->library_part, "Rename this library part instead")
       ->type_name("LIBPART");
-  renameCommand->add_option("--new-cell", rename->newCell, "The factory part's new cell name")
+  rename_command->add_option("--new-cell", rename->new_cell, "The factory part's new cell name")
       ->type_name("CELL");
-  renameCommand->callback([rename, &chosen] { chosen = [rename] { return Rename(*rename); }; });
+  rename_command->callback([rename, &chosen] { chosen = [rename] { return Rename(*rename); }; });
 
   auto set = std::make_shared<SetOptions>();
-  CLI::App* setCommand = AddCommand(app, kSetHelp);
-  AddTarget(*setCommand, *set, common);
-  setCommand->add_option("--part", set->libraryPart, "Set fields of this library part")
+  CLI::App* set_command = AddCommand(app, kSetHelp);
+  AddTarget(*set_command, *set, common);
+  set_command->add_option("--part", set->library_part, "Set fields of this library part")
       ->type_name("LIBPART");
-  setCommand->add_option("--path", set->path, "The path")->type_name("PATH");
-  setCommand->add_option("--generic-path", set->genericPath, "The generic path")->type_name("PATH");
-  setCommand->add_option("--vendor", set->vendor, "The vendor code")->type_name("CODE");
-  setCommand->add_option("--subseries", set->subseries, "The subseries")->type_name("SUBSERIES");
-  setCommand->add_flag_function(
+  set_command->add_option("--path", set->path, "The path")->type_name("PATH");
+  set_command->add_option("--generic-path", set->generic_path, "The generic path")
+      ->type_name("PATH");
+  set_command->add_option("--vendor", set->vendor, "The vendor code")->type_name("CODE");
+  set_command->add_option("--subseries", set->subseries, "The subseries")->type_name("SUBSERIES");
+  set_command->add_flag_function(
       "--user,!--no-user", [set](std::int64_t count) { set->user = count > 0; },
       "Mark it as a user part, or not");
-  setCommand->add_flag_function(
+  set_command->add_flag_function(
       "--obsolete,!--no-obsolete", [set](std::int64_t count) { set->obsolete = count > 0; },
       "Mark it obsolete, or not");
-  setCommand->callback([set, &chosen] { chosen = [set] { return Set(*set); }; });
+  set_command->callback([set, &chosen] { chosen = [set] { return Set(*set); }; });
 }
 
 }  // namespace varez_tool

@@ -28,8 +28,8 @@ std::string WriteKeyIdHex() {
 void RequireKeepsItsKey(const LoadedMapping& loaded) {
   if (!loaded.info.encrypted) return;
   RequireWriteKey(loaded.path);
-  const std::string writeKey = WriteKeyIdHex();
-  if (writeKey.empty() || writeKey == loaded.info.key_id_hex) return;
+  const std::string write_key = WriteKeyIdHex();
+  if (write_key.empty() || write_key == loaded.info.key_id_hex) return;
   throw FileFailure(loaded.path, "is encrypted with " + ShortKey(loaded.info) +
                                      ", but the write key is another; nothing written (to keep " +
                                      "its key, put it first in the key file; to move the file " +
@@ -42,7 +42,7 @@ void RequireWritable(const LoadedMapping& loaded) {
 }
 
 WriteOutcome WriteDocument(const std::string& path, VAREZ& document, bool encrypted,
-                           bool keepBackup) {
+                           bool keep_backup) {
   if (encrypted) RequireWriteKey(path);
   // From here on the file may change: a closed pipe must not end the tool
   // before it has said so.
@@ -51,7 +51,7 @@ WriteOutcome WriteDocument(const std::string& path, VAREZ& document, bool encryp
   const LongStep step("writing " + Printable(path),
                       static_cast<std::uintmax_t>(document.GetNumOfFactoryParts()) * 500u);
   varez::WriteReport report;
-  if (!varez::WriteMappingFile(document, path.c_str(), keepBackup, encrypted, report)) {
+  if (!varez::WriteMappingFile(document, path.c_str(), keep_backup, encrypted, report)) {
     std::string message = "cannot write " + Printable(path) + ": " + report.message() +
                           "; the file keeps its previous content";
     if (!report.backup_path().empty()) {
@@ -83,9 +83,9 @@ WriteOutcome WriteDocument(const std::string& path, VAREZ& document, bool encryp
   return outcome;
 }
 
-WriteOutcome WriteBack(const LoadedMapping& loaded, VAREZ& document, bool keepBackup) {
+WriteOutcome WriteBack(const LoadedMapping& loaded, VAREZ& document, bool keep_backup) {
   RequireWritable(loaded);
-  return WriteDocument(loaded.path, document, loaded.info.encrypted, keepBackup);
+  return WriteDocument(loaded.path, document, loaded.info.encrypted, keep_backup);
 }
 
 }  // namespace varez_tool

@@ -37,14 +37,14 @@ void RequireKeepsItsKey(const LoadedMapping& loaded);
 void RequireWritable(const LoadedMapping& loaded);
 
 // Writes `document` to `loaded.path` in the form `loaded.info` gives, keeping
-// the backup when `keepBackup`. Throws a Failure, naming the file, when
+// the backup when `keep_backup`. Throws a Failure, naming the file, when
 // nothing was written.
-WriteOutcome WriteBack(const LoadedMapping& loaded, VAREZ& document, bool keepBackup);
+WriteOutcome WriteBack(const LoadedMapping& loaded, VAREZ& document, bool keep_backup);
 
 // Writes `document` to the file `path` (replaced whole, after the library's
 // backup of what is there), plain or encrypted under the write key.
 WriteOutcome WriteDocument(const std::string& path, VAREZ& document, bool encrypted,
-                           bool keepBackup);
+                           bool keep_backup);
 
 }  // namespace varez_tool
 
