@@ -41,7 +41,7 @@ Progress::Progress(std::string what, std::string unit)
       unit_(std::move(unit)),
       enabled_(Wanted()),
       start_(std::chrono::steady_clock::now()),
-      m_lastDraw(start_) {}
+      last_draw_(start_) {}
 
 Progress::~Progress() {
   if (drawn_) ClearLine();
@@ -51,8 +51,8 @@ void Progress::Draw(std::size_t done) {
   const auto now = std::chrono::steady_clock::now();
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
   if (elapsed < DelayMilliseconds()) return;
-  if (drawn_ && now - m_lastDraw < std::chrono::milliseconds(100)) return;
-  m_lastDraw = now;
+  if (drawn_ && now - last_draw_ < std::chrono::milliseconds(100)) return;
+  last_draw_ = now;
   drawn_ = true;
   DrawLine("varez: " + what_ + ": " + Counted(done, unit_));
 }

@@ -37,7 +37,7 @@ class Progress {
   bool drawn_ = false;
   std::size_t calls_ = 0;
   std::chrono::steady_clock::time_point start_;
-  std::chrono::steady_clock::time_point m_lastDraw;
+  std::chrono::steady_clock::time_point last_draw_;
 };
 
 // A note for a single long step that reports nothing on the way (a big file
