@@ -101,8 +101,8 @@ class Importer : public nlohmann::json_sax<Json> {
 
   // Checks what can be checked only at the end.
   bool Finish() {
-    if (!m_versionSeen) return Fail("version", "is missing");
-    if (!m_factoryPartsSeen) return Fail("factory_parts", "must be an array");
+    if (!version_seen_) return Fail("version", "is missing");
+    if (!factory_parts_seen_) return Fail("factory_parts", "must be an array");
     document_.SetVersion(version_);
     return true;
   }
@@ -112,8 +112,8 @@ class Importer : public nlohmann::json_sax<Json> {
     if (level_ == Level::kLibraryPart) {
       for (std::size_t i = 0; i < 3; ++i) {
         if (key_ == kLibraryFlags[i]) {
-          if (m_flagSeen[i]) return Fail(Where(key_), "is given twice");
-          m_flagSeen[i] = true;
+          if (flag_seen_[i]) return Fail(Where(key_), "is given twice");
+          flag_seen_[i] = true;
           flags_[i] = value;
           return true;
         }
@@ -124,9 +124,9 @@ class Importer : public nlohmann::json_sax<Json> {
   bool number_integer(number_integer_t) override { return WrongValue(); }
   bool number_unsigned(number_unsigned_t value) override {
     if (level_ == Level::kTop && key_ == "version") {
-      if (m_versionSeen) return Fail("version", "is given twice");
+      if (version_seen_) return Fail("version", "is given twice");
       if (value > 0xFFFFFFFFu) return WrongValue();
-      m_versionSeen = true;
+      version_seen_ = true;
       version_ = static_cast<unsigned>(value);
       return true;
     }
@@ -142,8 +142,8 @@ class Importer : public nlohmann::json_sax<Json> {
       }
       return true;
     }
-    if (level_ == Level::kFactoryPart) return TakeText(kFactoryTexts, 3, m_factoryTexts, value);
-    if (level_ == Level::kLibraryPart) return TakeText(kLibraryTexts, 5, m_libraryTexts, value);
+    if (level_ == Level::kFactoryPart) return TakeText(kFactoryTexts, 3, factory_texts_, value);
+    if (level_ == Level::kLibraryPart) return TakeText(kLibraryTexts, 5, library_texts_, value);
     return WrongValue();
   }
 
@@ -154,14 +154,14 @@ class Importer : public nlohmann::json_sax<Json> {
         return true;
       case Level::kFactoryParts:
         level_ = Level::kFactoryPart;
-        m_factoryTexts = Texts(3);
+        factory_texts_ = Texts(3);
         list_.reset(new QV_MapLibList());
-        m_libraryPartsSeen = false;
+        library_parts_seen_ = false;
         return true;
       case Level::kLibraryParts:
         level_ = Level::kLibraryPart;
-        m_libraryTexts = Texts(5);
-        for (std::size_t i = 0; i < 3; ++i) flags_[i] = m_flagSeen[i] = false;
+        library_texts_ = Texts(5);
+        for (std::size_t i = 0; i < 3; ++i) flags_[i] = flag_seen_[i] = false;
         return true;
       default:
         return WrongValue();
@@ -197,17 +197,17 @@ class Importer : public nlohmann::json_sax<Json> {
 
   bool start_array(std::size_t) override {
     if (level_ == Level::kTop && key_ == "factory_parts") {
-      if (m_factoryPartsSeen) return Fail("factory_parts", "is given twice");
-      m_factoryPartsSeen = true;
+      if (factory_parts_seen_) return Fail("factory_parts", "is given twice");
+      factory_parts_seen_ = true;
       level_ = Level::kFactoryParts;
-      m_factoryIndex = 0;
+      factory_index_ = 0;
       return true;
     }
     if (level_ == Level::kFactoryPart && key_ == "library_parts") {
-      if (m_libraryPartsSeen) return Fail(Where("library_parts"), "is given twice");
-      m_libraryPartsSeen = true;
+      if (library_parts_seen_) return Fail(Where("library_parts"), "is given twice");
+      library_parts_seen_ = true;
       level_ = Level::kLibraryParts;
-      m_libraryIndex = 0;
+      library_index_ = 0;
       return true;
     }
     return WrongValue();
@@ -251,10 +251,10 @@ class Importer : public nlohmann::json_sax<Json> {
     std::string where;
     if (level_ == Level::kFactoryPart || level_ == Level::kLibraryParts ||
         level_ == Level::kLibraryPart) {
-      where = "factory_parts[" + std::to_string(m_factoryIndex) + "]";
+      where = "factory_parts[" + std::to_string(factory_index_) + "]";
     }
     if (level_ == Level::kLibraryPart) {
-      where += ".library_parts[" + std::to_string(m_libraryIndex) + "]";
+      where += ".library_parts[" + std::to_string(library_index_) + "]";
     }
     if (!key.empty()) where += (where.empty() ? "" : ".") + key;
     return where;
@@ -325,8 +325,8 @@ class Importer : public nlohmann::json_sax<Json> {
 
   bool FinishLibraryPart() {
     level_ = Level::kLibraryPart;  // for the place in messages
-    if (m_libraryTexts.given[0] == 0) return Fail(Where("name"), "is missing");
-    std::vector<std::string>& v = m_libraryTexts.values;
+    if (library_texts_.given[0] == 0) return Fail(Where("name"), "is missing");
+    std::vector<std::string>& v = library_texts_.values;
     if (list_->Find(v[0].data()) != nullptr) {
       return Fail(Where(""),
                   "library part " + Quoted(v[0]) + " appears twice in this factory part");
@@ -337,15 +337,15 @@ class Importer : public nlohmann::json_sax<Json> {
     part->SetVendorCode(v[4].data());
     list_->Insert(part);
     level_ = Level::kLibraryParts;
-    ++m_libraryIndex;
+    ++library_index_;
     return true;
   }
 
   bool FinishFactoryPart() {
     level_ = Level::kFactoryPart;
-    std::vector<std::string>& v = m_factoryTexts.values;
-    if (m_factoryTexts.given[0] == 0) return Fail(Where("name"), "is missing");
-    if (!m_libraryPartsSeen) return Fail(Where("library_parts"), "must be an array");
+    std::vector<std::string>& v = factory_texts_.values;
+    if (factory_texts_.given[0] == 0) return Fail(Where("name"), "is missing");
+    if (!library_parts_seen_) return Fail(Where("library_parts"), "must be an array");
     if (list_->Entries() == 0) {
       return Fail(Where("library_parts"),
                   "is empty; a mapping file keeps no factory part without library parts");
@@ -356,8 +356,8 @@ class Importer : public nlohmann::json_sax<Json> {
     document_.Insert(new QV_MapFPart(v[0].data(), v[1].data(), v[2].data(), false),
                      list_.release());
     level_ = Level::kFactoryParts;
-    ++m_factoryIndex;
-    progress_.Update(m_factoryIndex);
+    ++factory_index_;
+    progress_.Update(factory_index_);
     return true;
   }
 
@@ -367,16 +367,16 @@ class Importer : public nlohmann::json_sax<Json> {
   std::string problem_;
   Level level_ = Level::kNone;
   std::string key_;
-  bool m_versionSeen = false;
+  bool version_seen_ = false;
   unsigned version_ = 0;
-  bool m_factoryPartsSeen = false;
-  std::size_t m_factoryIndex = 0;
-  std::size_t m_libraryIndex = 0;
-  Texts m_factoryTexts{3};
-  Texts m_libraryTexts{5};
-  bool m_libraryPartsSeen = false;
+  bool factory_parts_seen_ = false;
+  std::size_t factory_index_ = 0;
+  std::size_t library_index_ = 0;
+  Texts factory_texts_{3};
+  Texts library_texts_{5};
+  bool library_parts_seen_ = false;
   bool flags_[3] = {false, false, false};
-  bool m_flagSeen[3] = {false, false, false};
+  bool flag_seen_[3] = {false, false, false};
   // The library parts of the factory part being read; its library parts
   // are freed with it if the factory part is never filed.
   struct ListOwner {

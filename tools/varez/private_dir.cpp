@@ -21,7 +21,7 @@ PrivateDir::PrivateDir() {
     const std::string candidate = (base / name).string();
     if (os::MakePrivateDirectory(candidate, &reason)) {
       path_ = candidate;
-      m_signalSlot = os::RemoveOnExitSignal("", path_);
+      signal_slot_ = os::RemoveOnExitSignal("", path_);
       return;
     }
     if (std::filesystem::exists(candidate, error)) continue;
@@ -31,7 +31,7 @@ PrivateDir::PrivateDir() {
 }
 
 PrivateDir::~PrivateDir() {
-  os::ForgetOnExitSignal(m_signalSlot);
+  os::ForgetOnExitSignal(signal_slot_);
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
 }
@@ -42,7 +42,7 @@ std::string PrivateDir::Add(const std::string& name, const std::string& bytes) {
   if (!os::WritePrivateFile(file, bytes, &reason)) {
     throw ToolFailure("cannot write the private file " + file + ": " + reason);
   }
-  os::RemoveOnExitSignalAt(m_signalSlot, file, path_);
+  os::RemoveOnExitSignalAt(signal_slot_, file, path_);
   return file;
 }
 

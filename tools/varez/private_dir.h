@@ -28,7 +28,7 @@ class PrivateDir {
  private:
   std::string path_;
   // The slot that removes it on a signal.
-  int m_signalSlot = -1;
+  int signal_slot_ = -1;
 };
 
 }  // namespace varez_tool
