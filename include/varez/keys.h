@@ -33,6 +33,7 @@
 #ifndef VAREZ_KEYS_H
 #define VAREZ_KEYS_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,11 @@ struct FileInfo {
 // message in *error (when not null), when the path cannot be read (a
 // directory, no permission) or info is null.
 VAREZ_EXPORT bool InspectFile(const char* path, FileInfo* info, std::string* error);
+
+// The same for a file's bytes already in memory (a file read once, from
+// standard input): `size` bytes at `bytes`, of which only the first 56 are
+// looked at. info->exists is true. False only when info is null.
+VAREZ_EXPORT bool InspectBytes(const char* bytes, std::size_t size, FileInfo* info);
 
 // A configured key as tools may show it: its name and the identifier that
 // files under it carry. Never its bytes.

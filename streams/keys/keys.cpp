@@ -47,6 +47,24 @@ std::string KeyIdHex(const char* name) {
   return Hex(id.data(), id.size());
 }
 
+namespace {
+
+// What the first bytes of a file say of it: plain or the container, and
+// under which key. Sets info->exists.
+void DescribeHead(std::string_view bytes, FileInfo* info) {
+  info->exists = true;
+  info->encrypted = container::HasHeader(bytes);
+  if (!info->encrypted || bytes.size() < container::kKeyIdOffset + container::kKeyIdSize) return;
+  const unsigned char* id = container::KeyIdOf(bytes);
+  info->key_id_hex = Hex(id, container::kKeyIdSize);
+  const keys::KeyState keys = keys::CurrentKeys();
+  const long position = keys.keys != nullptr ? keys.keys->Find(id) : -1;
+  info->key_known = position >= 0;
+  if (info->key_known) info->key_name = keys.keys->name(position);
+}
+
+}  // namespace
+
 bool InspectFile(const char* path, FileInfo* info, std::string* error) {
   if (info == nullptr) {
     SetError(error, "no place for the answer was given");
@@ -67,17 +85,14 @@ bool InspectFile(const char* path, FileInfo* info, std::string* error) {
     SetError(error, name + ": cannot be read: " + failure.reason);
     return false;
   }
-  const std::size_t got = head.size();
-  info->exists = true;
-  const std::string_view bytes(head);
-  info->encrypted = container::HasHeader(bytes);
-  if (!info->encrypted || got < container::kKeyIdOffset + container::kKeyIdSize) return true;
-  const unsigned char* id = container::KeyIdOf(bytes);
-  info->key_id_hex = Hex(id, container::kKeyIdSize);
-  const keys::KeyState keys = keys::CurrentKeys();
-  const long position = keys.keys != nullptr ? keys.keys->Find(id) : -1;
-  info->key_known = position >= 0;
-  if (info->key_known) info->key_name = keys.keys->name(position);
+  DescribeHead(head, info);
+  return true;
+}
+
+bool InspectBytes(const char* bytes, std::size_t size, FileInfo* info) {
+  if (info == nullptr) return false;
+  *info = FileInfo{false, false, std::string(), false, std::string()};
+  DescribeHead(std::string_view(bytes != nullptr ? bytes : "", bytes != nullptr ? size : 0), info);
   return true;
 }
 

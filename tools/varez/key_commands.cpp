@@ -16,7 +16,6 @@
 #include "os/os.h"
 #include "output.h"
 #include "printable.h"
-#include "private_dir.h"
 #include "varez/diagnostics.h"
 #include "varez/keys.h"
 #include "varez/write_report.h"
@@ -68,8 +67,7 @@ void Convert(Conversion conversion, const std::string& map, const std::string& o
   varez::FileInfo info{};
   if (kind == PathKind::kStream) {
     bytes = ReadAllBytes(map);
-    PrivateDir scratch;
-    info = InspectOrFail(map, scratch.Add("input.map", bytes));
+    varez::InspectBytes(bytes.data(), bytes.size(), &info);
   } else {
     if (in_place) {
       stamp = ReadAndStamp(map, &bytes);
