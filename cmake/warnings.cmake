@@ -8,7 +8,14 @@ function(varez_set_warnings target)
     set(scope ${ARGV1})
   endif()
   if(MSVC)
-    target_compile_options(${target} ${scope} /W4 /permissive- /utf-8
+    # C4251 and C4275: the exported classes hold standard-library members and
+    # bases (strings, vectors, the string buffer) by design; a host uses the
+    # same compiler and the same C++ runtime (/MD), as docs/windows.md says.
+    # _CRT_SECURE_NO_WARNINGS: the C library's own functions (fopen, getenv,
+    # strncpy) are used as the standard defines them, bounds checked by the
+    # callers.
+    target_compile_options(${target} ${scope} /W4 /permissive- /utf-8 /wd4251 /wd4275
+                           /D_CRT_SECURE_NO_WARNINGS
                            $<$<BOOL:${VAREZ_WERROR}>:/WX>)
   else()
     target_compile_options(${target} ${scope} -Wall -Wextra -Wpedantic

@@ -86,6 +86,7 @@ run_windows() {
 mkdir -p build
 check layout python3 scripts/check_layout.py
 check format bash scripts/check_format.sh
+check abi-history sh tests/abi/check_abi_history.sh
 run_build ci --preset ci -DVAREZ_BUILD_BENCH=ON
 run_build sanitize --preset sanitize
 run_build m32 --preset m32
