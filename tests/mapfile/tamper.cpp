@@ -6,7 +6,10 @@
 
 #include "mapfile/reader.h"
 #include "mapfile_support.h"
+#include "streams/aes_cbc.h"
 #include "streams/container.h"
+#include "streams/container_format.h"
+#include "streams/keys/key_id.h"
 #include "varez/diagnostics.h"
 #include "varez/keys.h"
 #include "varez/keytable.h"
@@ -53,6 +56,24 @@ bool PaddingOnlyReads(const std::string& bytes, const std::vector<unsigned char>
   return varez::mapfile::ReadText(*document, text, nullptr, nullptr) == EQV_RM_Success;
 }
 
+// The container of `text` under `key`, named kKeyName, with the given IV: as
+// the library writes it, but the same for the same seed.
+std::string Container(const std::string& text, const std::vector<unsigned char>& key,
+                      const std::vector<unsigned char>& iv) {
+  varez::container::KeyId id{};
+  varez::container::MakeKeyId(kKeyName, id);
+  std::string bytes(reinterpret_cast<const char*>(varez::container::kHeaderBytes),
+                    varez::container::kHeaderSize);
+  bytes.append(reinterpret_cast<const char*>(id.data()), id.size());
+  bytes.append(reinterpret_cast<const char*>(iv.data()), iv.size());
+  varez::container::EncryptCbcInSlices(key.data(), iv.data(), text.data(), text.size(), 1 << 16,
+                                       [&bytes](const unsigned char* piece, std::size_t size) {
+                                         bytes.append(reinterpret_cast<const char*>(piece), size);
+                                         return true;
+                                       });
+  return bytes;
+}
+
 }  // namespace
 
 std::string SampleMappingText(unsigned factory_parts) {
@@ -87,8 +108,8 @@ TamperFigures MeasureTampering(const std::string& text, unsigned wrong_keys, uns
   const std::string path = dir.File("board.map");
   const std::vector<unsigned char> right = RandomKey(random);
   Install(right);
-  std::string written, reason;
-  varez::EncodeMappingText(text.data(), text.size(), true, &written, &reason);
+  const std::string written = Container(text, right, RandomKey(random));
+  std::string reason;
 
   WriteBytes(path, written);
   for (unsigned i = 0; i < wrong_keys; ++i) {

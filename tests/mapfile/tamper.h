@@ -39,7 +39,7 @@ std::string SampleMappingText(unsigned factory_parts);
 // Encrypts `text` under a key named "line-2024", then tries `wrong_keys`
 // random keys under that name and `changes` random one-byte changes, each
 // read with Read from a file in a scratch directory. The same `seed` gives
-// the same figures.
+// the same figures (the container's IV comes from it as well).
 TamperFigures MeasureTampering(const std::string& text, unsigned wrong_keys, unsigned changes,
                                unsigned seed);
 
