@@ -270,7 +270,8 @@ TEST(ToolCrashTest, KilledImportsLeaveOneWholeGeneration) {
     ASSERT_TRUE(varez::UseKeyFile(key_file.c_str(), &error)) << error;
     ASSERT_TRUE(WriteGeneration(file, 1, false, encrypted));
     // How long one import takes here, to kill anywhere from its start to
-    // its end and a little after.
+    // a little after its end; the window follows the machine's pace as it
+    // goes (wider after a kill, narrower after an import that finished).
     varez_test::WriteBytes(dir.File("g.json"), JsonOf(2));
     const auto start = std::chrono::steady_clock::now();
     const pid_t timed = Spawn({VAREZ_TOOL, "import", dir.File("g.json"), "-o", file}, key_file);
@@ -278,10 +279,10 @@ TEST(ToolCrashTest, KilledImportsLeaveOneWholeGeneration) {
     int timed_status = 0;
     ASSERT_EQ(waitpid(timed, &timed_status, 0), timed);
     ASSERT_TRUE(WIFEXITED(timed_status) && WEXITSTATUS(timed_status) == 0);
-    const long duration = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                                std::chrono::steady_clock::now() - start)
-                                                .count());
-    std::uniform_int_distribution<long> delay(0, duration + duration / 4);
+    double window = static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                            std::chrono::steady_clock::now() - start)
+                                            .count());
+    std::uniform_real_distribution<double> share(0.0, 1.25);
     std::remove(dir.File("g.json").c_str());
     Inspect(dir, 2, "the timed import");
     unsigned seen = 2;
@@ -293,15 +294,18 @@ TEST(ToolCrashTest, KilledImportsLeaveOneWholeGeneration) {
       varez_test::WriteBytes(json, JsonOf(seen + 1));
       const pid_t child = Spawn({VAREZ_TOOL, "import", json, "-o", file}, key_file);
       ASSERT_GT(child, 0) << where;
-      std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+      std::this_thread::sleep_for(
+          std::chrono::microseconds(static_cast<long>(share(random) * window)));
       kill(child, SIGKILL);
       int status = 0;
       ASSERT_EQ(waitpid(child, &status, 0), child);
       if (WIFEXITED(status)) {
         ASSERT_EQ(WEXITSTATUS(status), 0) << where << ": the import failed by itself";
         ++finished;
+        window *= 0.9;
       } else {
         ++Totals().kills;
+        window *= 1.1;
       }
       std::remove(json.c_str());
       const Aftermath after = Inspect(dir, seen, where);
