@@ -16,6 +16,10 @@
 //
 // All operations are queries: they change no table, take no locks and report
 // nothing beyond their bool. Outputs are overwritten.
+//
+// Threads: a table, and a provider over it, may be shared by any number of
+// threads that look keys up at the same time, as long as none changes the
+// table meanwhile (filling or changing a table is one thread's work).
 #ifndef VAREZ_KEYTABLE_H
 #define VAREZ_KEYTABLE_H
 

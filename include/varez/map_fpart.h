@@ -4,6 +4,9 @@
 // Identity: name together with cell name. Path, hint and the
 // support-alternate flag take no part in hash or equality. The name and cell
 // name are set only by construction and assignment.
+//
+// Threads: a record is used by one thread at a time, like the document that
+// holds it.
 #ifndef VAREZ_MAP_FPART_H
 #define VAREZ_MAP_FPART_H
 

@@ -1,6 +1,9 @@
 // QV_MapLibPart: a library part, one candidate in a factory part's
 // QV_MapLibList. See map_part.h for the rules on text fields; identity is the
 // name alone (QV_MapPart's hash and isEqual).
+//
+// Threads: a record is used by one thread at a time, like the list and the
+// document that hold it.
 #ifndef VAREZ_MAP_LIB_PART_H
 #define VAREZ_MAP_LIB_PART_H
 

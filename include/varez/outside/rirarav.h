@@ -8,6 +8,11 @@
 //
 // Text is a zero-terminated byte string; no character set is converted.
 // A null pointer passed where a string is read counts as the empty string.
+//
+// Threads: every function may be called from any thread at the same time;
+// none keeps state between calls (QV_localtime fills the caller's struct and
+// shares no static buffer). A stream passed to QV_OpenFile or QV_CloseFile
+// belongs to one thread at a time, like any stream.
 #ifndef VAREZ_OUTSIDE_RIRARAV_H
 #define VAREZ_OUTSIDE_RIRARAV_H
 
