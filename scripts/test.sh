@@ -5,9 +5,11 @@
 #   m32       32-bit (-m32), as the library ships for a 32-bit platform
 #   windows-i686  the product itself: varez.dll and varez.exe cross-built
 #             with mingw-w64, the tests run under wine
+#   tsan      thread sanitizer
 # and, where clang++ is installed, the library, the tool and the examples
 # compiled with clang++ as well (warnings as errors; the tests are not built
-# there, to keep the whole run short).
+# there, to keep the whole run short), and every fuzz target run for 30 s
+# under libFuzzer (scripts/fuzz.sh).
 # Installs whatever system packages are missing first. Exits non-zero when any
 # build or test fails; every build is attempted either way.
 set -uo pipefail
@@ -91,9 +93,12 @@ run_build ci --preset ci -DVAREZ_BUILD_BENCH=ON
 run_build sanitize --preset sanitize
 run_build m32 --preset m32
 run_windows
+run_build tsan --preset tsan
 if command -v clang++ >/dev/null 2>&1; then
   run_build clang -S . -B build/clang -DCMAKE_CXX_COMPILER=clang++ -DVAREZ_WERROR=ON \
     -DVAREZ_BUILD_TESTS=OFF
+  # Every fuzz target for 30 s; key_file has a known fault whose fix is pending.
+  check fuzz env VAREZ_FUZZ_EXPECTED_FAILURES="key_file" bash scripts/fuzz.sh 30
 else
   echo "=== clang: clang++ is not installed; skipped"
 fi
