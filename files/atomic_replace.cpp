@@ -187,8 +187,13 @@ bool LinkReplace(const std::string& existing, const std::string& path, FileError
       env.RemoveFile(temporary, &ignored);
       return false;
     }
-    // As after a write-out's move: a failed sync does not undo the name.
+    // A move between two names of one file does nothing (POSIX rename): when
+    // another writer gave `path` to the same file meanwhile, the temporary
+    // name is still there, and goes now. After a real move it is gone, and
+    // the removal finds nothing.
     FileError ignored;
+    env.RemoveFile(temporary, &ignored);
+    // As after a write-out's move: a failed sync does not undo the name.
     env.SyncDirectoryOf(path, &ignored);
     return true;
   }

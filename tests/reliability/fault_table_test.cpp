@@ -442,3 +442,42 @@ TEST_F(FaultTableTest, EveryFailureNamesItsStepAndTheSystemsReason) {
 
 }  // namespace
 }  // namespace reliability_test
+
+namespace reliability_test {
+namespace {
+
+// Another writer makes the same backup of the same file at the same moment:
+// it gives the backup's name to the file while this write's second name is
+// on its way there. The move between two names of one file does nothing, and
+// the temporary name must not stay behind.
+TEST(ConcurrentBackup, ANameGivenMeanwhileLeavesNoTemporaryFile) {
+  TestKeys keys;
+  ModelEnv model;
+  model.AddDirectory(kDirectory);
+  std::vector<char> path = Chars(kTarget);
+  {
+    OwnedDocument old_document;
+    Fill(old_document, Generation(1));
+    ASSERT_TRUE(old_document->Write(path.data(), false, true));
+  }
+  bool raced = false;
+  model.SetObserver([&](std::size_t index) {
+    const ModelOp& op = model.ops()[index];
+    const std::size_t mark = op.path.rfind(".tmp-");
+    if (op.step != Step::kLink || op.failed || mark == std::string::npos) return;
+    model.AddName(kTarget, op.path.substr(0, mark));
+    raced = true;
+  });
+  OwnedDocument document;
+  Fill(document, Generation(2));
+  document->SetVersion(1);
+  ASSERT_TRUE(document->Write(path.data(), true, true));
+  model.SetObserver(nullptr);
+  ASSERT_TRUE(raced) << "the backup was not made as a second name";
+  for (const std::string& name : model.Names(kDirectory)) {
+    EXPECT_EQ(name.find(".tmp-"), std::string::npos) << "left " << name;
+  }
+}
+
+}  // namespace
+}  // namespace reliability_test

@@ -158,6 +158,13 @@ void ModelEnv::PutFile(const std::string& path, const std::string& bytes, unsign
   durable_names_[path] = number;
 }
 
+void ModelEnv::AddName(const std::string& existing, const std::string& link) {
+  const auto found = names_.find(existing);
+  if (found == names_.end()) return;
+  names_[link] = found->second;
+  durable_names_[link] = found->second;
+}
+
 void ModelEnv::SetMode(const std::string& path, unsigned mode) {
   const auto found = names_.find(path);
   if (found != names_.end()) inodes_[found->second].mode = mode;
@@ -478,6 +485,9 @@ bool ModelEnv::MoveFile(const std::string& from, const std::string& to, bool rep
   if (directories_.count(Normal(to)) != 0) return Fail(Step::kReplace, to, EISDIR, error);
   if (!replace && names_.count(to) != 0) return Fail(Step::kReplace, to, EEXIST, error);
   const int inode = source->second;
+  // Two names of one file: the move does nothing and succeeds (POSIX).
+  const auto existing = names_.find(to);
+  if (existing != names_.end() && existing->second == inode) return true;
   SetName(to, inode);
   SetName(from, -1);
   return true;

@@ -75,6 +75,9 @@ class ModelEnv : public varez::platform::Env {
   // --- Setting up (durable at once, not recorded) ---------------------------
   void AddDirectory(const std::string& path);
   void PutFile(const std::string& path, const std::string& bytes, unsigned mode = 0644);
+  // Gives the file `existing` the second name `link`, as another program
+  // would (durable at once, not recorded).
+  void AddName(const std::string& existing, const std::string& link);
   // The permission bits of `path`; the model's process may write a file only
   // when its owner write bit is set.
   void SetMode(const std::string& path, unsigned mode);
