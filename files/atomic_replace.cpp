@@ -1,6 +1,7 @@
 #include "files/atomic_replace.h"
 
 #include <atomic>
+#include <new>
 #include <utility>
 
 #include "platform/crypto.h"
@@ -109,17 +110,23 @@ std::unique_ptr<AtomicReplace> AtomicReplace::Begin(const std::string& path,
     mode.group = model->group;
   }
   mode.bits &= options.bits_limit;
-  std::string temporary;
-  std::FILE* stream = nullptr;
-  for (int attempt = 0; attempt < kNameAttempts && stream == nullptr; ++attempt) {
-    temporary = TemporaryNameFor(target, RandomSuffix());
-    stream = env.CreateExclusive(temporary, mode, error);
-    if (stream == nullptr && error->kind != ErrorKind::kExists) return nullptr;
+  // The object exists before its file does, so that nothing that can fail
+  // (memory included) comes between creating the file and owning it.
+  std::unique_ptr<AtomicReplace> replace(
+      new AtomicReplace(std::move(target), std::string(), options));
+  replace->pending_ = false;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string temporary = TemporaryNameFor(replace->target_, RandomSuffix());
+    std::FILE* stream = env.CreateExclusive(temporary, mode, error);
+    if (stream != nullptr) {
+      replace->temporary_ = std::move(temporary);
+      replace->pending_ = true;
+      *file = stream;
+      return replace;
+    }
+    if (error->kind != ErrorKind::kExists) return nullptr;
   }
-  if (stream == nullptr) return nullptr;
-  *file = stream;
-  return std::unique_ptr<AtomicReplace>(
-      new AtomicReplace(std::move(target), std::move(temporary), options));
+  return nullptr;
 }
 
 AtomicReplace::AtomicReplace(std::string target, std::string temporary,
@@ -134,38 +141,63 @@ AtomicReplace::~AtomicReplace() {
 }
 
 void AtomicReplace::Discard() {
-  FileError ignored;
-  platform::CurrentEnv().RemoveFile(temporary_, &ignored);
   pending_ = false;
+  try {
+    FileError ignored;
+    platform::CurrentEnv().RemoveFile(temporary_, &ignored);
+  } catch (const std::bad_alloc&) {
+    // Only the message of a failed removal needs memory; there is nobody to
+    // tell.
+  }
 }
 
 bool AtomicReplace::Finish(std::FILE* file, bool commit) {
   platform::Env& env = platform::CurrentEnv();
-  if (!commit) {
-    FileError ignored;
-    env.CloseFile(file, temporary_, &ignored);
-    Discard();
-    return true;
-  }
-  FileError failure;
-  bool complete = env.SyncFile(file, temporary_, &failure);
-  FileError close_failure;
-  if (!env.CloseFile(file, temporary_, &close_failure) && complete) {
-    complete = false;
-    failure = close_failure;
-  }
-  if (complete && !MoveIntoPlace(&failure)) complete = false;
-  if (!complete) {
+  // Whatever fails, even the memory for a message, the handle is closed
+  // exactly once and the temporary file goes unless it became the target.
+  bool closed = false;
+  try {
+    if (!commit) {
+      FileError ignored;
+      closed = true;
+      env.CloseFile(file, temporary_, &ignored);
+      Discard();
+      return true;
+    }
+    FileError failure;
+    bool complete = env.SyncFile(file, temporary_, &failure);
+    FileError close_failure;
+    closed = true;  // a close releases the handle whatever its result
+    if (!env.CloseFile(file, temporary_, &close_failure) && complete) {
+      complete = false;
+      failure = close_failure;
+    }
+    if (complete && MoveIntoPlace(&failure)) {
+      pending_ = false;
+      // The text is on the disk under the target's name; a failed directory
+      // sync only leaves the move itself to the file system's own schedule,
+      // and a crash then still finds the old or the new complete text.
+      try {
+        env.SyncDirectoryOf(target_, &error_);
+      } catch (const std::bad_alloc&) {
+      }
+      return true;
+    }
     error_ = failure;
-    Discard();
-    return false;
+  } catch (const std::bad_alloc&) {
+    error_.kind = ErrorKind::kTooLarge;
+    error_.code = 0;
+    error_.reason = "out of memory";
+    if (!closed) {
+      try {
+        FileError ignored;
+        env.CloseFile(file, temporary_, &ignored);
+      } catch (const std::bad_alloc&) {
+      }
+    }
   }
-  pending_ = false;
-  // The text is on the disk under the target's name; a failed directory sync
-  // only leaves the move itself to the file system's own schedule, and a
-  // crash then still finds the old or the new complete text.
-  env.SyncDirectoryOf(target_, &error_);
-  return true;
+  Discard();
+  return false;
 }
 
 bool LinkReplace(const std::string& existing, const std::string& path, FileError* error) {

@@ -25,6 +25,9 @@ EQV_File_RetVal OpenReplacing(const std::string& path, const ReplaceOptions& opt
     }
     keys = std::move(state.keys);
   }
+  // Nothing below the creation of the temporary file needs memory, so that
+  // it is never left without its owner.
+  std::string key_name = encrypted ? keys->write_key_name() : std::string();
   std::FILE* file = nullptr;
   platform::FileError error;
   std::unique_ptr<AtomicReplace> replace = AtomicReplace::Begin(path, options, &file, &error);
@@ -36,7 +39,7 @@ EQV_File_RetVal OpenReplacing(const std::string& path, const ReplaceOptions& opt
   buffer.file = file;
   buffer.mode = std::ios_base::out | std::ios_base::binary;
   buffer.encrypt = encrypted;
-  buffer.key_name = encrypted ? keys->write_key_name() : std::string();
+  buffer.key_name.swap(key_name);
   buffer.key_provider = encrypted ? keys->provider() : nullptr;
   detail::BufferAccess::Attach(buffer, std::move(replace), std::move(keys));
   stream.clear();

@@ -3,6 +3,7 @@
 #include "varez/diagnostics.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -120,31 +121,43 @@ bool ReadDiagnostics::Passes(CheckMode mode) const {
   return mode == CheckMode::kLenient || rep_->account.total == 0;
 }
 
+// The reading functions below never throw: running out of memory is a
+// failed read (mapfile::ReadOutOfMemory), also while their arguments are
+// copied.
+
 EQV_RM_RetVal ReadMappingFile(VAREZ& document, const char* path, bool encrypted,
                               ReadDiagnostics& diagnostics) {
   mapfile::ReadAccount& account = detail::DiagnosticsAccess::Reset(diagnostics);
-  std::string name = path != nullptr ? path : "";
-  return mapfile::ReadFile(document, path != nullptr ? name.data() : nullptr, encrypted, nullptr,
-                           &account);
+  try {
+    std::string name = path != nullptr ? path : "";
+    return mapfile::ReadFile(document, path != nullptr ? name.data() : nullptr, encrypted, nullptr,
+                             &account);
+  } catch (const std::bad_alloc&) {
+    return mapfile::ReadOutOfMemory(nullptr, &account, EQV_File_CannotOpen);
+  }
 }
 
 EQV_RM_RetVal ReadMappingBytes(VAREZ& document, const char* bytes, std::size_t size,
                                ReadDiagnostics& diagnostics) {
   mapfile::ReadAccount& account = detail::DiagnosticsAccess::Reset(diagnostics);
-  std::string text;
-  files::TextOrigin origin;
-  const EQV_File_RetVal opened =
-      files::LoadBytesText(std::string(bytes != nullptr ? bytes : "", bytes != nullptr ? size : 0),
-                           &text, &origin, &account.open_reason);
-  account.encrypted = origin.encrypted;
-  if (opened != EQV_File_Success) {
-    account.result = EQV_RM_Failure;
-    account.open_result = opened;
-    return EQV_RM_Failure;
+  try {
+    std::string text;
+    files::TextOrigin origin;
+    const EQV_File_RetVal opened = files::LoadBytesText(
+        std::string(bytes != nullptr ? bytes : "", bytes != nullptr ? size : 0), &text, &origin,
+        &account.open_reason);
+    account.encrypted = origin.encrypted;
+    if (opened != EQV_File_Success) {
+      account.result = EQV_RM_Failure;
+      account.open_result = opened;
+      return EQV_RM_Failure;
+    }
+    const EQV_RM_RetVal result = mapfile::ReadText(document, text, nullptr, &account);
+    account.key_name = origin.key_name;
+    return result;
+  } catch (const std::bad_alloc&) {
+    return mapfile::ReadOutOfMemory(nullptr, &account, EQV_File_CannotOpen);
   }
-  const EQV_RM_RetVal result = mapfile::ReadText(document, text, nullptr, &account);
-  account.key_name = origin.key_name;
-  return result;
 }
 
 EQV_RM_RetVal ReadMappingText(VAREZ& document, const char* text, std::size_t size,
@@ -156,16 +169,28 @@ EQV_RM_RetVal ReadMappingText(VAREZ& document, const char* text, std::size_t siz
 
 EQV_File_RetVal DecodeMappingBytes(const char* bytes, std::size_t size, std::string* text,
                                    std::string* reason) {
-  return files::LoadBytesText(
-      std::string(bytes != nullptr ? bytes : "", bytes != nullptr ? size : 0), text, nullptr,
-      reason);
+  try {
+    return files::LoadBytesText(
+        std::string(bytes != nullptr ? bytes : "", bytes != nullptr ? size : 0), text, nullptr,
+        reason);
+  } catch (const std::bad_alloc&) {
+    try {
+      if (reason != nullptr) *reason = "out of memory";
+    } catch (const std::bad_alloc&) {
+    }
+    return EQV_File_CannotOpen;
+  }
 }
 
 EQV_RM_RetVal ReadMappingFile(VAREZ& document, const char* path, bool encrypted,
                               ReadReport* report) {
-  std::string name = path != nullptr ? path : "";
-  return mapfile::ReadFile(document, path != nullptr ? name.data() : nullptr, encrypted, report,
-                           nullptr);
+  try {
+    std::string name = path != nullptr ? path : "";
+    return mapfile::ReadFile(document, path != nullptr ? name.data() : nullptr, encrypted, report,
+                             nullptr);
+  } catch (const std::bad_alloc&) {
+    return mapfile::ReadOutOfMemory(report, nullptr, EQV_File_CannotOpen);
+  }
 }
 
 EQV_RM_RetVal ReadMappingFile(VAREZ& document, char* path, bool encrypted, ReadReport* report) {

@@ -1,5 +1,7 @@
 #include "mapfile/quote_check.h"
 
+#include <new>
+
 #include "mapfile/format.h"
 #include "mapfile/text_scan.h"
 #include "varez/document.h"
@@ -31,11 +33,15 @@ EQV_RM_RetVal CheckQuotesInText(std::string_view text) {
 }  // namespace varez::mapfile
 
 EQV_RM_RetVal VAREZ::DoesQvmContainQuotes(char* path, bool encrypted) {
-  roz_iefstream stream;
-  if (QV_OpenFile(path, EQV_OpenFile_Read, stream, encrypted) != EQV_File_Success) {
-    return EQV_RM_Failure;
+  try {
+    roz_iefstream stream;
+    if (QV_OpenFile(path, EQV_OpenFile_Read, stream, encrypted) != EQV_File_Success) {
+      return EQV_RM_Failure;
+    }
+    const EQV_RM_RetVal result = varez::mapfile::CheckQuotesInText(stream.rdbuf()->view());
+    QV_CloseFile(stream);
+    return result;
+  } catch (const std::bad_alloc&) {
+    return EQV_RM_Failure;  // the stream found no memory: the file was not opened
   }
-  const EQV_RM_RetVal result = varez::mapfile::CheckQuotesInText(stream.rdbuf()->view());
-  QV_CloseFile(stream);
-  return result;
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -446,16 +447,27 @@ bool MappingReader::OnVendorCode(std::string_view rest) {
 }
 
 void MappingReader::CreatePendingFactoryPart() {
-  auto* factory = new QV_MapFPart(pending_name_.data(), pending_cell_.data(), kEmptyText, false);
-  pending_cell_.clear();
-  factory->SetPath(pending_path_.data());
+  // The factory part is made whole before it enters the document, and it
+  // enters the list and the dictionary together or not at all: a read that
+  // runs out of memory here leaves no half-filed factory part.
+  auto made =
+      std::make_unique<QV_MapFPart>(pending_name_.data(), pending_cell_.data(), kEmptyText, false);
+  made->SetPath(pending_path_.data());
 
   // A factory part named by an earlier block shares that block's list. The
   // dictionary holds the same identities as the list during a read; it
   // refuses an equal key, which tells a repeated block in one lookup.
   auto fresh = std::make_unique<QV_MapLibList>();
-  factory_list_.insert(factory);
-  const bool repeated = !dictionary_.insertKeyAndValue(factory, fresh.get());
+  factory_list_.insert(made.get());
+  bool repeated = false;
+  try {
+    repeated = !dictionary_.insertKeyAndValue(made.get(), fresh.get());
+  } catch (...) {
+    factory_list_.removeReference(made.get());
+    throw;
+  }
+  QV_MapFPart* factory = made.release();
+  pending_cell_.clear();
   if (repeated) {
     current_list_ = static_cast<QV_MapLibList*>(dictionary_.findValue(factory));
   } else {
@@ -497,10 +509,11 @@ QV_MapLibPart* MappingReader::AddLibraryPart(std::string& name, bool* kept) {
     return current_part_;
   }
   current_list_->Insert(part.get());
-  library_names_.Added(*current_list_, name);
-  unkept_part_.reset();
+  // The list holds the part from here on.
   current_part_ = part.release();
+  unkept_part_.reset();
   *kept = true;
+  library_names_.Added(*current_list_, name);
   return current_part_;
 }
 
@@ -677,22 +690,57 @@ std::string OpenFailureReason(EQV_File_RetVal result) {
   }
 }
 
+EQV_RM_RetVal ReadOutOfMemory(ReadReport* report, ReadAccount* account,
+                              EQV_File_RetVal open_result) {
+  if (report) {
+    report->result = EQV_RM_Failure;
+    report->open_result = open_result;
+    report->line = 0;
+  }
+  if (account) {
+    account->result = EQV_RM_Failure;
+    account->open_result = open_result;
+    account->failure = -1;
+  }
+  try {
+    if (report) report->reason = "out of memory";
+    if (account && open_result != EQV_File_Success) account->open_reason = "out of memory";
+  } catch (const std::bad_alloc&) {
+  }
+  return EQV_RM_Failure;
+}
+
 EQV_RM_RetVal ReadText(VAREZ& document, std::string_view text, ReadReport* report,
                        ReadAccount* account) {
   detail::DocumentAccess::FactoryList(document).clear();
   detail::DocumentAccess::Dictionary(document).clear();
-  MappingReader reader(document, account);
-  const EQV_RM_RetVal result = reader.Read(text, report);
-  if (account != nullptr) {
-    account->result = result;
-    account->open_result = EQV_File_Success;
-    account->Finish();
+  try {
+    MappingReader reader(document, account);
+    const EQV_RM_RetVal result = reader.Read(text, report);
+    if (account != nullptr) {
+      account->result = result;
+      account->open_result = EQV_File_Success;
+      account->Finish();
+    }
+    return result;
+  } catch (const std::bad_alloc&) {
+    return ReadOutOfMemory(report, account, EQV_File_Success);
   }
-  return result;
 }
 
 EQV_RM_RetVal ReadFile(VAREZ& document, char* path, bool encrypted, ReadReport* report,
                        ReadAccount* account) {
+  try {
+    return ReadOpenedFile(document, path, encrypted, report, account);
+  } catch (const std::bad_alloc&) {
+    // The stream itself, or the report of a failed open, found no memory:
+    // the document is as it was.
+    return ReadOutOfMemory(report, account, EQV_File_CannotOpen);
+  }
+}
+
+EQV_RM_RetVal ReadOpenedFile(VAREZ& document, char* path, bool encrypted, ReadReport* report,
+                             ReadAccount* account) {
   roz_iefstream stream;
   const EQV_File_RetVal opened = QV_OpenFile(path, EQV_OpenFile_Read, stream, encrypted);
   const roz_encryptbuf& buffer = *stream.rdbuf();

@@ -2,6 +2,8 @@
 // text beside VAREZ::Write.
 #include "varez/write_report.h"
 
+#include <new>
+#include <string>
 #include <utility>
 
 #include "files/file_text.h"
@@ -135,18 +137,66 @@ bool WriteMappingFile(VAREZ& document, const char* path, bool keep_backup, bool 
   return mapfile::WriteDocument(document, path, keep_backup, encrypted, &outcome);
 }
 
+namespace {
+
+bool EncodeText(const char* text, std::size_t size, bool encrypted, std::string* bytes,
+                std::string* reason);
+bool WriteText(const char* path, const char* text, std::size_t size, bool encrypted,
+               const char* permissions_of, bool private_text, mapfile::WriteOutcome& outcome);
+
+// For the functions below, which never throw: out of memory is a failure.
+bool OutOfMemory(std::string* reason) {
+  try {
+    if (reason != nullptr) *reason = "out of memory";
+  } catch (const std::bad_alloc&) {
+  }
+  return false;
+}
+
+}  // namespace
+
 bool FormatMappingText(VAREZ& document, std::string* text, std::string* reason) {
   text->clear();
-  if (mapfile::FormatMappingText(document, detail::DocumentAccess::Version(document) + 1, *text,
-                                 reason)) {
-    return true;
+  try {
+    if (mapfile::FormatMappingText(document, detail::DocumentAccess::Version(document) + 1, *text,
+                                   reason)) {
+      return true;
+    }
+  } catch (const std::bad_alloc&) {
+    OutOfMemory(reason);
   }
-  text->clear();
+  std::string().swap(*text);
   return false;
 }
 
 bool EncodeMappingText(const char* text, std::size_t size, bool encrypted, std::string* bytes,
                        std::string* reason) {
+  try {
+    return EncodeText(text, size, encrypted, bytes, reason);
+  } catch (const std::bad_alloc&) {
+    bytes->clear();
+    return OutOfMemory(reason);
+  }
+}
+
+bool WriteMappingText(const char* path, const char* text, std::size_t size, bool encrypted,
+                      const char* permissions_of, bool private_text, WriteReport& report) {
+  mapfile::WriteOutcome& outcome = detail::WriteReportAccess::Reset(report);
+  try {
+    return WriteText(path, text, size, encrypted, permissions_of, private_text, outcome);
+  } catch (const std::bad_alloc&) {
+    // All memory is taken before the file is opened: it keeps its text.
+    outcome.written = false;
+    outcome.step = WriteStep::kTempFile;
+    OutOfMemory(&outcome.reason);
+    return false;
+  }
+}
+
+namespace {
+
+bool EncodeText(const char* text, std::size_t size, bool encrypted, std::string* bytes,
+                std::string* reason) {
   std::string ignored;
   if (reason == nullptr) reason = &ignored;
   bytes->clear();
@@ -169,9 +219,8 @@ bool EncodeMappingText(const char* text, std::size_t size, bool encrypted, std::
   return true;
 }
 
-bool WriteMappingText(const char* path, const char* text, std::size_t size, bool encrypted,
-                      const char* permissions_of, bool private_text, WriteReport& report) {
-  mapfile::WriteOutcome& outcome = detail::WriteReportAccess::Reset(report);
+bool WriteText(const char* path, const char* text, std::size_t size, bool encrypted,
+               const char* permissions_of, bool private_text, mapfile::WriteOutcome& outcome) {
   const std::string_view plain(text != nullptr ? text : "", text != nullptr ? size : 0);
   if (encrypted && !files::IsMappingText(plain)) {
     outcome.Fail(WriteStep::kValue, std::string(), mapfile::kNotMappingText);
@@ -195,12 +244,15 @@ bool WriteMappingText(const char* path, const char* text, std::size_t size, bool
     outcome.Fail(WriteStep::kTarget, std::string(), "no path was given");
     return false;
   }
+  // The text's copy is made before the file is opened: nothing that can fail
+  // comes between the open and the close.
+  std::string copy(plain);
   const EQV_File_RetVal opened = files::OpenReplacing(target, options, encrypted, stream);
   if (opened != EQV_File_Success) {
     outcome.FailFile(opened, detail::BufferAccess::LastError(*stream.rdbuf()));
     return false;
   }
-  stream.rdbuf()->str(std::string(plain));
+  stream.rdbuf()->str(std::move(copy));
   const EQV_File_RetVal closed = QV_CloseFile(stream);
   if (closed != EQV_File_Success) {
     outcome.FailFile(closed, detail::BufferAccess::LastError(*stream.rdbuf()));
@@ -209,5 +261,7 @@ bool WriteMappingText(const char* path, const char* text, std::size_t size, bool
   outcome.written = true;
   return true;
 }
+
+}  // namespace
 
 }  // namespace varez

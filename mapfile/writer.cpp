@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -480,11 +481,13 @@ void PutText(roz_oefstream& stream, std::string text) {
 
 namespace varez::mapfile {
 
-bool WriteDocument(VAREZ& document, const char* path, bool keep_backup, bool encrypted,
-                   WriteOutcome* outcome) {
-  WriteOutcome ignored;
-  if (outcome == nullptr) outcome = &ignored;
-  *outcome = WriteOutcome();
+namespace {
+
+// WriteDocument, letting std::bad_alloc through. All the memory it needs on
+// the way to success is taken before the file is opened; after the open only
+// the reports of failures ask for more.
+bool WriteDocumentOrThrow(VAREZ& document, const char* path, bool keep_backup, bool encrypted,
+                          WriteOutcome* outcome) {
   unsigned int& version = detail::DocumentAccess::Version(document);
   // The text is measured first: a document that the format cannot carry is
   // refused before any file is touched. It is made once the file is open,
@@ -538,6 +541,28 @@ bool WriteDocument(VAREZ& document, const char* path, bool keep_backup, bool enc
     outcome->backup_path.clear();
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteDocument(VAREZ& document, const char* path, bool keep_backup, bool encrypted,
+                   WriteOutcome* outcome) {
+  WriteOutcome ignored;
+  if (outcome == nullptr) outcome = &ignored;
+  *outcome = WriteOutcome();
+  try {
+    return WriteDocumentOrThrow(document, path, keep_backup, encrypted, outcome);
+  } catch (const std::bad_alloc&) {
+    // Out of memory before the file was opened, or while a failure was being
+    // reported: the file keeps its previous text.
+    outcome->written = false;
+    outcome->step = WriteStep::kTempFile;
+    try {
+      outcome->reason = "out of memory";
+    } catch (const std::bad_alloc&) {
+    }
+    return false;
+  }
 }
 
 }  // namespace varez::mapfile

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -102,8 +103,9 @@ void RecordWriteFailure(varez::platform::FileError& error, const std::string& pa
   error.step = varez::platform::Step::kWrite;
   error.path = path;
   error.code = code;
-  error.kind =
-      code == ENOSPC ? varez::platform::ErrorKind::kNoSpace : varez::platform::ErrorKind::kIo;
+  error.kind = code == ENOSPC   ? varez::platform::ErrorKind::kNoSpace
+               : code == ENOMEM ? varez::platform::ErrorKind::kTooLarge
+                                : varez::platform::ErrorKind::kIo;
   if (code != 0) {
     error.reason = std::strerror(code);
   } else {
@@ -132,7 +134,14 @@ bool roz_encryptbuf::write_to_file(std::FILE* out) {
   // The text is written from where it lies: a copy would double the memory a
   // large file takes.
   const std::string_view text = view();
-  return encrypt ? WriteContainer(text, key_name, key_provider, out) : WritePlain(text, out);
+  try {
+    return encrypt ? WriteContainer(text, key_name, key_provider, out) : WritePlain(text, out);
+  } catch (const std::bad_alloc&) {
+    // The key's copy, its identifier or a slice of cipher text found no
+    // memory: nothing or a part was written, and the caller throws it away.
+    errno = ENOMEM;
+    return false;
+  }
 }
 
 void roz_encryptbuf::close() {
@@ -145,18 +154,25 @@ void roz_encryptbuf::close() {
     bool finished = false;
     if (state_->attachment) {
       finished = state_->attachment->Finish(file, write_out && written);
-      state_->last_error = state_->attachment->error();
-      state_->placed_at = state_->attachment->target();
     } else {
       finished = std::fclose(file) == 0;
     }
-    if (!written) {
-      static const std::string kNoPath;
-      RecordWriteFailure(state_->last_error,
-                         state_->attachment ? state_->attachment->written_path() : kNoPath,
-                         write_errno, encrypt);
-    }
     state_->last_close_succeeded = written && finished;
+    // The report needs memory of its own; without it the outcome above still
+    // tells.
+    try {
+      if (state_->attachment) {
+        state_->last_error = state_->attachment->error();
+        state_->placed_at = state_->attachment->target();
+      }
+      if (!written) {
+        static const std::string kNoPath;
+        RecordWriteFailure(state_->last_error,
+                           state_->attachment ? state_->attachment->written_path() : kNoPath,
+                           write_errno, encrypt);
+      }
+    } catch (const std::bad_alloc&) {
+    }
   }
   state_->attachment.reset();
   is_open = false;
@@ -219,6 +235,11 @@ roz_oefstream::roz_oefstream() : std::basic_ostream<char>(nullptr) {
   std::basic_ios<char>::rdbuf(&buffer_);
 }
 
-roz_oefstream::~roz_oefstream() = default;
+// A stream whose insertions failed (its bad state: out of memory while the
+// text grew) holds an incomplete text, which must not replace the file: its
+// buffer closes without writing out.
+roz_oefstream::~roz_oefstream() {
+  if (bad()) buffer_.mode = std::ios_base::openmode();
+}
 
 roz_encryptbuf* roz_oefstream::rdbuf() const { return const_cast<roz_encryptbuf*>(&buffer_); }

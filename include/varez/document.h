@@ -56,11 +56,13 @@ class VAREZ_EXPORT VAREZ {
   // destroyed: call Clear first. EQV_RM_Success when the whole text was read;
   // EQV_RM_Failure when the file could not be opened (the document is then
   // unchanged) or at the first malformed record (what was read before it
-  // stays).
+  // stays). Running out of memory is one more failure: EQV_RM_Failure, the
+  // document as after a malformed record (every factory part read so far with
+  // its list) or, before the text was opened, unchanged; nothing is thrown.
   virtual EQV_RM_RetVal Read(char* path, bool encrypted);
   // Whether the file's first data record holds its value in double quotes:
   // EQV_RM_Success (quoted), EQV_RM_NoQuotes, or EQV_RM_Failure (not opened,
-  // or no record found). Reads the file only.
+  // or no record found, out of memory included). Reads the file only.
   virtual EQV_RM_RetVal DoesQvmContainQuotes(char* path, bool encrypted);
   // Writes the document to `path` (encrypted under the write key of
   // varez/keys.h when `encrypted`), after copying the file there to a
@@ -76,6 +78,8 @@ class VAREZ_EXPORT VAREZ {
   //   its previous content, whole, and the backup made by this call stays
   //   even without `keepBackup`, so nothing is lost.
   // The version is counted up once the file is open, whatever follows.
+  // Running out of memory happens, if at all, before the file is opened: false,
+  // the file and the version as they were; nothing is thrown.
   // The write report of varez/diagnostics.h says which step failed and why.
   virtual bool Write(char* path, bool keepBackup, bool encrypted);
   // Takes the factory part out of the document (and, with `destroy`, destroys

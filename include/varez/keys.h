@@ -24,6 +24,10 @@
 // without white space, blanks, and exactly 32 hexadecimal digits (16 key
 // bytes, either case). A name given twice keeps its first entry.
 //
+// None of these functions throws. Running out of memory is a failure like
+// any other: UseKeyFile and InstallKeyTable then leave no keys configured, and
+// the message says "out of memory" when there is room for it.
+//
 // Key bytes never appear in an error message. Messages about a key file name
 // the file and, for a malformed line, its number and the reason.
 //

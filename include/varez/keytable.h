@@ -16,6 +16,9 @@
 //
 // All operations are queries: they change no table, take no locks and report
 // nothing beyond their bool. Outputs are overwritten.
+// Running out of memory while a key or the identifier's message is copied is
+// the standard library's std::bad_alloc, which these operations let through,
+// as the standard containers they work on do.
 //
 // Threads: a table, and a provider over it, may be shared by any number of
 // threads that look keys up at the same time, as long as none changes the

@@ -117,7 +117,9 @@ class VAREZ_EXPORT roz_oefstream : public std::basic_ostream<char> {
  public:
   roz_oefstream();
   // Destroys the buffer (which closes it, writing the text out if attached)
-  // before the stream base.
+  // before the stream base. A stream in its bad state (an insertion failed,
+  // out of memory say) holds an incomplete text: it is thrown away, and the
+  // file keeps what it held.
   virtual ~roz_oefstream();
   // The stream's own buffer (never another one).
   roz_encryptbuf* rdbuf() const;

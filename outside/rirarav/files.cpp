@@ -2,6 +2,7 @@
 // The file work itself is the core's: whole-file reads and the atomic replace
 // (files/), the keys and the container (streams/), all over the platform
 // seam.
+#include <new>
 #include <string>
 #include <utility>
 
@@ -27,13 +28,23 @@ FileError NoPath() {
   return error;
 }
 
-}  // namespace
+// Notes, as far as memory allows, that `step` of the file at `path` found no
+// memory.
+void NoteOutOfMemory(roz_encryptbuf& buffer, varez::platform::Step step, const char* path,
+                     const char* reason) {
+  try {
+    FileError error;
+    error.step = step;
+    error.kind = varez::platform::ErrorKind::kTooLarge;
+    error.path = path;
+    error.reason = reason;
+    BufferAccess::SetLastError(buffer, error);
+  } catch (const std::bad_alloc&) {
+  }
+}
 
-EQV_File_RetVal QV_OpenFile(char* path, EQV_OpenFile_Options option, roz_iefstream& stream,
-                            bool /*encrypted: the file's own header decides*/) {
-  if (option != EQV_OpenFile_Read) return EQV_File_BadOption;
+EQV_File_RetVal OpenForReading(char* path, roz_iefstream& stream) {
   roz_encryptbuf& buffer = *stream.rdbuf();
-  if (buffer.is_open) return EQV_File_CannotOpen;
   if (!IsUsablePath(path)) {
     BufferAccess::SetLastError(buffer, NoPath());
     return EQV_File_CannotOpen;
@@ -60,6 +71,24 @@ EQV_File_RetVal QV_OpenFile(char* path, EQV_OpenFile_Options option, roz_iefstre
   return EQV_File_Success;
 }
 
+}  // namespace
+
+// Running out of memory (a file too large for the address space, a key file
+// read while memory is short) is a failure to open like any other: the
+// stream stays unattached and no file is created.
+EQV_File_RetVal QV_OpenFile(char* path, EQV_OpenFile_Options option, roz_iefstream& stream,
+                            bool /*encrypted: the file's own header decides*/) {
+  if (option != EQV_OpenFile_Read) return EQV_File_BadOption;
+  if (stream.rdbuf()->is_open) return EQV_File_CannotOpen;
+  try {
+    return OpenForReading(path, stream);
+  } catch (const std::bad_alloc&) {
+    NoteOutOfMemory(*stream.rdbuf(), varez::platform::Step::kRead, path,
+                    "is too large to hold in memory");
+    return EQV_File_CannotOpen;
+  }
+}
+
 EQV_File_RetVal QV_OpenFile(char* path, EQV_OpenFile_Options option, roz_oefstream& stream,
                             bool encrypted) {
   if (option != EQV_OpenFile_Write) return EQV_File_BadOption;
@@ -69,8 +98,12 @@ EQV_File_RetVal QV_OpenFile(char* path, EQV_OpenFile_Options option, roz_oefstre
     BufferAccess::SetLastError(buffer, NoPath());
     return EQV_File_CannotOpen;
   }
-
-  return varez::files::OpenReplacing(path, varez::files::ReplaceOptions(), encrypted, stream);
+  try {
+    return varez::files::OpenReplacing(path, varez::files::ReplaceOptions(), encrypted, stream);
+  } catch (const std::bad_alloc&) {
+    NoteOutOfMemory(buffer, varez::platform::Step::kCreate, path, "out of memory");
+    return EQV_File_CannotOpen;
+  }
 }
 
 EQV_File_RetVal QV_CloseFile(roz_iefstream& stream) {
@@ -83,13 +116,28 @@ EQV_File_RetVal QV_CloseFile(roz_iefstream& stream) {
 EQV_File_RetVal QV_CloseFile(roz_oefstream& stream) {
   roz_encryptbuf& buffer = *stream.rdbuf();
   if (!buffer.is_open) return EQV_File_NotOpen;
+  // A stream whose insertions failed (out of memory while the text grew)
+  // holds an incomplete text: it is thrown away and the file keeps its old
+  // one.
+  const bool incomplete = stream.bad();
+  if (incomplete) buffer.mode = std::ios_base::openmode();
   buffer.close();
+  if (incomplete) {
+    NoteOutOfMemory(buffer, varez::platform::Step::kWrite, "",
+                    "the text is incomplete: writing into the stream failed");
+    return EQV_File_WriteFailed;
+  }
   return buffer.last_close_succeeded() ? EQV_File_Success : EQV_File_WriteFailed;
 }
 
 EQV_File_RetVal QV_DeleteFile(char* path) {
   if (!IsUsablePath(path)) return EQV_File_CannotOpen;
-  FileError ignored;
-  return varez::platform::CurrentEnv().RemoveFile(path, &ignored) ? EQV_File_Success
-                                                                  : EQV_File_CannotOpen;
+  try {
+    FileError ignored;
+    return varez::platform::CurrentEnv().RemoveFile(path, &ignored) ? EQV_File_Success
+                                                                    : EQV_File_CannotOpen;
+  } catch (const std::bad_alloc&) {
+    // The message of a failed removal found no memory: the removal failed.
+    return EQV_File_CannotOpen;
+  }
 }

@@ -63,9 +63,13 @@ void SecureWipe(void* data, std::size_t size) {
 
 std::unique_ptr<BlockCipher> BlockCipher::Create(Direction direction, const unsigned char* key,
                                                  const unsigned char* iv) {
-  EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-  if (context == nullptr) return nullptr;
-  std::unique_ptr<BlockCipher> cipher(new OpenSslCipher(context));
+  // The context is owned from the start: making the object that takes it
+  // over may find no memory.
+  std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)> owned(EVP_CIPHER_CTX_new(),
+                                                                   EVP_CIPHER_CTX_free);
+  if (!owned) return nullptr;
+  std::unique_ptr<BlockCipher> cipher(new OpenSslCipher(owned.get()));
+  EVP_CIPHER_CTX* context = owned.release();
   const int encrypt = direction == Direction::kEncrypt ? 1 : 0;
   if (EVP_CipherInit_ex(context, EVP_aes_128_cbc(), nullptr, key, iv, encrypt) != 1 ||
       EVP_CIPHER_CTX_set_padding(context, 0) != 1 ||

@@ -34,19 +34,21 @@ KeyState LoadFile(const std::string& path) {
   return state;
 }
 
-// With the lock held.
+// With the lock held. The new state is made whole before it replaces the old
+// one, so that a failure on the way (memory) leaves the configuration as it
+// was, to be read again next time.
 void RefreshFromEnvironment(Configuration& configuration) {
   const char* value = std::getenv(kKeyFileVariable);
-  const std::string current = value != nullptr ? value : "";
+  std::string current = value != nullptr ? value : "";
   if (configuration.environment_read && current == configuration.environment_value) return;
-  configuration.environment_read = true;
-  configuration.environment_value = current;
-  configuration.state = KeyState();
-  if (current.empty()) return;
-  configuration.state = LoadFile(current);
-  if (!configuration.state.error.empty()) {
-    configuration.state.error = std::string(kKeyFileVariable) + ": " + configuration.state.error;
+  KeyState state;
+  if (!current.empty()) {
+    state = LoadFile(current);
+    if (!state.error.empty()) state.error = std::string(kKeyFileVariable) + ": " + state.error;
   }
+  configuration.environment_value.swap(current);
+  configuration.state = std::move(state);
+  configuration.environment_read = true;
 }
 
 bool UseHostState(KeyState state, std::string* error) {
@@ -76,6 +78,13 @@ bool ConfigureTable(const roz_keytable& table, std::string* error) {
   KeyState state;
   state.keys = KeySet::Make(table, &state.error);
   return UseHostState(std::move(state), error);
+}
+
+void ConfigureNoKeys() {
+  Configuration& configuration = TheConfiguration();
+  std::lock_guard<std::mutex> guard(configuration.lock);
+  configuration.source = Source::kHost;
+  configuration.state = KeyState();
 }
 
 void ConfigureFromEnvironment() {

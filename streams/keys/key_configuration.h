@@ -32,6 +32,10 @@ bool ConfigureKeyFile(const std::string& path, std::string* error);
 // Use a copy of `table` from now on; on failure no keys, and the error.
 bool ConfigureTable(const roz_keytable& table, std::string* error);
 
+// No keys at all, whatever VAREZ_KEY_FILE says, until another source is
+// chosen; needs no memory (for a source that failed on the way).
+void ConfigureNoKeys();
+
 // Back to VAREZ_KEY_FILE, read anew when next needed.
 void ConfigureFromEnvironment();
 

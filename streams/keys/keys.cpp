@@ -1,6 +1,8 @@
 // The public face of the key configuration.
 #include "varez/keys.h"
 
+#include <new>
+
 #include "platform/crypto.h"
 #include "platform/env.h"
 #include "streams/container.h"
@@ -27,24 +29,55 @@ void SetError(std::string* error, const std::string& message) {
   if (error != nullptr) *error = message;
 }
 
+// Out of memory, the functions below fail as for any other reason: a source
+// that cannot be read in full gives no keys at all. The message, which needs
+// memory itself, is given when there is room for it.
+bool OutOfMemory(std::string* error) {
+  try {
+    SetError(error, "out of memory");
+  } catch (const std::bad_alloc&) {
+  }
+  return false;
+}
+
 }  // namespace
 
 bool UseKeyFile(const char* path, std::string* error) {
-  return keys::ConfigureKeyFile(path != nullptr ? path : "", error);
+  try {
+    return keys::ConfigureKeyFile(path != nullptr ? path : "", error);
+  } catch (const std::bad_alloc&) {
+    keys::ConfigureNoKeys();
+    return OutOfMemory(error);
+  }
 }
 
 bool InstallKeyTable(const roz_keytable& table, std::string* error) {
-  return keys::ConfigureTable(table, error);
+  try {
+    return keys::ConfigureTable(table, error);
+  } catch (const std::bad_alloc&) {
+    keys::ConfigureNoKeys();
+    return OutOfMemory(error);
+  }
 }
 
 void ClearKeys() { keys::ConfigureFromEnvironment(); }
 
-bool HasWriteKey() { return keys::CurrentKeys().keys != nullptr; }
+bool HasWriteKey() {
+  try {
+    return keys::CurrentKeys().keys != nullptr;
+  } catch (const std::bad_alloc&) {
+    return false;  // the key file could not be read in full
+  }
+}
 
 std::string KeyIdHex(const char* name) {
-  container::KeyId id{};
-  if (!container::MakeKeyId(name != nullptr ? name : "", id)) return std::string();
-  return Hex(id.data(), id.size());
+  try {
+    container::KeyId id{};
+    if (!container::MakeKeyId(name != nullptr ? name : "", id)) return std::string();
+    return Hex(id.data(), id.size());
+  } catch (const std::bad_alloc&) {
+    return std::string();
+  }
 }
 
 namespace {
@@ -63,9 +96,7 @@ void DescribeHead(std::string_view bytes, FileInfo* info) {
   if (info->key_known) info->key_name = keys.keys->name(position);
 }
 
-}  // namespace
-
-bool InspectFile(const char* path, FileInfo* info, std::string* error) {
+bool InspectPath(const char* path, FileInfo* info, std::string* error) {
   if (info == nullptr) {
     SetError(error, "no place for the answer was given");
     return false;
@@ -89,21 +120,7 @@ bool InspectFile(const char* path, FileInfo* info, std::string* error) {
   return true;
 }
 
-bool InspectBytes(const char* bytes, std::size_t size, FileInfo* info) {
-  if (info == nullptr) return false;
-  *info = FileInfo{false, false, std::string(), false, std::string()};
-  DescribeHead(std::string_view(bytes != nullptr ? bytes : "", bytes != nullptr ? size : 0), info);
-  return true;
-}
-
-bool KeyConfigurationError(std::string* error) {
-  const keys::KeyState keys = keys::CurrentKeys();
-  if (keys.keys != nullptr || keys.error.empty()) return false;
-  SetError(error, keys.error);
-  return true;
-}
-
-bool ListConfiguredKeys(std::vector<ConfiguredKey>* keys, std::string* error) {
+bool ListKeys(std::vector<ConfiguredKey>* keys, std::string* error) {
   if (keys == nullptr) {
     SetError(error, "no place for the answer was given");
     return false;
@@ -122,7 +139,7 @@ bool ListConfiguredKeys(std::vector<ConfiguredKey>* keys, std::string* error) {
   return true;
 }
 
-bool MakeKeyLine(const char* name, std::string* line, std::string* error) {
+bool MakeLine(const char* name, std::string* line, std::string* error) {
   if (line == nullptr) {
     SetError(error, "no place for the answer was given");
     return false;
@@ -133,7 +150,22 @@ bool MakeKeyLine(const char* name, std::string* line, std::string* error) {
     SetError(error, "the system's random generator gave no bytes");
     return false;
   }
-  std::string made = std::string(name != nullptr ? name : "") + " " + Hex(bytes, sizeof bytes);
+  // The line is made in room of its final size, so that no copy of the key's
+  // digits is left behind by a string that grew.
+  const std::string_view given = name != nullptr ? name : "";
+  std::string made;
+  try {
+    made.reserve(given.size() + 1 + 2 * sizeof bytes);
+  } catch (const std::bad_alloc&) {
+    platform::SecureWipe(bytes, sizeof bytes);
+    throw;
+  }
+  made.append(given).push_back(' ');
+  static const char kDigits[] = "0123456789abcdef";
+  for (unsigned char byte : bytes) {
+    made.push_back(kDigits[byte >> 4]);
+    made.push_back(kDigits[byte & 0x0f]);
+  }
   platform::SecureWipe(bytes, sizeof bytes);
   // The key file's own parser judges the line, so that what is made is what
   // a key file takes.
@@ -148,9 +180,60 @@ bool MakeKeyLine(const char* name, std::string* line, std::string* error) {
     SetError(error, reason.empty() ? "the name cannot stand in a key file" : reason);
     return false;
   }
-  *line = made;
-  platform::SecureWipe(made.data(), made.size());
+  line->swap(made);
   return true;
+}
+
+}  // namespace
+
+bool InspectFile(const char* path, FileInfo* info, std::string* error) {
+  try {
+    return InspectPath(path, info, error);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory(error);
+  }
+}
+
+bool InspectBytes(const char* bytes, std::size_t size, FileInfo* info) {
+  if (info == nullptr) return false;
+  try {
+    *info = FileInfo{false, false, std::string(), false, std::string()};
+    DescribeHead(std::string_view(bytes != nullptr ? bytes : "", bytes != nullptr ? size : 0),
+                 info);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool KeyConfigurationError(std::string* error) {
+  try {
+    const keys::KeyState keys = keys::CurrentKeys();
+    if (keys.keys != nullptr || keys.error.empty()) return false;
+    SetError(error, keys.error);
+    return true;
+  } catch (const std::bad_alloc&) {
+    OutOfMemory(error);
+    return true;  // the source is set (or being read) but cannot be used now
+  }
+}
+
+bool ListConfiguredKeys(std::vector<ConfiguredKey>* keys, std::string* error) {
+  try {
+    return ListKeys(keys, error);
+  } catch (const std::bad_alloc&) {
+    if (keys != nullptr) keys->clear();
+    return OutOfMemory(error);
+  }
+}
+
+bool MakeKeyLine(const char* name, std::string* line, std::string* error) {
+  try {
+    return MakeLine(name, line, error);
+  } catch (const std::bad_alloc&) {
+    if (line != nullptr) line->clear();
+    return OutOfMemory(error);
+  }
 }
 
 }  // namespace varez

@@ -140,8 +140,14 @@ VAREZ_EXPORT EQV_File_RetVal QV_OpenFile(char* path, EQV_OpenFile_Options option
 // was written, flushed, synced to the disk and renamed over the target (the
 // directory is synced afterwards as well; should that fail, the new text is in
 // place all the same); on any failure the target keeps its previous content,
-// no temporary file remains, and the result is EQV_File_WriteFailed.
+// no temporary file remains, and the result is EQV_File_WriteFailed. A write
+// stream in its bad state (an insertion into it failed: out of memory) holds
+// an incomplete text, which is thrown away: EQV_File_WriteFailed.
 // Destroying an attached write stream does the same, without a report.
+//
+// None of these functions throws: running out of memory while a file is
+// opened is EQV_File_CannotOpen (the stream stays unattached, nothing is
+// created), while it is closed EQV_File_WriteFailed.
 VAREZ_EXPORT EQV_File_RetVal QV_CloseFile(roz_iefstream& stream);
 VAREZ_EXPORT EQV_File_RetVal QV_CloseFile(roz_oefstream& stream);
 

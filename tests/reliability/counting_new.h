@@ -1,0 +1,29 @@
+// A replacement of the global operator new for one test binary that counts
+// the allocations of the calling thread and can make the N-th of them fail,
+// as a host that runs out of memory would see it (std::bad_alloc, or null
+// from the nothrow forms). Allocations of other threads are not counted.
+#ifndef VAREZ_TESTS_RELIABILITY_COUNTING_NEW_H
+#define VAREZ_TESTS_RELIABILITY_COUNTING_NEW_H
+
+#include <cstddef>
+
+namespace reliability_test {
+
+// While it lives, the `fail_at`-th allocation of this thread (from 1) fails;
+// 0 fails none, and only counts.
+class FailingAllocation {
+ public:
+  explicit FailingAllocation(std::size_t fail_at);
+  ~FailingAllocation();
+  FailingAllocation(const FailingAllocation&) = delete;
+  FailingAllocation& operator=(const FailingAllocation&) = delete;
+
+  // Allocations made so far in this scope, the failed one included.
+  std::size_t count() const;
+  // Whether the allocation that was to fail was reached.
+  bool failed() const;
+};
+
+}  // namespace reliability_test
+
+#endif  // VAREZ_TESTS_RELIABILITY_COUNTING_NEW_H
