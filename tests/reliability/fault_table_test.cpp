@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "mapfile/document_access.h"
 #include "model_env.h"
 #include "reliability_support.h"
 #include "streams/buffer_access.h"
@@ -446,20 +447,19 @@ TEST_F(FaultTableTest, EveryFailureNamesItsStepAndTheSystemsReason) {
 namespace reliability_test {
 namespace {
 
-// Another writer makes the same backup of the same file at the same moment:
-// it gives the backup's name to the file while this write's second name is
-// on its way there. The move between two names of one file does nothing, and
-// the temporary name must not stay behind.
+// Another program makes the same copy of the same file at the same moment
+// (VAREZ::CopyMappingFile, which replaces its destination): it gives the
+// destination's name to the file while this copy's second name is on its way
+// there. The move between two names of one file does nothing, and the
+// temporary name must not stay behind.
 TEST(ConcurrentBackup, ANameGivenMeanwhileLeavesNoTemporaryFile) {
   TestKeys keys;
   ModelEnv model;
   model.AddDirectory(kDirectory);
   std::vector<char> path = Chars(kTarget);
-  {
-    OwnedDocument old_document;
-    Fill(old_document, Generation(1));
-    ASSERT_TRUE(old_document->Write(path.data(), false, true));
-  }
+  OwnedDocument document;
+  Fill(document, Generation(1));
+  ASSERT_TRUE(document->Write(path.data(), false, true));
   bool raced = false;
   model.SetObserver([&](std::size_t index) {
     const ModelOp& op = model.ops()[index];
@@ -468,12 +468,10 @@ TEST(ConcurrentBackup, ANameGivenMeanwhileLeavesNoTemporaryFile) {
     model.AddName(kTarget, op.path.substr(0, mark));
     raced = true;
   });
-  OwnedDocument document;
-  Fill(document, Generation(2));
-  document->SetVersion(1);
-  ASSERT_TRUE(document->Write(path.data(), true, true));
+  std::vector<char> copy = Chars(std::string(kDirectory) + "/board_copy.edm");
+  EXPECT_TRUE(varez::detail::DocumentAccess::CopyMappingFile(*document, path.data(), copy.data()));
   model.SetObserver(nullptr);
-  ASSERT_TRUE(raced) << "the backup was not made as a second name";
+  ASSERT_TRUE(raced) << "the copy was not made as a second name";
   for (const std::string& name : model.Names(kDirectory)) {
     EXPECT_EQ(name.find(".tmp-"), std::string::npos) << "left " << name;
   }
