@@ -97,8 +97,8 @@ run_build tsan --preset tsan
 if command -v clang++ >/dev/null 2>&1; then
   run_build clang -S . -B build/clang -DCMAKE_CXX_COMPILER=clang++ -DVAREZ_WERROR=ON \
     -DVAREZ_BUILD_TESTS=OFF
-  # Every fuzz target for 30 s; key_file has a known fault whose fix is pending.
-  check fuzz env VAREZ_FUZZ_EXPECTED_FAILURES="key_file" bash scripts/fuzz.sh 30
+  # Every fuzz target for 30 s.
+  check fuzz bash scripts/fuzz.sh 30
 else
   echo "=== clang: clang++ is not installed; skipped"
 fi
