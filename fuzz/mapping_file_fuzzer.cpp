@@ -52,10 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const Form form = static_cast<Form>(data[0] % kForms);
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  // Plain bytes that begin with the header words are a container: the
-  // container target covers them.
-  if ((form == kPlain || form == kCrLf) && text.compare(0, 8, varez_fuzz::kHeader) == 0) return 0;
-
   std::string bytes = form == kCrLf || form == kEncryptedCrLf ? WithCrLf(text) : text;
   const std::string iv(16, static_cast<char>(size));
   if (form == kEncrypted || form == kEncryptedCrLf || form == kNoKeys) {
@@ -63,12 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (form == kOtherKey) {
     bytes = varez_fuzz::ReferenceContainer(bytes, "fuzz-key-c", varez_fuzz::kKeyA, iv);
   }
-  const bool opens = form != kNoKeys && form != kOtherKey;
+  // What the open must give, by the reference: the plain text, or why not
+  // (no key, damaged; also plain bytes that happen to look like a container,
+  // and decryptions that are not mapping text).
+  using varez_fuzz::ContainerVerdict;
+  ContainerVerdict expected;
   if (form == kNoKeys) {
     varez_fuzz::UseNoKeys();
+    expected = varez_fuzz::ReferenceOpenWithoutKeys(bytes);
   } else {
     varez_fuzz::UseKeys(true);
+    expected = varez_fuzz::ReferenceOpen(bytes, varez_fuzz::kKeyNameA, varez_fuzz::kKeyA,
+                                         varez_fuzz::kKeyNameB, varez_fuzz::kKeyB);
   }
+  const bool opens = expected.kind == ContainerVerdict::kPlain;
 
   varez_test::ModelEnv model;
   model.AddDirectory("/maps");
@@ -85,8 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       varez::ReadMappingFile(from_file, path, form == kEncrypted, &file_report);
 
   if (!opens) {
-    FUZZ_CHECK(file_result == EQV_RM_Failure, "a container without its key was read");
-    FUZZ_CHECK(file_report.open_result == EQV_File_NoKey,
+    FUZZ_CHECK(file_result == EQV_RM_Failure, "a file that may not open was read");
+    const EQV_File_RetVal wanted =
+        expected.kind == ContainerVerdict::kNoKey ? EQV_File_NoKey : EQV_File_Damaged;
+    FUZZ_CHECK(file_report.open_result == wanted,
                "open result " + std::to_string(file_report.open_result));
     FUZZ_CHECK(varez_fuzz::Snapshot(from_file) == before,
                "a failed open changed the document:\n" +
@@ -95,8 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     // The reference: the text as the library promises to deliver it, read
     // from memory.
-    const std::string plain = varez_fuzz::DropCarriageReturns(
-        form == kCrLf || form == kEncryptedCrLf ? WithCrLf(text) : text);
+    const std::string& plain = expected.text;
     VAREZ from_text;
     FillSomething(from_text);
     VAREZ old_text(from_text);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "fuzz_support.h"
 
@@ -108,9 +110,11 @@ bool IsWrittenMappingText(const std::string& text) {
 
 }  // namespace
 
-ContainerVerdict ReferenceOpen(const std::string& bytes, const std::string& first_name,
-                               const std::string& first_key, const std::string& second_name,
-                               const std::string& second_key) {
+namespace {
+
+using Keys = std::vector<std::pair<std::string, std::string>>;  // (name, key bytes)
+
+ContainerVerdict Open(const std::string& bytes, const Keys& keys) {
   ContainerVerdict verdict;
   if (bytes.compare(0, 8, kHeader) != 0 || bytes.size() < 8) {
     if (OneHeaderByteChanged(bytes)) {
@@ -126,10 +130,8 @@ ContainerVerdict ReferenceOpen(const std::string& bytes, const std::string& firs
   }
   const std::string id = bytes.substr(8, 32);
   const std::string* key = nullptr;
-  if (id == ReferenceKeyId(first_name)) {
-    key = &first_key;
-  } else if (!second_name.empty() && id == ReferenceKeyId(second_name)) {
-    key = &second_key;
+  for (const auto& [name, bytes_of_key] : keys) {
+    if (key == nullptr && id == ReferenceKeyId(name)) key = &bytes_of_key;
   }
   if (key == nullptr) {
     verdict.kind = ContainerVerdict::kNoKey;
@@ -144,5 +146,17 @@ ContainerVerdict ReferenceOpen(const std::string& bytes, const std::string& firs
   verdict.text = DropCarriageReturns(*plain);
   return verdict;
 }
+
+}  // namespace
+
+ContainerVerdict ReferenceOpen(const std::string& bytes, const std::string& first_name,
+                               const std::string& first_key, const std::string& second_name,
+                               const std::string& second_key) {
+  Keys keys = {{first_name, first_key}};
+  if (!second_name.empty()) keys.emplace_back(second_name, second_key);
+  return Open(bytes, keys);
+}
+
+ContainerVerdict ReferenceOpenWithoutKeys(const std::string& bytes) { return Open(bytes, {}); }
 
 }  // namespace varez_fuzz

@@ -37,6 +37,8 @@ struct ContainerVerdict {
 ContainerVerdict ReferenceOpen(const std::string& bytes, const std::string& first_name,
                                const std::string& first_key, const std::string& second_name,
                                const std::string& second_key);
+// The same when no key at all is configured.
+ContainerVerdict ReferenceOpenWithoutKeys(const std::string& bytes);
 
 }  // namespace varez_fuzz
 

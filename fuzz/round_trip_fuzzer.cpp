@@ -4,7 +4,7 @@
 // a formatter written here from the format's documentation gives, the
 // document read back is the one written (less what the format does not
 // carry), the backup holds the old file's text, and nothing else is left.
-// A document the format cannot carry (a line break in a value) is refused
+// A document the format cannot carry (a control byte in a value) is refused
 // and leaves every file as it was.
 #include <cstddef>
 #include <cstdint>
@@ -61,18 +61,25 @@ std::string ReferenceText(const DocumentValues& document, unsigned version) {
   return text;
 }
 
-bool HoldsLineBreak(const std::string& value) {
-  return value.find_first_of("\r\n") != std::string::npos;
+// A line break or another control byte besides tab: the format cannot carry
+// it, and Write refuses the document.
+bool HoldsControlByte(const std::string& value) {
+  for (unsigned char c : value) {
+    if ((c < 0x20 && c != '\t') || c == 0x7f) return true;
+  }
+  return false;
 }
 
 // Whether the format can carry every value that is written.
 bool Writable(const DocumentValues& document) {
   for (const FactoryValues& f : document.factory_parts) {
     if (!f.has_list) continue;
-    if (HoldsLineBreak(f.name) || HoldsLineBreak(f.path) || HoldsLineBreak(f.cell)) return false;
+    if (HoldsControlByte(f.name) || HoldsControlByte(f.path) || HoldsControlByte(f.cell))
+      return false;
     for (const PartValues& p : f.parts) {
-      if (HoldsLineBreak(p.name) || HoldsLineBreak(p.subseries) || HoldsLineBreak(p.generic_path) ||
-          HoldsLineBreak(p.path) || HoldsLineBreak(p.vendor_code)) {
+      if (HoldsControlByte(p.name) || HoldsControlByte(p.subseries) ||
+          HoldsControlByte(p.generic_path) || HoldsControlByte(p.path) ||
+          HoldsControlByte(p.vendor_code)) {
         return false;
       }
     }
@@ -234,7 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   char path[] = "/maps/board.map";
   const bool written = document.Write(path, keep_backup, encrypted);
-  FUZZ_CHECK(written == writable, writable ? "Write failed" : "Write took a line break");
+  FUZZ_CHECK(written == writable, writable ? "Write failed" : "Write took a control byte");
 
   std::vector<std::string> names = model.Names("/maps");
   std::size_t backups = 0;
