@@ -13,6 +13,7 @@
 #include "files/atomic_replace.h"
 #include "files/file_text.h"
 #include "files/output_file.h"
+#include "platform/crypto.h"
 #include "platform/env.h"
 #include "streams/buffer_access.h"
 #include "streams/container.h"
@@ -119,6 +120,8 @@ BackupOutcome WriteBackup(const std::string& destination, const platform::FileIn
   const roz_encryptbuf& buffer = *output.rdbuf();
   if (files::OpenReplacing(destination, OptionsFor(source, destination, numbered), encrypt,
                            output) != EQV_File_Success) {
+    // Text that was to be encrypted is wiped before it is let go.
+    if (encrypt) platform::SecureWipe(content.data(), content.size());
     outcome.failure = detail::BufferAccess::LastError(buffer).Describe();
     return outcome;
   }

@@ -127,6 +127,13 @@ roz_encryptbuf::roz_encryptbuf()
 
 roz_encryptbuf::~roz_encryptbuf() {
   close();
+  // The text of an encrypted file, decrypted for reading or to be encrypted
+  // on writing, does not outlive the buffer in freed memory.
+  if (encrypt || state_->source_encrypted) {
+    std::string text = std::move(*this).str();
+    text.resize(text.capacity());
+    varez::platform::SecureWipe(text.data(), text.size());
+  }
   delete state_;
 }
 

@@ -1,11 +1,15 @@
 // A replacement of the global operator new for one test binary that counts
 // the allocations of the calling thread and can make the N-th of them fail,
 // as a host that runs out of memory would see it (std::bad_alloc, or null
-// from the nothrow forms). Allocations of other threads are not counted.
+// from the nothrow forms), and that can look into every block the thread
+// frees for bytes that must not be left there (key bytes, decrypted text).
+// Allocations of other threads are not counted or looked at.
 #ifndef VAREZ_TESTS_RELIABILITY_COUNTING_NEW_H
 #define VAREZ_TESTS_RELIABILITY_COUNTING_NEW_H
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace reliability_test {
 
@@ -22,6 +26,20 @@ class FailingAllocation {
   std::size_t count() const;
   // Whether the allocation that was to fail was reached.
   bool failed() const;
+};
+
+// While it lives, every block this thread frees through operator delete is
+// looked at for each of `needles` (which must outlive the watch).
+class FreedMemoryWatch {
+ public:
+  explicit FreedMemoryWatch(const std::vector<std::string>& needles);
+  ~FreedMemoryWatch();
+  FreedMemoryWatch(const FreedMemoryWatch&) = delete;
+  FreedMemoryWatch& operator=(const FreedMemoryWatch&) = delete;
+
+  // Blocks freed so far, and how many needles were found in them.
+  std::size_t blocks() const;
+  std::size_t hits() const;
 };
 
 }  // namespace reliability_test

@@ -11,6 +11,7 @@
 
 #include "portable.h"
 #include "process.h"
+#include "secrets.h"
 
 extern char** environ;
 
@@ -85,6 +86,10 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
   if (options.stdoutPath.empty() && !options.stdoutFails) result.out = Slurp(outPath);
   result.err = Slurp(errPath);
+  // No run of the tool ever prints key bytes, whatever it is asked.
+  std::string command = program;
+  for (const std::string& arg : args) command += " " + arg;
+  ExpectNoKeyBytes(command, result.out + result.err);
   unlink(inPath.c_str());
   unlink(outPath.c_str());
   unlink(errPath.c_str());

@@ -16,6 +16,7 @@
 
 #include "portable.h"
 #include "process.h"
+#include "secrets.h"
 #include "windows_text.h"
 
 namespace varez_test {
@@ -122,6 +123,10 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 
   if (options.stdoutPath.empty() && !options.stdoutFails) result.out = Slurp(outPath);
   result.err = Slurp(errPath);
+  // No run of the tool ever prints key bytes, whatever it is asked.
+  std::string command = program;
+  for (const std::string& arg : args) command += " " + arg;
+  ExpectNoKeyBytes(command, result.out + result.err);
   for (const std::string& path : {inPath, outPath, errPath}) ::DeleteFileW(Wide(path).c_str());
   return result;
 }
