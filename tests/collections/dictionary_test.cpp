@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/collections/test_objects.h"
+#include "varez/map_part.h"
 
 namespace {
 
@@ -167,7 +168,54 @@ TEST(QvsObj, DefaultsAreIdentityBased) {
   EXPECT_EQ(a.compareTo(&a), 0);
   EXPECT_EQ(a.compareTo(&b), -b.compareTo(&a));
   EXPECT_NE(a.compareTo(&b), 0);
-  EXPECT_EQ(a.hash(), a.hash());
+  // The default hash follows identity: two objects differ, and a dictionary
+  // finds an object by itself only.
+  EXPECT_NE(a.hash(), b.hash());
+  QVS_Dictionary d;
+  d.insertKeyAndValue(&a, &b);
+  EXPECT_EQ(d.find(&a), &a);
+  EXPECT_EQ(d.findValue(&a), &b);
+  EXPECT_EQ(d.find(&b), nullptr);
+}
+
+// Equal hash values are common among real names ("abab" and "cdcd" both hash
+// to 0): taking out one of several keys of one value, the last one among
+// them included, and adding another keeps every other key where it was.
+TEST(QvsDictionary, KeysSharingAHashSurviveTheRemovalOfAnyOfThemAndANewOne) {
+  const std::vector<std::string> names = {"abab", "cdcd", "efef", "ghgh"};
+  for (std::size_t removed = 0; removed < names.size(); ++removed) {
+    std::vector<std::unique_ptr<QV_MapPart>> parts;
+    QVS_Dictionary d;
+    for (const std::string& name : names) {
+      std::string text = name;
+      parts.push_back(std::make_unique<QV_MapPart>(text.data()));
+      ASSERT_EQ(parts.back()->hash(), 0u) << name;
+      d.insertKeyAndValue(parts.back().get(), parts.back().get());
+    }
+    EXPECT_EQ(d.remove(parts[removed].get()), parts[removed].get());
+    std::string added_name = "ijij";
+    QV_MapPart added(added_name.data());
+    ASSERT_EQ(added.hash(), 0u);
+    EXPECT_EQ(d.insertKeyAndValue(&added, &added), &added);
+    EXPECT_EQ(d.entries(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      std::string text = names[i];
+      QV_MapPart probe(text.data());
+      EXPECT_EQ(d.findValue(&probe), i == removed ? nullptr : parts[i].get())
+          << names[i] << " after " << names[removed] << " was taken out";
+    }
+    QV_MapPart probe(added_name.data());
+    EXPECT_EQ(d.findValue(&probe), &added) << "after " << names[removed] << " was taken out";
+    // And once more: the newest key goes, another comes.
+    EXPECT_EQ(d.remove(&added), &added);
+    std::string last_name = "klkl";
+    QV_MapPart last(last_name.data());
+    EXPECT_EQ(d.insertKeyAndValue(&last, &last), &last);
+    QV_MapPart last_probe(last_name.data());
+    EXPECT_EQ(d.findValue(&last_probe), &last);
+    EXPECT_EQ(d.findValue(&probe), nullptr);
+    EXPECT_EQ(d.entries(), names.size());
+  }
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TokenCase{" \"\" \"\"", true, {"", ""}},
                     TokenCase{"\"a\"\"b\"", true, {"a\"b"}}, TokenCase{"\"\"\"\"", true, {"\""}},
                     TokenCase{"x\"a b\"y z", true, {"xa by", "z"}},
+                    // Text right behind a closing quote belongs to the token.
+                    TokenCase{"\"R1\"x", true, {"R1x"}},
+                    TokenCase{" \"A\"B \"C\"", true, {"AB", "C"}},
                     TokenCase{"\"X7R\" T F F", true, {"X7R", "T", "F", "F"}},
                     TokenCase{"\"open", false, {}}, TokenCase{"a \"b\"\" c", false, {}},
                     TokenCase{"\xE9t\xE9 \"\xC3\xA9\"", true, {"\xE9t\xE9", "\xC3\xA9"}}),

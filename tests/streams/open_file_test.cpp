@@ -125,8 +125,15 @@ TEST_F(OpenFileTest, CarriageReturnOnlyBeforeLineFeedIsDropped) {
     std::string read;
   };
   const std::vector<Case> cases = {
-      {"a\r\nb\r\n", "a\nb\n"}, {"a\rb\n", "a\rb\n"}, {"\r\r\n", "\r\n"},
-      {"end\r", "end\r"},       {"\n\r", "\n\r"},     {"no line end", "no line end"},
+      {"a\r\nb\r\n", "a\nb\n"},
+      {"a\rb\n", "a\rb\n"},
+      {"\r\r\n", "\r\n"},
+      {"end\r", "end\r"},
+      {"\n\r", "\n\r"},
+      {"no line end", "no line end"},
+      // A file with Windows line ends may still hold a lone carriage return
+      // inside a value: it stays.
+      {"FPT: \"A\rB\" \r\nQVP: \"x\r\"\r\n\r\n", "FPT: \"A\rB\" \nQVP: \"x\r\"\n\n"},
   };
   // Behind a first record, so that the encrypted form opens as well.
   const std::string first = "VND: x\r\n";
@@ -341,12 +348,16 @@ TEST_F(OpenFileTest, WritePathsThatCannotBeWritten) {
   for (const std::string& path : paths) {
     EXPECT_EQ(Write(path, "text", false), EQV_File_CannotOpen) << path;
   }
-  EXPECT_EQ(Write(varez_test::NullDevice(), "text", false), EQV_File_CannotOpen)
-      << "a device is never replaced by a file";
-  EXPECT_EQ(dir_.Entries(), entries);
-  if (!OnWindows()) {
-    EXPECT_TRUE(Exists(varez_test::NullDevice()));
+  // Anything but a regular file is never replaced by one: a FIFO of the
+  // test's own stands for pipes and devices, where the platform has FIFOs
+  // (never the system's own null device, which a fault here would replace).
+  if (varez_test::MakeFifo(dir_.File("fifo"))) {
+    EXPECT_EQ(Write(dir_.File("fifo"), "text", false), EQV_File_CannotOpen)
+        << "a FIFO is never replaced by a file";
+    EXPECT_TRUE(varez_test::IsFifo(dir_.File("fifo"))) << "the FIFO is still a FIFO";
+    entries.insert(entries.begin(), "fifo");
   }
+  EXPECT_EQ(dir_.Entries(), entries);
 }
 
 TEST_F(OpenFileTest, ReplacedFileKeepsItsPermissionBits) {
