@@ -109,29 +109,6 @@ std::string Describe(const MappingData& data) {
 
 bool Same(const MappingData& a, const MappingData& b) { return Describe(a) == Describe(b); }
 
-bool HoldsControlByte(const std::string& value) {
-  for (unsigned char c : value) {
-    if ((c < 0x20 && c != '\t') || c == 0x7f) return true;
-  }
-  return false;
-}
-
-bool HoldsControlByte(const MappingData& data) {
-  for (const FactoryPartData& f : data.factoryParts) {
-    if (HoldsControlByte(f.name) || HoldsControlByte(f.cell) || HoldsControlByte(f.path)) {
-      return true;
-    }
-    for (const LibraryPartData& p : f.libraryParts) {
-      if (HoldsControlByte(p.name) || HoldsControlByte(p.subseries) ||
-          HoldsControlByte(p.genericPath) || HoldsControlByte(p.path) ||
-          HoldsControlByte(p.vendorCode)) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -169,15 +146,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   model.AddDirectory("/maps");
   char path[] = "/maps/board.map";
   imported.get().SetVersion(expected.version - 1u);
-  // A control byte besides tab (the JSON reader refuses line breaks and zero
-  // bytes itself) is refused by the write, which names it: nothing written.
+  // A plain file carries every byte the JSON reader takes (it refuses line
+  // breaks and zero bytes itself).
   varez::WriteReport report;
   const bool written = varez::WriteMappingFile(imported.get(), path, false, false, report);
-  if (HoldsControlByte(expected)) {
-    FUZZ_CHECK(!written && report.failed_step() == varez::WriteStep::kValue && !model.Exists(path),
-               "a control byte was written: " + report.message());
-    return 0;
-  }
   FUZZ_CHECK(written, "the import's document does not write: " + report.message());
   varez_tool::OwnedDocument read;
   FUZZ_CHECK(read.get().Read(path, false) == EQV_RM_Success, "the import's file does not read");

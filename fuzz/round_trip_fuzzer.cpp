@@ -4,7 +4,8 @@
 // a formatter written here from the format's documentation gives, the
 // document read back is the one written (less what the format does not
 // carry), the backup holds the old file's text, and nothing else is left.
-// A document the format cannot carry (a control byte in a value) is refused
+// A document the format cannot carry (a line break in a value, or another
+// control byte in one to be encrypted) is refused
 // and leaves every file as it was.
 #include <cstddef>
 #include <cstdint>
@@ -61,26 +62,28 @@ std::string ReferenceText(const DocumentValues& document, unsigned version) {
   return text;
 }
 
-// A line break or another control byte besides tab: the format cannot carry
-// it, and Write refuses the document.
-bool HoldsControlByte(const std::string& value) {
+// A line break would split its record: no write carries one. Another
+// control byte besides tab is no text: an encrypted write refuses it (its
+// file could not be told from noise), a plain one carries it as it is.
+bool Unwritable(const std::string& value, bool encrypted) {
   for (unsigned char c : value) {
-    if ((c < 0x20 && c != '\t') || c == 0x7f) return true;
+    if (c == '\r' || c == '\n') return true;
+    if (encrypted && ((c < 0x20 && c != '\t') || c == 0x7f)) return true;
   }
   return false;
 }
 
 // Whether the format can carry every value that is written.
-bool Writable(const DocumentValues& document) {
+bool Writable(const DocumentValues& document, bool encrypted) {
   for (const FactoryValues& f : document.factory_parts) {
     if (!f.has_list) continue;
-    if (HoldsControlByte(f.name) || HoldsControlByte(f.path) || HoldsControlByte(f.cell))
-      return false;
+    for (const std::string* value : {&f.name, &f.path, &f.cell}) {
+      if (Unwritable(*value, encrypted)) return false;
+    }
     for (const PartValues& p : f.parts) {
-      if (HoldsControlByte(p.name) || HoldsControlByte(p.subseries) ||
-          HoldsControlByte(p.generic_path) || HoldsControlByte(p.path) ||
-          HoldsControlByte(p.vendor_code)) {
-        return false;
+      for (const std::string* value :
+           {&p.name, &p.subseries, &p.generic_path, &p.path, &p.vendor_code}) {
+        if (Unwritable(*value, encrypted)) return false;
       }
     }
   }
@@ -236,12 +239,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   const DocumentValues before = varez_fuzz::Snapshot(document);
-  const bool writable = Writable(before);
+  const bool writable = Writable(before, encrypted);
   const unsigned version = before.version + 1;
 
   char path[] = "/maps/board.map";
   const bool written = document.Write(path, keep_backup, encrypted);
-  FUZZ_CHECK(written == writable, writable ? "Write failed" : "Write took a control byte");
+  FUZZ_CHECK(written == writable, writable ? "Write failed" : "Write took a value it cannot carry");
 
   std::vector<std::string> names = model.Names("/maps");
   std::size_t backups = 0;

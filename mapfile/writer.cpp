@@ -506,6 +506,11 @@ bool WriteDocumentOrThrow(VAREZ& document, const char* path, bool keep_backup, b
   outcome->backup_failure = std::move(backup.failure);
   if (backup.made) outcome->backup_path = backup.path;
 
+  // The text's room is taken before the file is opened: out of memory then
+  // leaves the file untouched (and once it is open, nothing below needs
+  // memory until the text is in place).
+  std::string text;
+  text.reserve(size);
   roz_oefstream stream;
   const EQV_File_RetVal opened = QV_OpenFile(target.data(), EQV_OpenFile_Write, stream, encrypted);
   if (opened != EQV_File_Success) {
@@ -514,8 +519,15 @@ bool WriteDocumentOrThrow(VAREZ& document, const char* path, bool keep_backup, b
     if (backup.made) SeparateBackup(target, backup.path);
     return false;
   }
+  // Should anything below throw after all, the stream closes without its
+  // text reaching the file: a stream destroyed on the way out would write it.
+  struct DiscardUnlessClosed {
+    roz_oefstream& stream;
+    ~DiscardUnlessClosed() {
+      if (stream.rdbuf()->is_open) stream.rdbuf()->mode = std::ios_base::in;
+    }
+  } discard{stream};
   ++version;
-  std::string text;
   if (!FillText(blocks, version, size, Walk::kThroughIterators, text)) {
     // Nothing is written: the stream closes without its text reaching the
     // file, which stays as it was.
