@@ -8,7 +8,9 @@
 //   ReadFirst/N   fresh memory: the floor (read(2) of the file, memchr for
 //                 its line ends, and the first touch of the records' memory:
 //                 blocks of the same sizes allocated and written once per
-//                 page), VAREZ::Read, the literal reader, RapidJSON
+//                 page), VAREZ::Read, the literal reader, RapidJSON; at the
+//                 largest size also VAREZ::Read of the smallest, for the time
+//                 per library part within each round (so in ReadReused too)
 //   ReadReused/N  reused memory: the floor (read + memchr), the records'
 //                 blocks allocated and zero-filled (what the records' layout
 //                 costs), VAREZ::Read of the plain and the encrypted file,
@@ -26,7 +28,8 @@
 //   --mapfile_sizes=10000,100000,1000000  factory parts per corpus
 //   --mapfile_dir=DIR      where the files go (default /var/tmp, a disk)
 //   --mapfile_tmpfs        the files in /dev/shm (memory) instead
-//   --mapfile_rounds=N     rounds per comparison (default 15, 9, 3 by size)
+//   --mapfile_rounds=N     rounds per comparison (default 15, 9, 3 by size;
+//                          writes 15 up to 100k)
 //   --mapfile_memory=0     skip the heap figures
 //   --mapfile_verify=0     skip the check that the readers agree
 #include <benchmark/benchmark.h>
@@ -135,6 +138,14 @@ int RoundsFor(std::size_t factory_parts) {
   return 3;
 }
 
+// The writes wait for the disk, whose time varies from one sync to the next
+// by as much as the encryption costs: more rounds there, where they are
+// short enough.
+int WriteRoundsFor(std::size_t factory_parts) {
+  if (TheOptions().rounds > 0) return TheOptions().rounds;
+  return factory_parts <= 100000 ? 15 : 3;
+}
+
 // The records' memory of a Read of each size, measured once.
 RecordMemory& RecordsFor(std::size_t factory_parts) {
   static std::map<std::size_t, std::unique_ptr<RecordMemory>> records;
@@ -145,6 +156,9 @@ RecordMemory& RecordsFor(std::size_t factory_parts) {
   }
   return *memory;
 }
+
+// The case that reads the smallest size beside the largest one.
+constexpr const char* kSmallRead = "Read smallest";
 
 bool Failed(std::string* error, const std::string& reason) {
   *error = reason;
@@ -178,6 +192,17 @@ void AddReaders(std::vector<Case>& cases, VAREZ& document, const Corpus& corpus,
     std::string path = plain;
     return d.Read(path.data(), false) == EQV_RM_Success;
   }));
+  // At the largest size, the smallest is read in every round as well, so
+  // that the time per library part is compared between runs of one round.
+  const std::vector<std::size_t>& sizes = TheOptions().sizes;
+  if (n == sizes.back() && sizes.front() != n) {
+    const std::size_t small = sizes.front();
+    const std::string kept = KeptPlainPathFor(small);
+    cases.push_back(ReaderCase(kSmallRead, document, small, false, [kept](VAREZ& d) {
+      std::string path = kept;
+      return d.Read(path.data(), false) == EQV_RM_Success;
+    }));
+  }
   if (with_encrypted) {
     const std::string encrypted = corpus.encrypted_path;
     cases.push_back(ReaderCase("Read encrypted", document, n, true, [encrypted](VAREZ& d) {
@@ -202,9 +227,10 @@ void AddReaders(std::vector<Case>& cases, VAREZ& document, const Corpus& corpus,
 // its time is the median of the library's case, its counters the median of
 // every case in milliseconds.
 void RunComparison(benchmark::State& state, const std::string& group, std::size_t n,
-                   MemoryRegime regime, std::vector<Case>& cases, const std::string& main_case) {
+                   MemoryRegime regime, std::vector<Case>& cases, const std::string& main_case,
+                   int rounds) {
   for (auto _ : state) {
-    Comparison comparison = RunInterleaved(group, n, regime, cases, RoundsFor(n));
+    Comparison comparison = RunInterleaved(group, n, regime, cases, rounds);
     if (!comparison.error.empty()) {
       state.SkipWithError(comparison.error.c_str());
     } else {
@@ -240,7 +266,7 @@ void BM_ReadFirst(benchmark::State& state, std::size_t n) {
   cases.push_back(std::move(floor));
   VAREZ document;
   AddReaders(cases, document, corpus, false);
-  RunComparison(state, "ReadFirst", n, MemoryRegime::kFresh, cases, "Read");
+  RunComparison(state, "ReadFirst", n, MemoryRegime::kFresh, cases, "Read", RoundsFor(n));
 }
 
 void BM_ReadReused(benchmark::State& state, std::size_t n) {
@@ -270,7 +296,7 @@ void BM_ReadReused(benchmark::State& state, std::size_t n) {
   cases.push_back(std::move(made));
   VAREZ document;
   AddReaders(cases, document, corpus, true);
-  RunComparison(state, "ReadReused", n, MemoryRegime::kReused, cases, "Read");
+  RunComparison(state, "ReadReused", n, MemoryRegime::kReused, cases, "Read", RoundsFor(n));
 }
 
 Case WriteCase(const std::string& name, VAREZ& document, const std::string& path, bool encrypted,
@@ -325,7 +351,7 @@ void BM_Write(benchmark::State& state, std::size_t n) {
     return true;
   };
   cases.push_back(std::move(aes));
-  RunComparison(state, "Write", n, MemoryRegime::kFresh, cases, "Write");
+  RunComparison(state, "Write", n, MemoryRegime::kFresh, cases, "Write", WriteRoundsFor(n));
   if (TheOptions().memory) MeasureWrites(document, n, plain, encrypted);
   std::error_code ignored;
   for (const std::string& path : {plain, encrypted, fresh, floor_path}) {

@@ -165,6 +165,16 @@ const Corpus& CorpusFor(std::size_t factory_parts) {
 
 const std::map<std::size_t, std::size_t>& TextSizes() { return TheWorkspace().text_sizes; }
 
+const std::string& KeptPlainPathFor(std::size_t factory_parts) {
+  static std::map<std::size_t, std::string> kept;
+  std::string& path = kept[factory_parts];
+  if (path.empty()) {
+    path = WorkspacePath("kept" + std::to_string(factory_parts) + ".txt");
+    WriteFileOrAbort(path, MakeMappingText(kMappingSeed, factory_parts));
+  }
+  return path;
+}
+
 const std::string& JsonPathFor(std::size_t factory_parts) {
   CorpusFor(factory_parts);
   Workspace& w = TheWorkspace();

@@ -57,6 +57,9 @@ void UseKey(bool on);
 const Corpus& CorpusFor(std::size_t factory_parts);
 // The JSON file with the same content, written on first use.
 const std::string& JsonPathFor(std::size_t factory_parts);
+// A plain file of `factory_parts` factory parts that stays while other sizes
+// come and go (for comparing a large size with a small one in one run).
+const std::string& KeptPlainPathFor(std::size_t factory_parts);
 // The text size of every corpus made so far, by factory parts.
 const std::map<std::size_t, std::size_t>& TextSizes();
 // A document read (plain, with VAREZ::Read) from the corpus's file; owned by

@@ -15,6 +15,8 @@ namespace varez_bench {
 namespace {
 
 constexpr double kMega = 1e6;
+// The case of the largest size's comparisons that reads the smallest size.
+constexpr const char* kSmallestRead = "Read smallest";
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A figure at one size: the median over the rounds with its lowest and
@@ -365,21 +367,28 @@ void PrintRatios(const ReportSetting& setting, const std::map<std::size_t, std::
       "encrypted Read / Read, reused",
       [&](std::size_t n) { return PairedRatio(reused(n), "Read encrypted", "Read"); }, Info(), "");
 
-  // Time per library part, largest size over smallest.
+  // Time per library part, largest size over smallest: within each round of
+  // the largest size's comparison, which reads the smallest as well.
   const std::size_t small = setting.sizes.front();
   const std::size_t large = setting.sizes.back();
+  const double scale = static_cast<double>(small) / static_cast<double>(large);
   for (const auto& [label, group] :
        {std::pair{"first", "ReadFirst"}, std::pair{"reused", "ReadReused"}}) {
-    const double a = MedianSeconds(FindComparison(group, large), "Read") /
-                     static_cast<double>(large * kLibPartsPerFactoryPart);
-    const double b = MedianSeconds(FindComparison(group, small), "Read") /
-                     static_cast<double>(small * kLibPartsPerFactoryPart);
+    const Comparison* c = FindComparison(group, large);
+    Figure figure = PairedRatio(c, "Read", kSmallestRead);
+    figure.median *= scale;
+    figure.low *= scale;
+    figure.high *= scale;
+    const double a =
+        MedianSeconds(c, "Read") / static_cast<double>(large * kLibPartsPerFactoryPart);
+    const double b =
+        MedianSeconds(c, kSmallestRead) / static_cast<double>(small * kLibPartsPerFactoryPart);
     char detail[96];
     std::snprintf(detail, sizeof detail, "%.0f ns at %zu, %.0f ns at %zu", a * 1e9, large, b * 1e9,
                   small);
     char text[96];
     std::snprintf(text, sizeof text, "%s Read per library part, %zu / %zu", label, large, small);
-    table.Line(text, small == large || !(b > 0) ? Figure{} : One(a / b), Within(0.8, 1.2), detail);
+    table.Line(text, small == large ? Figure{} : figure, Within(0.8, 1.2), detail);
   }
 }
 
