@@ -199,8 +199,15 @@ BackupOutcome BackUpTo(const std::string& source, const std::string& destination
   if (BackUpAsItIs(file, info, destination, numbered, &outcome)) return outcome;
   std::string content;
   bool encrypt = false;
-  if (!ChooseContent(file, &content, &encrypt, &outcome.failure)) return outcome;
-  return WriteBackup(destination, info, std::move(content), encrypt, numbered);
+  if (ChooseContent(file, &content, &encrypt, &outcome.failure)) {
+    return WriteBackup(destination, info, std::move(content), encrypt, numbered);
+  }
+  // A file that is there but does not open (encrypted under a key that is not
+  // configured, or damaged) would be lost to the write that replaces it: its
+  // backup holds its bytes as they are.
+  std::string bytes;
+  if (files::ReadWholeFile(file, &bytes, nullptr) != EQV_File_Success) return outcome;
+  return WriteBackup(destination, info, std::move(bytes), false, numbered);
 }
 
 }  // namespace

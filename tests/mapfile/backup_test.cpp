@@ -214,13 +214,40 @@ TEST(BackupCopy, AContainerIsCopiedAsItIsOnlyWhenUnderTheWriteKeyAndWhole) {
   EXPECT_TRUE(DocumentAccess::CopyMappingFile(document, from.data(), to.data()));
   EXPECT_EQ(ReadBytes(backup), ReadBytes(source));
 
-  // Under the write key but damaged: no copy at all.
-  std::string damaged = ReadBytes(source);
-  damaged.pop_back();  // the cipher text is no longer whole blocks
-  WriteBytes(source, damaged);
-  QV_DeleteFile(to.data());
-  EXPECT_FALSE(DocumentAccess::CopyMappingFile(document, from.data(), to.data()));
-  EXPECT_FALSE(varez_test::Exists(backup));
+  varez::ClearKeys();
+}
+
+// A file that does not open would be lost to the write that replaces it: its
+// backup keeps its bytes as they are, whatever they are.
+TEST(BackupCopy, AFileThatDoesNotOpenIsKeptAsItsBytesAre) {
+  TempDir dir;
+  const std::string old_only = dir.File("old.keys"), other = dir.File("other.keys");
+  WriteBytes(old_only, "old ffeeddccbbaa99887766554433221100\n");
+  WriteBytes(other, "other 00112233445566778899aabbccddeeff\n");
+  const std::string text = "Version: 4\n\nFPT: \"A\" \nFPH: \"\"\nQVP: \"a\" \"s\" F F F\n\n";
+  const std::string file = dir.File("board.map");
+
+  struct Case {
+    const char* label;
+    bool damage;
+  };
+  for (const Case c : {Case{"under a key that is not configured", false}, Case{"damaged", true}}) {
+    WriteEncryptedUnder(old_only, file, text);
+    std::string bytes = ReadBytes(file);
+    if (c.damage) {
+      bytes.pop_back();  // the cipher text is no longer whole blocks
+      WriteBytes(file, bytes);
+    }
+    std::string error;
+    ASSERT_TRUE(varez::UseKeyFile((c.damage ? old_only : other).c_str(), &error)) << error;
+    OwnedDocument document;
+    std::vector<char> path = Chars(file);
+    ASSERT_TRUE(document->Write(path.data(), true, true)) << c.label;
+    const std::string backup = BackupIn(dir);
+    ASSERT_FALSE(backup.empty()) << c.label << ": the old bytes must not be lost";
+    EXPECT_EQ(ReadBytes(dir.File(backup)), bytes) << c.label;
+    QV_DeleteFile(Chars(dir.File(backup)).data());
+  }
   varez::ClearKeys();
 }
 
