@@ -1,5 +1,7 @@
 #include "mapfile/messages.h"
 
+#include <cstring>
+
 namespace varez::mapfile {
 namespace {
 
@@ -7,24 +9,18 @@ const char kHexDigits[] = "0123456789abcdef";
 
 constexpr bool IsUnwritable(unsigned byte) { return (byte < 0x20 && byte != '\t') || byte == 0x7f; }
 
-// Per byte value: whether a plain value ends there.
-struct PlainStops {
-  bool at[256];
-  constexpr PlainStops() : at() {
-    for (unsigned byte = 0; byte < 256; ++byte) {
-      at[byte] = byte == 0 || byte == '"' || IsUnwritable(byte);
-    }
-  }
-};
-constexpr PlainStops kPlainStops;
+// The bytes a plain value ends at, besides its end, in two sets of at most
+// sixteen: the C library searches such a set sixteen bytes at a time, a
+// larger one a byte at a time.
+constexpr char kStopsLow[] = "\"\x01\x02\x03\x04\x05\x06\x07\x08\x0a\x0b\x0c\x0d\x0e\x0f\x10";
+constexpr char kStopsHigh[] = "\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x7f";
 
 }  // namespace
 
 std::size_t PlainValueLength(const char* value) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(value);
-  std::size_t length = 0;
-  while (!kPlainStops.at[bytes[length]]) ++length;
-  return length;
+  const std::size_t low = std::strcspn(value, kStopsLow);
+  const std::size_t high = std::strcspn(value, kStopsHigh);
+  return low < high ? low : high;
 }
 
 std::size_t FindUnwritableByte(std::string_view text) {

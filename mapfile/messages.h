@@ -23,8 +23,8 @@ std::size_t FindUnwritableByte(std::string_view text);
 // How many bytes of the zero-terminated `value` come before its end, its
 // first double quote or its first byte that a value cannot hold: the whole
 // length of a value that is written in plain quotes. What
-// strcspn(value, "\"" and those bytes) gives, by a table instead of a set
-// too large for the C library's fast path.
+// strcspn(value, "\"" and those bytes) gives, in two sets small enough for
+// the C library's fast path.
 std::size_t PlainValueLength(const char* value);
 
 // `text` in double quotes, control bytes shown as \xHH,
