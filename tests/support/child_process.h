@@ -54,9 +54,15 @@ class ChildProcess {
   int status_ = -1;
 };
 
-// For the test program's main: when the command line asks for a child,
-// runs it, stores its exit status in *status and returns true.
+// For the test program's main: when the command line asks for a child
+// ("PROGRAM --varez-child=ROLE ARGUMENTS..."), runs the body of ROLE with the
+// arguments, stores its exit status in *status and returns true. Other
+// programs may start the test program that way too (as an editor).
 bool RunChildIfAsked(int argc, char** argv, int* status);
+
+// The command line that starts this test program as the child `role`,
+// quoted for the system's shell; the caller appends the arguments.
+std::string ChildCommand(const std::string& role);
 
 // What the registered bodies see; for the implementations.
 ChildBody FindChildBody(const std::string& role);

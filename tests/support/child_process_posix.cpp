@@ -14,6 +14,15 @@ namespace varez_test {
 
 bool CanLimitFileSize() { return true; }
 
+std::string ChildCommand(const std::string& role) {
+  std::string program(4096, '\0');
+  const ssize_t length = ::readlink("/proc/self/exe", program.data(), program.size());
+  program.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+  std::string quoted = "'";
+  for (char c : program) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "' --varez-child=" + role;
+}
+
 ChildProcess::ChildProcess(const std::string& role, const std::vector<std::string>& arguments,
                            std::uint64_t file_size_limit) {
   const ChildBody body = FindChildBody(role);
@@ -56,6 +65,14 @@ int ChildProcess::Wait() {
   return status_;
 }
 
-bool RunChildIfAsked(int /*argc*/, char** /*argv*/, int* /*status*/) { return false; }
+bool RunChildIfAsked(int argc, char** argv, int* status) {
+  // Children of ChildProcess are forks; a program started with the flag (a
+  // test that hands the tool this program as its editor, say) runs the body.
+  const std::string flag = "--varez-child=";
+  if (argc < 2 || std::string(argv[1]).compare(0, flag.size(), flag) != 0) return false;
+  const ChildBody body = FindChildBody(std::string(argv[1]).substr(flag.size()));
+  *status = body != nullptr ? body(std::vector<std::string>(argv + 2, argv + argc)) : 127;
+  return true;
+}
 
 }  // namespace varez_test

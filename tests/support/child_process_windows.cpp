@@ -40,6 +40,10 @@ std::string ThisProgram() {
 
 bool CanLimitFileSize() { return false; }
 
+std::string ChildCommand(const std::string& role) {
+  return "\"" + ThisProgram() + "\" " + kChildFlag + role;
+}
+
 ChildProcess::ChildProcess(const std::string& role, const std::vector<std::string>& arguments,
                            std::uint64_t /*file_size_limit*/) {
   if (FindChildBody(role) == nullptr) {

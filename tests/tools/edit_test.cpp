@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "child_process.h"
 #include "tool_fixture.h"
 
 namespace varez_test {
@@ -175,6 +176,42 @@ TEST_F(EditTest, NewStartsFromAnEmptyMapping) {
   const ProcessResult again = VarezWith({"edit", "--new", map}, {{"VISUAL", editor}});
   EXPECT_EQ(again.status, 1);
   EXPECT_NE(again.err.find("exists already"), std::string::npos) << again.err;
+}
+
+// An editor that is a program, not a script, so that it runs on every
+// platform: this test program, started by the tool as
+// "PROGRAM --varez-child=vendor-editor FILE", changes a vendor code.
+int EditVendorCode(const std::vector<std::string>& arguments) {
+  if (arguments.size() != 1) return 2;
+  std::string text = ReadBytes(arguments[0]);
+  const std::string from = "VND: \"K12\"";
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) return 3;
+  text.replace(at, from.size(), "VND: \"K13\"");
+  WriteBytes(arguments[0], text);
+  return 0;
+}
+const ChildRegistration kVendorEditor("vendor-editor", &EditVendorCode);
+
+using ProgramEditorTest = ToolTest;
+
+TEST_F(ProgramEditorTest, TheEditorProgramsTextIsWrittenBack) {
+  const std::string keys = AlphaKeys();
+  const std::string map = CopyExample();
+  VarezOk({"encrypt", map}, keys);
+  const ProcessResult result =
+      VarezWith({"edit", map}, {{"VISUAL", ChildCommand("vendor-editor")}}, keys);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(LooksEncrypted(ReadFile("board.map")));
+  EXPECT_NE(VarezOk({"show", map}, keys).out.find("vendor \"K13\""), std::string::npos);
+  EXPECT_EQ(Files(), std::set<std::string>{"board.map"});
+
+  // An editor that fails leaves the file as it was.
+  const std::string before = ReadFile("board.map");
+  const ProcessResult failed =
+      VarezWith({"edit", map}, {{"VISUAL", ChildCommand("vendor-editor") + " extra"}}, keys);
+  EXPECT_NE(failed.status, 0);
+  EXPECT_EQ(ReadFile("board.map"), before);
 }
 
 }  // namespace
