@@ -1,4 +1,5 @@
 // Defaults of the root class, for objects that do not override them.
+#include <bit>
 #include <cstdint>
 #include <functional>
 
@@ -18,8 +19,11 @@ int QVS_Obj::compareTo(const QVS_Obj* other) const {
 }
 
 unsigned QVS_Obj::hash() const {
-  // Objects are at least 8-byte aligned; the low bits carry nothing.
-  std::uintptr_t address = reinterpret_cast<std::uintptr_t>(this) >> 3;
+  // The low bits that the object's alignment keeps zero carry nothing. Only
+  // those: on a 32-bit system an object is 4-byte aligned and 4 bytes long,
+  // so two objects side by side differ in bit 2.
+  constexpr int kZeroBits = std::countr_zero(alignof(QVS_Obj));
+  std::uintptr_t address = reinterpret_cast<std::uintptr_t>(this) >> kZeroBits;
   return static_cast<unsigned>(address ^ (static_cast<std::uint64_t>(address) >> 32));
 }
 
