@@ -46,6 +46,22 @@ run_build() {
   echo "=== $name: test"
   local log="build/$name.ctest.log" status=0
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 >"$log" 2>&1 || status=$?
+  # Under wine (rerun_crashes set), a process very rarely crashes on its way
+  # out after its test has finished. Tests that only crashed (no assertion
+  # failed) run once more; the summary names them.
+  if [ "$status" -ne 0 ] && [ -n "${rerun_crashes:-}" ] &&
+     ! grep -qE '^\s*[0-9]+ - .*\((Failed|Timeout)\)$' "$log"; then
+    local crashed
+    crashed=$(grep -E '^\s*[0-9]+ - .*\((SEGFAULT|Exception|Child aborted|ILLEGAL|BUS)' "$log" |
+              sed -E 's/^\s*[0-9]+ - //')
+    if ctest --test-dir "$dir" --rerun-failed --output-on-failure --timeout 600 \
+         >"build/$name.rerun.log" 2>&1; then
+      status=0
+      summary+=("$name: crashed under wine and passed when run again: $(echo $crashed)")
+    else
+      cat "build/$name.rerun.log"
+    fi
+  fi
   if [ "$status" -ne 0 ]; then
     cat "$log"
     failed+=("$name (tests)")
@@ -80,7 +96,7 @@ run_windows() {
   fi
   wineserver -p </dev/null >/dev/null 2>&1
   wine cmd /c exit </dev/null >/dev/null 2>&1
-  run_build windows-i686 --preset windows-i686
+  rerun_crashes=1 run_build windows-i686 --preset windows-i686
   wineserver -k </dev/null >/dev/null 2>&1 || true
   unset WINEPREFIX WINEARCH WINEDEBUG
 }
