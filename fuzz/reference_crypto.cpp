@@ -1,7 +1,5 @@
 #include "reference_crypto.h"
 
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "reference_primitives.h"
 
 namespace varez_fuzz {
 namespace {
@@ -16,40 +15,12 @@ namespace {
 // The prefix as docs/encrypted-container.md writes it down.
 const char kPrefixText[] = "VAREZ mapping file key identifier v1";
 
-std::string Sha256(const std::string& data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr) != 1) {
-    std::abort();
-  }
-  return std::string(reinterpret_cast<char*>(digest), size);
-}
+std::string Sha256(const std::string& data) { return ReferenceSha256(data); }
 
-struct ContextFree {
-  void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
-};
-
-std::string Cipher(bool encrypt, bool pad, const std::string& in, const std::string& key,
-                   const std::string& iv) {
-  std::unique_ptr<EVP_CIPHER_CTX, ContextFree> context(EVP_CIPHER_CTX_new());
-  const auto* k = reinterpret_cast<const unsigned char*>(key.data());
-  const auto* v = reinterpret_cast<const unsigned char*>(iv.data());
-  if (!context ||
-      EVP_CipherInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, k, v, encrypt ? 1 : 0) != 1 ||
-      EVP_CIPHER_CTX_set_padding(context.get(), pad ? 1 : 0) != 1) {
-    std::abort();
-  }
-  std::string out(in.size() + 32, '\0');
-  int written = 0, last = 0;
-  auto* o = reinterpret_cast<unsigned char*>(out.data());
-  if (EVP_CipherUpdate(context.get(), o, &written,
-                       reinterpret_cast<const unsigned char*>(in.data()),
-                       static_cast<int>(in.size())) != 1 ||
-      EVP_CipherFinal_ex(context.get(), o + written, &last) != 1) {
-    std::abort();
-  }
-  out.resize(static_cast<std::size_t>(written + last));
-  return out;
+// PKCS#7, by hand: 1 to 16 bytes of their own count.
+std::string Padded(const std::string& plain) {
+  const std::size_t pad = 16 - plain.size() % 16;
+  return plain + std::string(pad, static_cast<char>(pad));
 }
 
 }  // namespace
@@ -65,7 +36,7 @@ std::string ReferenceKeyId(const std::string& name) {
 std::optional<std::string> ReferenceDecrypt(const std::string& cipher, const std::string& key,
                                             const std::string& iv) {
   if (cipher.empty() || cipher.size() % 16 != 0) return std::nullopt;
-  std::string plain = Cipher(false, false, cipher, key, iv);
+  std::string plain = ReferenceCbc(false, cipher, key, iv);
   const unsigned char pad = static_cast<unsigned char>(plain.back());
   if (pad < 1 || pad > 16) return std::nullopt;
   for (std::size_t i = plain.size() - pad; i < plain.size(); ++i) {
@@ -77,7 +48,7 @@ std::optional<std::string> ReferenceDecrypt(const std::string& cipher, const std
 
 std::string ReferenceContainer(const std::string& plain, const std::string& name,
                                const std::string& key, const std::string& iv) {
-  return kHeader + ReferenceKeyId(name) + iv + Cipher(true, true, plain, key, iv);
+  return kHeader + ReferenceKeyId(name) + iv + ReferenceCbc(true, Padded(plain), key, iv);
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // The encrypted container worked out independently of the library: the key
-// identifier and AES-128-CBC straight from OpenSSL's EVP interface, with the
-// PKCS#7 padding checked by hand, and the layout as the documentation of the
-// container gives it.
+// identifier and AES-128-CBC straight from the system's crypto library
+// (reference_primitives.h), the PKCS#7 padding made and checked by hand, and the layout as the
+// documentation of the container gives it.
 #ifndef VAREZ_FUZZ_REFERENCE_CRYPTO_H
 #define VAREZ_FUZZ_REFERENCE_CRYPTO_H
 

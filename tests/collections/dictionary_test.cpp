@@ -168,9 +168,8 @@ TEST(QvsObj, DefaultsAreIdentityBased) {
   EXPECT_EQ(a.compareTo(&a), 0);
   EXPECT_EQ(a.compareTo(&b), -b.compareTo(&a));
   EXPECT_NE(a.compareTo(&b), 0);
-  // The default hash follows identity: two objects differ, and a dictionary
-  // finds an object by itself only.
-  EXPECT_NE(a.hash(), b.hash());
+  // The default hash and equality follow identity: a dictionary finds an
+  // object by itself only (two small objects may share a hash value).
   QVS_Dictionary d;
   d.insertKeyAndValue(&a, &b);
   EXPECT_EQ(d.find(&a), &a);
