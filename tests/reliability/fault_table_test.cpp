@@ -21,6 +21,7 @@
 #include "varez/document.h"
 #include "varez/outside/rirarav.h"
 #include "varez/streams.h"
+#include "varez/write_report.h"
 
 namespace reliability_test {
 namespace {
@@ -250,7 +251,10 @@ class WriteScenario : public Scenario {
   void Run(ModelEnv& model, const ModelOp* failed, const Fault* fault,
            const std::string& where) override {
     std::vector<char> path = Chars(kTarget);
-    const bool result = document_->Write(path.data(), keep_backup_, encrypted_);
+    // Write, with the report that says what failed.
+    varez::WriteReport report;
+    const bool result =
+        varez::WriteMappingFile(*document_, kTarget, keep_backup_, encrypted_, report);
 
     // What the operations say happened.
     bool backup_made = false, backup_removal_failed = false, opened = true;
@@ -282,6 +286,17 @@ class WriteScenario : public Scenario {
     }
     if (failed != nullptr) {
       EXPECT_EQ(result, !fatal) << where;
+      // The report names the step and the system's reason.
+      if (fatal) {
+        EXPECT_NE(report.message().find(std::strerror(fault->code)), std::string::npos)
+            << where << ": " << report.message();
+        EXPECT_NE(report.failed_step(), varez::WriteStep::kNone) << where;
+      }
+    }
+    if (failed == nullptr && !result) {
+      // Only a full disk fails a run without an injected fault.
+      EXPECT_NE(report.message().find(std::strerror(ENOSPC)), std::string::npos)
+          << where << ": " << report.message();
     }
 
     if (result) {
