@@ -28,6 +28,7 @@
 
 #include "reliability_support.h"
 #include "varez/keys.h"
+#include "varez/write_report.h"
 
 extern char** environ;
 
@@ -322,6 +323,98 @@ TEST(ToolCrashTest, KilledImportsLeaveOneWholeGeneration) {
     // Some imports ran to their end, most were killed: both outcomes were met.
     EXPECT_GT(finished, 0u) << (encrypted ? "encrypted" : "plain");
     EXPECT_LT(finished, 80u) << (encrypted ? "encrypted" : "plain");
+    if (HasFailure()) return;
+  }
+}
+
+// `varez select` killed while it writes the file back: the file holds the
+// text before the selection or the text after it, whole, and every backup a
+// whole earlier text.
+TEST(ToolCrashTest, KilledSelectsLeaveTheTextBeforeOrAfter) {
+  const unsigned seed = Seed();
+  std::mt19937 random(seed + 5);
+  for (const bool encrypted : {false, true}) {
+    TempDir dir;
+    const std::string file = dir.File("board.map");
+    const std::string key_file = dir.File("keys");
+    varez_test::WriteBytes(key_file, std::string("crash-test ") + varez_test::kKeyHex + "\n");
+    std::string error;
+    ASSERT_TRUE(varez::UseKeyFile(key_file.c_str(), &error)) << error;
+    ASSERT_TRUE(WriteGeneration(file, 1, false, encrypted));
+    std::set<std::string> earlier = {*PlainText(varez_test::ReadBytes(file))};
+    const std::vector<FactoryValues> parts = Generation(1, kParts, kPadding);
+    double window = 20000;
+    std::uniform_real_distribution<double> share(0.0, 1.25);
+    std::size_t finished = 0, killed = 0;
+    for (int round = 0; round < 60; ++round) {
+      const std::string where = std::string(encrypted ? "encrypted" : "plain") + ", select " +
+                                std::to_string(round) + ", seed " + std::to_string(seed);
+      // The text the selection gives: the first two parts take turns, so
+      // that every select changes the file (one that changes nothing
+      // writes nothing).
+      const std::string before = *PlainText(varez_test::ReadBytes(file));
+      std::string choice, after;
+      {
+        OwnedDocument document;
+        std::vector<char> path = Chars(file), name = Chars(parts[0].name),
+                          cell = Chars(parts[0].cell_name);
+        ASSERT_EQ(document->Read(path.data(), encrypted), EQV_RM_Success) << where;
+        const std::vector<FactoryValues> now = varez_test::Snapshot(*document);
+        ASSERT_FALSE(now.empty()) << where;
+        choice = now[0].parts[now[0].parts[0].select ? 1 : 0].name;
+        std::vector<char> part = Chars(choice);
+        document->SelectLibPartForFactory(name.data(), cell.data(), part.data());
+        std::string reason;
+        ASSERT_TRUE(varez::FormatMappingText(*document, &after, &reason)) << reason;
+      }
+      const auto start = std::chrono::steady_clock::now();
+      const pid_t child = Spawn({VAREZ_TOOL, "select", file, parts[0].name, choice, "--cell",
+                                 parts[0].cell_name, "--keep-backup"},
+                                key_file);
+      ASSERT_GT(child, 0) << where;
+      std::this_thread::sleep_for(
+          std::chrono::microseconds(static_cast<long>(share(random) * window)));
+      kill(child, SIGKILL);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      const double took = static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                  std::chrono::steady_clock::now() - start)
+                                                  .count());
+      if (WIFEXITED(status)) {
+        ASSERT_EQ(WEXITSTATUS(status), 0) << where << ": the select failed by itself";
+        ++finished;
+        window = 0.9 * window + 0.1 * took;
+      } else {
+        ++killed;
+        ++Totals().kills;
+        window *= 1.1;
+      }
+      const std::optional<std::string> now = PlainText(varez_test::ReadBytes(file));
+      ASSERT_TRUE(now.has_value()) << where << ": the file does not open";
+      EXPECT_TRUE(*now == before || *now == after) << where << ": the file is neither text whole";
+      if (WIFEXITED(status)) {
+        EXPECT_EQ(*now, after) << where;
+      }
+      ++Totals().generations_checked;
+      for (const std::string& name : dir.Entries()) {
+        if (name == "board.map" || name == "keys") continue;
+        if (IsBackupName(name)) {
+          const std::optional<std::string> held = PlainText(varez_test::ReadBytes(dir.File(name)));
+          EXPECT_TRUE(held && earlier.count(*held) != 0) << where << ": backup " << name;
+          ++Totals().generations_checked;
+          ++Totals().backups_checked;
+        } else {
+          EXPECT_TRUE(IsOurTemporaryName(name)) << where << ": an unexpected file " << name;
+          ++Totals().temporaries_left;
+        }
+        std::remove(dir.File(name).c_str());
+      }
+      earlier.insert(*now);
+      if (HasFailure()) break;
+    }
+    varez::ClearKeys();
+    EXPECT_GT(finished, 0u) << (encrypted ? "encrypted" : "plain");
+    EXPECT_GT(killed, 0u) << (encrypted ? "encrypted" : "plain");
     if (HasFailure()) return;
   }
 }
