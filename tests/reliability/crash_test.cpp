@@ -259,6 +259,23 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::string& key_fi
 }
 
 #if defined(VAREZ_TOOL)
+// The scene of a tool's crash test: a key file that the process uses, and
+// generation 1 written into `file`.
+void PrepareToolScene(const std::string& file, const std::string& key_file, bool encrypted) {
+  varez_test::WriteBytes(key_file, std::string("crash-test ") + varez_test::kKeyHex + "\n");
+  std::string error;
+  ASSERT_TRUE(varez::UseKeyFile(key_file.c_str(), &error)) << error;
+  ASSERT_TRUE(WriteGeneration(file, 1, false, encrypted));
+}
+
+// Kills `child` with SIGKILL after `microseconds` and reaps it; its wait
+// status in *status (a child that finished first keeps its exit status).
+void KillAfter(pid_t child, double microseconds, int* status) {
+  std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(microseconds)));
+  kill(child, SIGKILL);
+  ASSERT_EQ(waitpid(child, status, 0), child);
+}
+
 TEST(ToolCrashTest, KilledImportsLeaveOneWholeGeneration) {
   const unsigned seed = Seed();
   std::mt19937 random(seed + 4);
@@ -266,10 +283,7 @@ TEST(ToolCrashTest, KilledImportsLeaveOneWholeGeneration) {
     TempDir dir;
     const std::string file = dir.File("board.map");
     const std::string key_file = dir.File("keys");
-    varez_test::WriteBytes(key_file, std::string("crash-test ") + varez_test::kKeyHex + "\n");
-    std::string error;
-    ASSERT_TRUE(varez::UseKeyFile(key_file.c_str(), &error)) << error;
-    ASSERT_TRUE(WriteGeneration(file, 1, false, encrypted));
+    ASSERT_NO_FATAL_FAILURE(PrepareToolScene(file, key_file, encrypted));
     // How long one import takes here, to kill anywhere from its start to
     // a little after its end; the window follows the machine's pace as it
     // goes (wider after a kill, narrower after an import that finished).
@@ -295,11 +309,8 @@ TEST(ToolCrashTest, KilledImportsLeaveOneWholeGeneration) {
       varez_test::WriteBytes(json, JsonOf(seen + 1));
       const pid_t child = Spawn({VAREZ_TOOL, "import", json, "-o", file}, key_file);
       ASSERT_GT(child, 0) << where;
-      std::this_thread::sleep_for(
-          std::chrono::microseconds(static_cast<long>(share(random) * window)));
-      kill(child, SIGKILL);
       int status = 0;
-      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_NO_FATAL_FAILURE(KillAfter(child, share(random) * window, &status)) << where;
       if (WIFEXITED(status)) {
         ASSERT_EQ(WEXITSTATUS(status), 0) << where << ": the import failed by itself";
         ++finished;
@@ -337,10 +348,7 @@ TEST(ToolCrashTest, KilledSelectsLeaveTheTextBeforeOrAfter) {
     TempDir dir;
     const std::string file = dir.File("board.map");
     const std::string key_file = dir.File("keys");
-    varez_test::WriteBytes(key_file, std::string("crash-test ") + varez_test::kKeyHex + "\n");
-    std::string error;
-    ASSERT_TRUE(varez::UseKeyFile(key_file.c_str(), &error)) << error;
-    ASSERT_TRUE(WriteGeneration(file, 1, false, encrypted));
+    ASSERT_NO_FATAL_FAILURE(PrepareToolScene(file, key_file, encrypted));
     std::set<std::string> earlier = {*PlainText(varez_test::ReadBytes(file))};
     const std::vector<FactoryValues> parts = Generation(1, kParts, kPadding);
     double window = 20000;
@@ -372,11 +380,8 @@ TEST(ToolCrashTest, KilledSelectsLeaveTheTextBeforeOrAfter) {
                                  parts[0].cell_name, "--keep-backup"},
                                 key_file);
       ASSERT_GT(child, 0) << where;
-      std::this_thread::sleep_for(
-          std::chrono::microseconds(static_cast<long>(share(random) * window)));
-      kill(child, SIGKILL);
       int status = 0;
-      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_NO_FATAL_FAILURE(KillAfter(child, share(random) * window, &status)) << where;
       const double took = static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(
                                                   std::chrono::steady_clock::now() - start)
                                                   .count());
