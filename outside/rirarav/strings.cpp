@@ -1,6 +1,7 @@
 // Bounded string functions. A null string reads as the empty string.
 #include <cstring>
 
+#include "platform/system.h"
 #include "varez/outside/rirarav.h"
 
 namespace {
@@ -30,11 +31,8 @@ char* QV_memset(char* dst, int value, unsigned count) {
 
 void QV_FixPathDelimiters(char* path) {
   if (path == nullptr) return;
-#if defined(_WIN32)
-  const char foreign = '/', native = '\\';
-#else
-  const char foreign = '\\', native = '/';
-#endif
+  const char foreign = varez::platform::kForeignPathDelimiter;
+  const char native = varez::platform::kNativePathDelimiter;
   for (char* p = std::strchr(path, foreign); p != nullptr; p = std::strchr(p + 1, foreign)) {
     *p = native;
   }

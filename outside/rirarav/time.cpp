@@ -2,6 +2,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/system.h"
 #include "varez/outside/rirarav.h"
 
 long QV_time(long* t) {
@@ -13,11 +14,7 @@ long QV_time(long* t) {
 int QV_localtime(struct tm* out, const long* t) {
   if (out == nullptr || t == nullptr) return -1;
   std::time_t when = static_cast<std::time_t>(*t);
-#if defined(_WIN32)
-  bool ok = localtime_s(out, &when) == 0;
-#else
-  bool ok = localtime_r(&when, out) != nullptr;
-#endif
+  const bool ok = varez::platform::LocalTime(when, out);
   if (!ok) std::memset(out, 0, sizeof *out);
   return ok ? 0 : -1;
 }

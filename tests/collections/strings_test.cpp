@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "portable.h"
 #include "varez/outside/rirarav.h"
 
 namespace {
@@ -65,11 +66,7 @@ TEST(Memset, FillsCountBytes) {
 TEST(FixPathDelimiters, TurnsForeignDelimitersIntoNativeOnes) {
   char path[] = "C:\\lib\\gen/cap";
   QV_FixPathDelimiters(path);
-#if defined(_WIN32)
-  EXPECT_STREQ(path, "C:\\lib\\gen\\cap");
-#else
-  EXPECT_STREQ(path, "C:/lib/gen/cap");
-#endif
+  EXPECT_STREQ(path, varez_test::OnWindows() ? "C:\\lib\\gen\\cap" : "C:/lib/gen/cap");
   QV_FixPathDelimiters(nullptr);
 }
 
