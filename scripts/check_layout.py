@@ -35,6 +35,13 @@ ALLOWED_HEADERS = {
 UNCHECKED = ("tests/", "bench/", "fuzz/")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+# A preprocessor test of the system being built for. Only the platform seam
+# names a system; the export macro must (it is compiled by hosts), and the
+# tool keeps its own few system calls in its os/ folder.
+SYSTEM_TEST = re.compile(
+    r"^\s*#\s*(if|ifdef|ifndef|elif)\b.*\b(_WIN32|_WIN64|__MINGW32__|__MINGW64__|_MSC_VER|"
+    r"__CYGWIN__|__linux__|__APPLE__|__unix__)\b")
+NAMES_A_SYSTEM = ("platform/", "tools/varez/os/", "include/varez/export.h")
 
 
 def folder_of(path):
@@ -71,6 +78,8 @@ def main():
         checked += 1
         own = "varez" if folder == "include/varez" else folder
         for number, line in enumerate((root / name).read_text().splitlines(), 1):
+            if SYSTEM_TEST.match(line) and not name.startswith(NAMES_A_SYSTEM):
+                problems.append(f"{name}:{number}: names a system outside platform/: {line.strip()}")
             match = INCLUDE.match(line)
             if not match:
                 continue
@@ -85,7 +94,8 @@ def main():
     if problems:
         print("varez: the layout of docs/architecture.md is broken", file=sys.stderr)
         return 1
-    print(f"layout: {checked} sources include only what their folders may")
+    print(f"layout: {checked} sources include only what their folders may, "
+          "and only the platform names a system")
     return 0
 
 
