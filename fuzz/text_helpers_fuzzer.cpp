@@ -1,6 +1,6 @@
 // The text functions of the infrastructure stand-in, each against a
 // reference written from its contract (varez/outside/rirarav.h): the
-// tokenizer, quoting (and quoting read back), the bounded copy into a buffer
+// tokenizer (and the splitter the reader uses in its place), quoting (and quoting read back), the bounded copy into a buffer
 // of exactly its size, the path delimiters, and time formatting into a
 // buffer of exactly the size the text needs. Buffers are heap blocks of
 // exactly the size given, so that a byte written past them shows.
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "outside/rirarav/token_scan.h"
 #include "varez/outside/rirarav.h"
 
 namespace {
@@ -79,6 +80,21 @@ void CheckTokens(const std::string& text) {
   FUZZ_CHECK(split == expected_split && tokens == expected,
              Printable(text) + "\ngot " + Show(tokens) + "\nexpected " + Show(expected));
   FUZZ_CHECK(given == text, "the text was changed");
+
+  // The reader's splitter, which keeps views of the first tokens, twice with
+  // one object, as the reader splits record after record.
+  static varez::rirarav::TokenSplit splitter;
+  for (int round = 0; round < 2; ++round) {
+    const bool viewed = splitter.Split(text);
+    FUZZ_CHECK(viewed == expected_split && splitter.count() == expected.size(),
+               Printable(text) + "\nthe splitter found " + std::to_string(splitter.count()) +
+                   " tokens, expected " + Show(expected));
+    for (std::size_t i = 0; i < expected.size() && i < splitter.kKept; ++i) {
+      FUZZ_CHECK(splitter[i] == expected[i], Printable(text) + "\nthe splitter's token " +
+                                                 std::to_string(i) + " is " +
+                                                 Printable(std::string(splitter[i])));
+    }
+  }
 }
 
 void CheckQuotes(const std::string& bytes) {

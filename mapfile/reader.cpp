@@ -29,6 +29,7 @@
 #include "mapfile/format.h"
 #include "mapfile/messages.h"
 #include "mapfile/text_scan.h"
+#include "outside/rirarav/token_scan.h"
 #include "streams/buffer_access.h"
 #include "varez/diagnostics.h"
 #include "varez/document.h"
@@ -50,9 +51,9 @@ class LibraryNameIndex {
  public:
   // Whether `list` holds a part equal to `part` (same name). `name` is that
   // part's name as the list compares it.
-  bool Contains(QV_MapLibList& list, QV_MapLibPart& part, const std::string& name);
+  bool Contains(QV_MapLibList& list, QV_MapLibPart& part, std::string_view name);
   // To be called after each part added to `list` while the index is in use.
-  void Added(QV_MapLibList& list, const std::string& name);
+  void Added(QV_MapLibList& list, std::string_view name);
 
  private:
   using NameSet = std::unordered_set<std::string>;
@@ -66,20 +67,20 @@ class LibraryNameIndex {
   std::unordered_map<const QV_MapLibList*, NameSet> names_;
 };
 
-bool LibraryNameIndex::Contains(QV_MapLibList& list, QV_MapLibPart& part, const std::string& name) {
+bool LibraryNameIndex::Contains(QV_MapLibList& list, QV_MapLibPart& part, std::string_view name) {
   if (names_.empty() && list.entries() < kIndexFrom) {
     return list.contains(&part) != 0;
   }
   auto found = names_.find(&list);
-  if (found != names_.end()) return found->second.count(name) != 0;
+  if (found != names_.end()) return found->second.count(std::string(name)) != 0;
   if (list.entries() < kIndexFrom) return list.contains(&part) != 0;
-  return BuildIndex(list).count(name) != 0;
+  return BuildIndex(list).count(std::string(name)) != 0;
 }
 
-void LibraryNameIndex::Added(QV_MapLibList& list, const std::string& name) {
+void LibraryNameIndex::Added(QV_MapLibList& list, std::string_view name) {
   if (names_.empty()) return;
   auto found = names_.find(&list);
-  if (found != names_.end()) found->second.insert(name);
+  if (found != names_.end()) found->second.emplace(name);
 }
 
 LibraryNameIndex::NameSet& LibraryNameIndex::BuildIndex(QV_MapLibList& list) {
@@ -178,12 +179,13 @@ class MappingReader {
   bool OnVendorCode(std::string_view rest);
 
   void CreatePendingFactoryPart();
-  // The new current part; *kept tells whether it went into the list.
-  QV_MapLibPart* AddLibraryPart(std::string& name, bool* kept);
+  // The new current part, made from the values of a "QVP:" record;
+  // *kept tells whether it went into the list.
+  QV_MapLibPart* AddLibraryPart(std::string_view name, char* subseries, bool select, bool user,
+                                bool obsolete, bool* kept);
 
-  // Splits `rest` into tokens_ (token_count_ of them); false when it
-  // cannot be split.
-  bool Split(std::string_view rest);
+  // Splits `rest` into tokens_; false when it cannot be split.
+  bool Split(std::string_view rest) { return tokens_.Split(rest); }
   // A flag token counts as true when it begins with "T"; a flag the record
   // leaves out counts as true as well.
   bool FlagAt(std::size_t index) const;
@@ -191,12 +193,18 @@ class MappingReader {
   bool SplitOne(std::string_view tag, std::string_view rest);
   // Whether `value` fits a record field of `field_size` bytes (terminator
   // included).
-  bool Fits(std::string_view tag, const std::string& value, unsigned field_size,
+  bool Fits(std::string_view tag, std::string_view value, unsigned field_size,
             const char* field) {
     return value.size() < field_size || TooLong(tag, value, field_size, field);
   }
-  bool TooLong(std::string_view tag, const std::string& value, unsigned field_size,
+  bool TooLong(std::string_view tag, std::string_view value, unsigned field_size,
                const char* field);
+  // `value`, which Fits a field of `size` bytes, as a C string in `buffer`.
+  static char* Terminated(std::string_view value, char* buffer) {
+    std::memcpy(buffer, value.data(), value.size());
+    buffer[value.size()] = '\0';
+    return buffer;
+  }
   bool Fail(DiagnosticKind kind, std::string reason);
 
   // --- What only an account needs ---
@@ -219,8 +227,6 @@ class MappingReader {
   std::string pending_name_;
   std::string pending_cell_;
   std::string pending_path_;  // shared by "FPH:", "QVP1:" and "QVP2:"
-  // Values move between the token strings and the pending ones by swapping,
-  // so that neither is copied and both keep their storage.
   bool pending_ = false;
 
   QV_MapFPart* current_factory_ = nullptr;
@@ -230,9 +236,12 @@ class MappingReader {
   // follow it, but belongs to no list, so the reader frees it.
   std::unique_ptr<QV_MapLibPart> unkept_part_;
 
-  std::string rest_text_;
-  std::vector<std::string> tokens_;
-  std::size_t token_count_ = 0;
+  // One splitter serves every record, so its storage is reused from one
+  // record to the next; values are copied from its views once, into the
+  // pending strings or through a C string into a record's field.
+  rirarav::TokenSplit tokens_;
+  char value_[QV_MAP_PATH_SIZE];
+  char series_[QV_MAP_NAME_SIZE];
   LibraryNameIndex library_names_;
   DiagnosticKind failure_kind_ = DiagnosticKind::kWrongValueCount;
   std::string reason_;
@@ -317,7 +326,7 @@ bool MappingReader::OnFactoryName(std::string_view rest) {
   if (!SplitOne(tag, rest)) return false;
   if (!Fits(tag, tokens_[0], QV_MAP_NAME_SIZE, "name")) return false;
   if (account_ && pending_) NoteEmptyBlock();
-  pending_name_.swap(tokens_[0]);
+  pending_name_.assign(tokens_[0]);
   pending_ = true;
   pending_line_ = line_;
   // A block starts without a cell name: one left pending by a block that
@@ -329,9 +338,9 @@ bool MappingReader::OnFactoryName(std::string_view rest) {
 bool MappingReader::OnFactoryPath(std::string_view rest) {
   const std::string_view tag = format::kFactoryPathTag;
   const bool split = Split(rest);
-  if (split && token_count_ == 1) {
+  if (split && tokens_.count() == 1) {
     if (!Fits(tag, tokens_[0], QV_MAP_PATH_SIZE, "path")) return false;
-    pending_path_.swap(tokens_[0]);
+    pending_path_.assign(tokens_[0]);
     return true;
   }
   // An empty path, or one of blanks only, is taken as it stands.
@@ -339,9 +348,8 @@ bool MappingReader::OnFactoryPath(std::string_view rest) {
     return split ? Fail(DiagnosticKind::kWrongValueCount, Quoted(tag) + " needs exactly one value")
                  : Fail(DiagnosticKind::kUnclosedQuote, Quoted(tag) + " has an unclosed quote");
   }
-  rest_text_.assign(rest);
-  if (!Fits(tag, rest_text_, QV_MAP_PATH_SIZE, "path")) return false;
-  pending_path_.swap(rest_text_);
+  if (!Fits(tag, rest, QV_MAP_PATH_SIZE, "path")) return false;
+  pending_path_.assign(rest);
   return true;
 }
 
@@ -349,7 +357,7 @@ bool MappingReader::OnCellName(std::string_view rest) {
   const std::string_view tag = format::kCellNameTag;
   if (!SplitOne(tag, rest)) return false;
   if (!Fits(tag, tokens_[0], QV_MAP_NAME_SIZE, "cell name")) return false;
-  pending_cell_.swap(tokens_[0]);
+  pending_cell_.assign(tokens_[0]);
   return true;
 }
 
@@ -377,27 +385,21 @@ bool MappingReader::OnLibraryPart(std::string_view rest) {
   }
   if (!Split(rest))
     return Fail(DiagnosticKind::kUnclosedQuote, Quoted(tag) + " has an unclosed quote");
-  if (token_count_ == 0) {
+  if (tokens_.count() == 0) {
     return Fail(DiagnosticKind::kWrongValueCount, Quoted(tag) + " needs a library part name");
   }
   if (!Fits(tag, tokens_[0], QV_MAP_NAME_SIZE, "name")) return false;
-  if (token_count_ >= 2 && !Fits(tag, tokens_[1], QV_MAP_NAME_SIZE, "subseries name")) {
+  if (tokens_.count() >= 2 && !Fits(tag, tokens_[1], QV_MAP_NAME_SIZE, "subseries name")) {
     return false;
   }
 
+  // The part is made with every value the record gives, which leaves it as
+  // making it plain and setting each value after would.
+  char* series = Terminated(tokens_.count() >= 2 ? tokens_[1] : format::kNoSeries, series_);
   bool kept = false;
-  QV_MapLibPart* part = AddLibraryPart(tokens_[0], &kept);
+  QV_MapLibPart* part =
+      AddLibraryPart(tokens_[0], series, FlagAt(2), FlagAt(3), FlagAt(4), &kept);
   detail::DocumentAccess::MappingExists(document_) = true;
-
-  part->SetSelect(FlagAt(2));
-  part->SetIsUser(FlagAt(3));
-  part->SetIsObsolite(FlagAt(4));
-  if (token_count_ >= 2) {
-    part->SetSubSeriesName(tokens_[1].data());
-  } else {
-    std::string no_series(format::kNoSeries);
-    part->SetSubSeriesName(no_series.data());
-  }
   if (account_) {
     if (kept) {
       CountSelected(*part);
@@ -423,13 +425,14 @@ bool MappingReader::OnPartPath(std::string_view tag, std::string_view rest, bool
     return Fail(DiagnosticKind::kNothingToApply,
                 Quoted(tag) + " before any " + Quoted(format::kLibraryPartTag) + " record");
   }
-  pending_path_.swap(tokens_[0]);
+  pending_path_.assign(tokens_[0]);
   QV_FixPathDelimiters(pending_path_.data());
   pending_path_.resize(std::strlen(pending_path_.c_str()));
+  // The reader made the part, so the calls need not go through its table.
   if (generic) {
-    current_part_->SetGenericPath(pending_path_.data());
+    current_part_->QV_MapLibPart::SetGenericPath(pending_path_.data());
   } else {
-    current_part_->SetPath(pending_path_.data());
+    current_part_->QV_MapLibPart::SetPath(pending_path_.data());
   }
   return true;
 }
@@ -442,7 +445,7 @@ bool MappingReader::OnVendorCode(std::string_view rest) {
     return Fail(DiagnosticKind::kNothingToApply,
                 Quoted(tag) + " before any " + Quoted(format::kLibraryPartTag) + " record");
   }
-  current_part_->SetVendorCode(tokens_[0].data());
+  current_part_->QV_MapLibPart::SetVendorCode(Terminated(tokens_[0], value_));
   return true;
 }
 
@@ -452,7 +455,7 @@ void MappingReader::CreatePendingFactoryPart() {
   // runs out of memory here leaves no half-filed factory part.
   auto made =
       std::make_unique<QV_MapFPart>(pending_name_.data(), pending_cell_.data(), kEmptyText, false);
-  made->SetPath(pending_path_.data());
+  made->QV_MapFPart::SetPath(pending_path_.data());
 
   // A factory part named by an earlier block shares that block's list. The
   // dictionary holds the same identities as the list during a read; it
@@ -497,9 +500,10 @@ void MappingReader::CreatePendingFactoryPart() {
   }
 }
 
-QV_MapLibPart* MappingReader::AddLibraryPart(std::string& name, bool* kept) {
-  auto part =
-      std::make_unique<QV_MapLibPart>(name.data(), kEmptyText, true, kEmptyText, false, false);
+QV_MapLibPart* MappingReader::AddLibraryPart(std::string_view name, char* subseries, bool select,
+                                             bool user, bool obsolete, bool* kept) {
+  auto part = std::make_unique<QV_MapLibPart>(Terminated(name, value_), kEmptyText, select,
+                                              subseries, user, obsolete);
   if (library_names_.Contains(*current_list_, *part, name)) {
     // The part already in the list keeps its values; this one only absorbs
     // the records that belong to it.
@@ -517,30 +521,21 @@ QV_MapLibPart* MappingReader::AddLibraryPart(std::string& name, bool* kept) {
   return current_part_;
 }
 
-bool MappingReader::Split(std::string_view rest) {
-  // One string and one vector serve every record, so their storage is reused
-  // from one record to the next.
-  rest_text_.assign(rest.data(), rest.size());
-  const bool split = QV_getTokensUnderQuotes(rest_text_, tokens_);
-  token_count_ = tokens_.size();
-  return split;
-}
-
 bool MappingReader::FlagAt(std::size_t index) const {
-  if (index >= token_count_) return true;
+  if (index >= tokens_.count()) return true;
   return !tokens_[index].empty() && tokens_[index][0] == format::kTrue;
 }
 
 bool MappingReader::SplitOne(std::string_view tag, std::string_view rest) {
   if (!Split(rest))
     return Fail(DiagnosticKind::kUnclosedQuote, Quoted(tag) + " has an unclosed quote");
-  if (token_count_ != 1) {
+  if (tokens_.count() != 1) {
     return Fail(DiagnosticKind::kWrongValueCount, Quoted(tag) + " needs exactly one value");
   }
   return true;
 }
 
-bool MappingReader::TooLong(std::string_view tag, const std::string& value, unsigned field_size,
+bool MappingReader::TooLong(std::string_view tag, std::string_view value, unsigned field_size,
                             const char* field) {
   return Fail(DiagnosticKind::kValueTooLong, Quoted(tag) + " value too long for the " + field +
                                                  " field (" + std::to_string(value.size()) +
