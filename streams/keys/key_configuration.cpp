@@ -1,9 +1,9 @@
 #include "streams/keys/key_configuration.h"
 
-#include <cstdlib>
 #include <mutex>
 #include <utility>
 
+#include "platform/system.h"
 #include "streams/keys/key_file.h"
 
 namespace varez::keys {
@@ -38,8 +38,9 @@ KeyState LoadFile(const std::string& path) {
 // one, so that a failure on the way (memory) leaves the configuration as it
 // was, to be read again next time.
 void RefreshFromEnvironment(Configuration& configuration) {
-  const char* value = std::getenv(kKeyFileVariable);
-  std::string current = value != nullptr ? value : "";
+  // In UTF-8 on every platform: the key file may lie under any name.
+  std::string current;
+  varez::platform::GetEnvironment(kKeyFileVariable, &current);
   if (configuration.environment_read && current == configuration.environment_value) return;
   KeyState state;
   if (!current.empty()) {

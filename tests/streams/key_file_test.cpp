@@ -176,6 +176,17 @@ TEST_F(KeyFileTest, EnvironmentVariableIsReadAgainWhenItChanges) {
   EXPECT_FALSE(varez::KeyConfigurationError(nullptr));
 }
 
+TEST_F(KeyFileTest, EnvironmentVariableNamesAKeyFileOutsideTheCodePage) {
+  // On Windows the narrow environment would give this name in the process's
+  // code page, which holds neither the Greek nor the German letter.
+  const std::string file = KeyFile("Schl\xC3\xBCssel-\xCE\xA9.txt",
+                                   "omega 000102030405060708090a0b0c0d0e0f\n");
+  varez_test::SetEnvironment("VAREZ_KEY_FILE", file);
+  EXPECT_FALSE(varez::KeyConfigurationError(nullptr));
+  EXPECT_EQ(WriteAndInspect(), "omega");
+  varez_test::SetEnvironment("VAREZ_KEY_FILE", "");
+}
+
 TEST_F(KeyFileTest, HostChoicesOverrideTheEnvironmentUntilCleared) {
   const std::string env_file = KeyFile("env", "from-env 000102030405060708090a0b0c0d0e0f\n");
   const std::string host_file = KeyFile("host", "from-host 000102030405060708090a0b0c0d0e0f\n");
