@@ -35,8 +35,8 @@ bool GetEnvironment(const char* name, std::string* value) {
   std::wstring wide(64, L'\0');
   for (;;) {
     ::SetLastError(ERROR_SUCCESS);
-    const DWORD length = ::GetEnvironmentVariableW(wide_name.c_str(), &wide[0],
-                                                   static_cast<DWORD>(wide.size()));
+    const DWORD length =
+        ::GetEnvironmentVariableW(wide_name.c_str(), &wide[0], static_cast<DWORD>(wide.size()));
     if (length == 0) {
       // Zero is both "not set" and "set to the empty string".
       return ::GetLastError() != ERROR_ENVVAR_NOT_FOUND;
@@ -52,8 +52,8 @@ bool GetEnvironment(const char* name, std::string* value) {
                                          nullptr, 0, nullptr, nullptr);
   if (size <= 0) return false;
   value->assign(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), wide_length, &(*value)[0],
-                        size, nullptr, nullptr);
+  ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), wide_length, &(*value)[0], size,
+                        nullptr, nullptr);
   return true;
 }
 

@@ -179,8 +179,8 @@ TEST_F(KeyFileTest, EnvironmentVariableIsReadAgainWhenItChanges) {
 TEST_F(KeyFileTest, EnvironmentVariableNamesAKeyFileOutsideTheCodePage) {
   // On Windows the narrow environment would give this name in the process's
   // code page, which holds neither the Greek nor the German letter.
-  const std::string file = KeyFile("Schl\xC3\xBCssel-\xCE\xA9.txt",
-                                   "omega 000102030405060708090a0b0c0d0e0f\n");
+  const std::string file =
+      KeyFile("Schl\xC3\xBCssel-\xCE\xA9.txt", "omega 000102030405060708090a0b0c0d0e0f\n");
   varez_test::SetEnvironment("VAREZ_KEY_FILE", file);
   EXPECT_FALSE(varez::KeyConfigurationError(nullptr));
   EXPECT_EQ(WriteAndInspect(), "omega");

@@ -18,6 +18,7 @@
 #include "input.h"
 #include "mapping.h"
 #include "os/os.h"
+#include "paths.h"
 #include "printable.h"
 #include "private_dir.h"
 #include "varez/diagnostics.h"
@@ -35,8 +36,8 @@ struct EditOptions {
 // $VISUAL, else $EDITOR, else vi, as text tools choose the editor.
 std::string ChosenEditor() {
   for (const char* variable : {"VISUAL", "EDITOR"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && value[0] != '\0') return value;
+    std::string value;
+    if (os::GetEnvironment(variable, &value) && !value.empty()) return value;
   }
   return "vi";
 }
@@ -109,7 +110,7 @@ int Edit(const EditOptions& options) {
   }
 
   PrivateDir scratch;
-  const std::string name = std::filesystem::path(path).filename().string();
+  const std::string name = Utf8(FsPath(path).filename());
   std::string file = scratch.Add(name.empty() ? "mapping.map" : name, original);
   const std::string editor = ChosenEditor();
   for (;;) {

@@ -4,6 +4,7 @@
 
 #include "failure.h"
 #include "input.h"
+#include "paths.h"
 #include "printable.h"
 
 namespace varez_tool {
@@ -21,9 +22,9 @@ std::uint64_t Digest(const std::string& bytes) {
 
 bool StatOf(const std::string& path, FileStamp* stamp) {
   std::error_code error;
-  stamp->size = std::filesystem::file_size(path, error);
+  stamp->size = std::filesystem::file_size(FsPath(path), error);
   if (error) return false;
-  stamp->modified = std::filesystem::last_write_time(path, error);
+  stamp->modified = std::filesystem::last_write_time(FsPath(path), error);
   return !error;
 }
 

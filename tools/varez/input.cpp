@@ -8,13 +8,15 @@
 #include <system_error>
 
 #include "failure.h"
+#include "os/os.h"
+#include "paths.h"
 
 namespace varez_tool {
 
 PathKind KindOf(const std::string& path) {
   if (path == "-") return PathKind::kStream;
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  const std::filesystem::file_status status = std::filesystem::status(FsPath(path), error);
   switch (status.type()) {
     case std::filesystem::file_type::not_found:
       return PathKind::kMissing;
@@ -40,7 +42,7 @@ std::string DescribeUnreadable(const std::string& path) {
     default:
       break;
   }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = os::OpenFile(path, "rb");
   if (file == nullptr) return std::strerror(errno);
   std::fclose(file);
   return "cannot be read";
@@ -80,7 +82,7 @@ InputFile::InputFile(const std::string& path) {
   if (!standard_input && KindOf(path) == PathKind::kDirectory) {
     throw FileFailure(path, "is a directory, not a file");
   }
-  std::FILE* file = standard_input ? stdin : std::fopen(path.c_str(), "rb");
+  std::FILE* file = standard_input ? stdin : os::OpenFile(path, "rb");
   if (file == nullptr) throw FileFailure(path, DescribeUnreadable(path));
   buffer_ = new Buffer(file, !standard_input);
   stream_ = new std::istream(buffer_);
@@ -102,7 +104,7 @@ std::string ReadAllBytes(const std::string& path) {
   if (!standard_input && KindOf(path) == PathKind::kDirectory) {
     throw FileFailure(path, "is a directory, not a file");
   }
-  std::FILE* file = standard_input ? stdin : std::fopen(path.c_str(), "rb");
+  std::FILE* file = standard_input ? stdin : os::OpenFile(path, "rb");
   if (file == nullptr) throw FileFailure(path, DescribeUnreadable(path));
   std::string bytes;
   char chunk[1 << 16];

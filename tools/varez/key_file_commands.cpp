@@ -15,6 +15,7 @@
 #include "help.h"
 #include "input.h"
 #include "os/os.h"
+#include "paths.h"
 #include "printable.h"
 #include "varez/keys.h"
 
@@ -29,8 +30,10 @@ struct KeyNewOptions {
 // The key file the command works on: --key-file, else VAREZ_KEY_FILE.
 std::string KeyFileOf(const CommonOptions& common, const char* command) {
   if (!common.key_file.empty()) return common.key_file;
-  const char* from_environment = std::getenv("VAREZ_KEY_FILE");
-  if (from_environment != nullptr && from_environment[0] != '\0') return from_environment;
+  std::string from_environment;
+  if (os::GetEnvironment("VAREZ_KEY_FILE", &from_environment) && !from_environment.empty()) {
+    return from_environment;
+  }
   throw UsageFailure(std::string(command) +
                      ": name the key file with --key-file PATH or VAREZ_KEY_FILE");
 }
@@ -41,17 +44,17 @@ void Replace(const std::string& path, const std::string& text) {
   const std::string temporary = path + ".varez-new";
   std::string reason;
   std::error_code ignored;
-  std::filesystem::remove(temporary, ignored);
+  std::filesystem::remove(FsPath(temporary), ignored);
   if (!os::WritePrivateFile(temporary, text, &reason)) {
     throw ToolFailure("cannot write " + Printable(path) + ": temp file " + Printable(temporary) +
                       ": " + reason);
   }
   std::error_code error;
-  const std::filesystem::perms bits = std::filesystem::status(path, error).permissions();
-  if (!error) std::filesystem::permissions(temporary, bits, error);
-  std::filesystem::rename(temporary, path, error);
+  const std::filesystem::perms bits = std::filesystem::status(FsPath(path), error).permissions();
+  if (!error) std::filesystem::permissions(FsPath(temporary), bits, error);
+  std::filesystem::rename(FsPath(temporary), FsPath(path), error);
   if (error) {
-    std::filesystem::remove(temporary, ignored);
+    std::filesystem::remove(FsPath(temporary), ignored);
     throw ToolFailure("cannot write " + Printable(path) + ": rename: " + error.message());
   }
 }

@@ -34,8 +34,10 @@ void SetUpKeys(const std::string& key_file) {
     Warn(error + "; no keys are configured");
     return;
   }
-  const char* from_environment = std::getenv("VAREZ_KEY_FILE");
-  if (from_environment != nullptr) WarnWhenNotPrivate(from_environment);
+  std::string from_environment;
+  if (os::GetEnvironment("VAREZ_KEY_FILE", &from_environment)) {
+    WarnWhenNotPrivate(from_environment);
+  }
 }
 
 }  // namespace varez_tool

@@ -218,7 +218,13 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
   varez_tool::os::UseBinaryStandardStreams();
   try {
-    return varez_tool::Run(argc, argv);
+    // The arguments in UTF-8, as the library and the rest of the tool take
+    // paths, behind the program's name as it came.
+    std::vector<std::string> arguments = varez_tool::os::Utf8Arguments(argc, argv);
+    std::vector<char*> words{argc > 0 ? argv[0] : const_cast<char*>("varez")};
+    for (std::string& argument : arguments) words.push_back(argument.data());
+    words.push_back(nullptr);
+    return varez_tool::Run(static_cast<int>(words.size() - 1), words.data());
   } catch (const varez_tool::Failure& failure) {
     varez_tool::ErrorLines(std::string(failure.what()) + "\n");
     return failure.status();

@@ -8,6 +8,7 @@
 #include "failure.h"
 #include "file_access.h"
 #include "input.h"
+#include "paths.h"
 #include "printable.h"
 #include "progress.h"
 
@@ -126,7 +127,8 @@ LoadedMapping LoadMapping(const std::string& path, VAREZ& document, LoadPurpose 
   if (kind == PathKind::kRegular && !in_place) {
     // The library reads the file itself, once.
     std::error_code size_error;
-    const LongStep step("reading " + ShownPath(path), std::filesystem::file_size(path, size_error));
+    const LongStep step("reading " + ShownPath(path),
+                        std::filesystem::file_size(FsPath(path), size_error));
     varez::ReadMappingFile(document, path.c_str(), false, loaded.diagnostics);
   } else {
     // Read once here: a pipe's bytes can be read only once, and a file to be

@@ -7,6 +7,7 @@
 #include "console.h"
 #include "failure.h"
 #include "input.h"
+#include "os/os.h"
 #include "printable.h"
 
 namespace varez_tool {
@@ -27,7 +28,7 @@ void WriteToStream(const std::string& path, const std::string& bytes) {
     if (!failure.empty()) throw ToolFailure("cannot write to standard output: " + failure);
     return;
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = os::OpenFile(path, "wb");
   if (file == nullptr) {
     throw Failure("varez: cannot write " + ShownOutput(path) + ": " + std::strerror(errno));
   }

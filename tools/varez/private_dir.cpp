@@ -6,6 +6,7 @@
 
 #include "failure.h"
 #include "os/os.h"
+#include "paths.h"
 
 namespace varez_tool {
 
@@ -18,26 +19,26 @@ PrivateDir::PrivateDir() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[32];
     std::snprintf(name, sizeof name, "varez-%08x%08x", random(), random());
-    const std::string candidate = (base / name).string();
+    const std::string candidate = Utf8(base / name);
     if (os::MakePrivateDirectory(candidate, &reason)) {
       path_ = candidate;
       signal_slot_ = os::RemoveOnExitSignal("", path_);
       return;
     }
-    if (std::filesystem::exists(candidate, error)) continue;
+    if (std::filesystem::exists(FsPath(candidate), error)) continue;
     break;
   }
-  throw ToolFailure("cannot make a private directory in " + base.string() + ": " + reason);
+  throw ToolFailure("cannot make a private directory in " + Utf8(base) + ": " + reason);
 }
 
 PrivateDir::~PrivateDir() {
   os::ForgetOnExitSignal(signal_slot_);
   std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  std::filesystem::remove_all(FsPath(path_), ignored);
 }
 
 std::string PrivateDir::Add(const std::string& name, const std::string& bytes) {
-  const std::string file = (std::filesystem::path(path_) / name).string();
+  const std::string file = Utf8(FsPath(path_) / FsPath(name));
   std::string reason;
   if (!os::WritePrivateFile(file, bytes, &reason)) {
     throw ToolFailure("cannot write the private file " + file + ": " + reason);

@@ -13,9 +13,9 @@ namespace {
 // How long work runs before progress is shown, in milliseconds;
 // VAREZ_PROGRESS_DELAY changes it (the tests set 0).
 long DelayMilliseconds() {
-  const char* value = std::getenv("VAREZ_PROGRESS_DELAY");
-  if (value == nullptr || value[0] == '\0') return 1000;
-  return std::strtol(value, nullptr, 10);
+  std::string value;
+  if (!os::GetEnvironment("VAREZ_PROGRESS_DELAY", &value) || value.empty()) return 1000;
+  return std::strtol(value.c_str(), nullptr, 10);
 }
 
 bool Wanted() { return !Quiet() && os::StandardErrorIsTerminal(); }

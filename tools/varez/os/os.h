@@ -1,14 +1,31 @@
-// What the tool needs of the operating system beyond standard C++: terminals,
-// private files, signals and starting an editor. One implementation per
+// What the tool needs of the operating system beyond standard C++: its
+// arguments, environment and files in UTF-8, terminals, private files,
+// signals and starting an editor. One implementation per
 // system lies beside this header (posix/, windows/); CMake builds the one of
 // the target system. Nothing else in the tool names a system.
 #ifndef VAREZ_TOOL_OS_OS_H
 #define VAREZ_TOOL_OS_OS_H
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace varez_tool {
 namespace os {
+
+// The program's arguments (without the program's name) in UTF-8. POSIX
+// passes `argv` through; Windows takes the wide command line
+// (GetCommandLineW, CommandLineToArgvW), since `argv` holds the arguments in
+// the process's code page and loses every character outside it.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// The value of the environment variable `name` in UTF-8 (the wide
+// environment on Windows). False when it is not set; *value is then empty.
+bool GetEnvironment(const char* name, std::string* value);
+
+// std::fopen for the UTF-8 path `path` (_wfopen on Windows), `mode` as
+// std::fopen takes it. Null with errno set when it fails.
+std::FILE* OpenFile(const std::string& path, const char* mode);
 
 // Puts standard input and output in binary mode, so that a file's bytes pass
 // through them unchanged (Windows text mode turns "\n" into "\r\n" and
@@ -59,7 +76,9 @@ struct EditorResult {
 
 // Runs the editor command `editor` (as $VISUAL and $EDITOR hold it: a program
 // with arguments, run through the system's shell as text editors are) on
-// `file` and waits for it. The tool ignores interrupts meanwhile; the editor
+// `file` and waits for it. No character of `file` is taken as shell syntax:
+// the editor gets it as one argument, whole (in UTF-8 on POSIX, as UTF-16 on
+// Windows). The tool ignores interrupts meanwhile; the editor
 // gets them.
 EditorResult RunEditor(const std::string& editor, const std::string& file);
 

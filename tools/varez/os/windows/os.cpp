@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <windows.h>
+// After <windows.h>, whose types it uses.
+#include <shellapi.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -22,6 +24,29 @@ std::wstring Wide(const std::string& text) {
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], size);
   return wide;
+}
+
+// UTF-8 to UTF-16; false when `text` is no valid UTF-8.
+bool StrictWide(const std::string& text, std::wstring* wide) {
+  wide->clear();
+  if (text.empty()) return true;
+  const int length = static_cast<int>(text.size());
+  const int size =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+  if (size <= 0) return false;
+  wide->assign(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, &(*wide)[0], size);
+  return true;
+}
+
+std::string Utf8(const wchar_t* text, std::size_t length) {
+  if (length == 0) return std::string();
+  const int wide_length = static_cast<int>(length);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, wide_length, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return std::string();
+  std::string narrow(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, wide_length, &narrow[0], size, nullptr, nullptr);
+  return narrow;
 }
 
 std::string LastErrorText() {
@@ -56,7 +81,68 @@ BOOL WINAPI RemoveOnControl(DWORD) {
   return FALSE;  // the default handler ends the process
 }
 
+// The variable through which cmd.exe gets the file an editor is to open.
+const wchar_t kEditedFileVariable[] = L"VAREZ_EDITED_FILE";
+
+// The command interpreter, as std::system finds it.
+std::wstring CommandInterpreter() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetEnvironmentVariableW(L"ComSpec", &path[0], static_cast<DWORD>(path.size()));
+    if (length == 0) return L"cmd.exe";
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.assign(length, L'\0');
+  }
+}
+
 }  // namespace
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  if (words == nullptr) {
+    // Without the wide command line, the code page's arguments are all there
+    // is.
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    return arguments;
+  }
+  for (int i = 1; i < count; ++i) arguments.push_back(Utf8(words[i], wcslen(words[i])));
+  LocalFree(words);
+  return arguments;
+}
+
+bool GetEnvironment(const char* name, std::string* value) {
+  value->clear();
+  std::wstring wide_name;
+  if (!StrictWide(name, &wide_name)) return false;
+  std::wstring wide(64, L'\0');
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    const DWORD length =
+        GetEnvironmentVariableW(wide_name.c_str(), &wide[0], static_cast<DWORD>(wide.size()));
+    // Zero is both "not set" and "set to the empty string".
+    if (length == 0) return GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+    if (length < wide.size()) {
+      *value = Utf8(wide.data(), length);
+      return true;
+    }
+    wide.assign(length, L'\0');  // `length` counts the terminating zero here
+  }
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+  std::wstring wide_path, wide_mode;
+  if (!StrictWide(path, &wide_path) || !StrictWide(mode, &wide_mode) || wide_path.empty()) {
+    errno = path.empty() ? ENOENT : EINVAL;
+    return nullptr;
+  }
+  return _wfopen(wide_path.c_str(), wide_mode.c_str());
+}
 
 void UseBinaryStandardStreams() {
   _setmode(_fileno(stdin), _O_BINARY);
@@ -138,13 +224,49 @@ void ForgetOnExitSignal(int slot) {
 }
 
 EditorResult RunEditor(const std::string& editor, const std::string& file) {
-  // cmd.exe runs the editor's text followed by the quoted file name (a
-  // temporary path, which holds no double quote).
-  const std::string command = "\"" + editor + " \"" + file + "\"\"";
-  const int status = std::system(command.c_str());
+  // cmd.exe runs the editor's text (a program with arguments, found through
+  // PATH and PATHEXT as a user's own command is) followed by the file name.
+  // The name reaches cmd.exe through a variable, expanded once and not
+  // parsed again, in double quotes: none of its characters (%, ^, &, spaces,
+  // non-ASCII letters) is taken as syntax, and the editor's C runtime splits
+  // it back into one argument (a Windows file name holds no double quote and
+  // does not end in a backslash).
   EditorResult result;
-  if (status == -1) {
-    result.failure = std::string("could not be started: ") + std::strerror(errno);
+  std::wstring wide_editor, wide_file;
+  if (!StrictWide(editor, &wide_editor) || !StrictWide(file, &wide_file) ||
+      wide_file.find(L'"') != std::wstring::npos ||
+      (!wide_file.empty() && wide_file.back() == L'\\')) {
+    result.failure = "could not be started: the command or the file name cannot be passed on";
+    return result;
+  }
+  std::wstring command_line = L"\"" + CommandInterpreter() + L"\" /d /v:off /s /c \"" +
+                              wide_editor + L" \"%" + kEditedFileVariable + L"%\"\"";
+  if (!SetEnvironmentVariableW(kEditedFileVariable, wide_file.c_str())) {
+    result.failure = "could not be started: " + LastErrorText();
+    return result;
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(nullptr, &command_line[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &process);
+  const std::string start_failure = started ? std::string() : LastErrorText();
+  SetEnvironmentVariableW(kEditedFileVariable, nullptr);
+  if (!started) {
+    result.failure = "could not be started: " + start_failure;
+    return result;
+  }
+  CloseHandle(process.hThread);
+  DWORD status = 1;
+  const bool waited = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+                      GetExitCodeProcess(process.hProcess, &status);
+  const std::string wait_failure = waited ? std::string() : LastErrorText();
+  CloseHandle(process.hProcess);
+  // 9009: cmd.exe found no such command.
+  if (!waited) {
+    result.failure = "could not be waited for: " + wait_failure;
+  } else if (status == 9009) {
+    result.failure = "could not be started (cmd.exe found no such command)";
   } else if (status != 0) {
     result.failure = "exited with status " + std::to_string(status);
   } else {
