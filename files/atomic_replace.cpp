@@ -184,6 +184,12 @@ bool AtomicReplace::Finish(std::FILE* file, bool commit) {
       return true;
     }
     error_ = failure;
+    if (failure.kind == ErrorKind::kTargetGone) {
+      // The old text is gone and the temporary file holds the only copy of
+      // the new one: it stays, and the error names it.
+      pending_ = false;
+      return false;
+    }
   } catch (const std::bad_alloc&) {
     error_.kind = ErrorKind::kTooLarge;
     error_.code = 0;

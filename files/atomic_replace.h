@@ -56,8 +56,10 @@ class AtomicReplace : public detail::FileAttachment {
   // the move durable. False when any step up to the move failed; the
   // temporary file is then removed and the target untouched. A failed
   // directory sync after the move is recorded but does not undo the move:
-  // the target then holds the new text. Without `commit`: closes and removes
-  // the temporary file.
+  // the target then holds the new text. A move that removed the target and
+  // then failed (kTargetGone) keeps the temporary file, the one copy of the
+  // new text, and error() names it. Without `commit`: closes and removes the
+  // temporary file.
   bool Finish(std::FILE* file, bool commit) override;
 
   // The first step that failed, or an error of kind kNone.

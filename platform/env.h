@@ -55,6 +55,9 @@ enum class ErrorKind {
   kNotSupported,  // the file system cannot do it (a hard link on FAT)
   kCrossDevice,   // the two paths lie on different file systems
   kIo,            // the device failed
+  kTargetGone,    // a replacing move removed the old target but could not
+                  // put the new file in its place (Windows ReplaceFileW
+                  // halfway): the new text lies under the moved-from name
   kOther,
 };
 
@@ -163,7 +166,10 @@ class Env {
   // an existing `to` is replaced (keeping its attributes where the platform
   // does so: ReplaceFileW); without, an existing `to` fails with kExists and
   // nothing moves. A target that another program holds open is retried
-  // briefly before kInUse.
+  // briefly before kInUse. A replace that failed after the old target was
+  // removed (ReplaceFileW gave up halfway and the move after it failed too)
+  // is kTargetGone: the error's path is then `from`, which holds the new
+  // text and must be kept.
   virtual bool MoveFile(const std::string& from, const std::string& to, bool replace,
                         FileError* error) = 0;
 

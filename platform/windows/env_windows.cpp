@@ -514,10 +514,21 @@ class WindowsEnv : public Env {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
       return Refuse(error, Step::kReplace, to, ErrorKind::kReadOnly, "is read-only");
     }
-    const DWORD code =
-        RetryWhileInUse([&]() -> DWORD { return ReplaceOrMove(wide_from, wide_to); });
-    if (code != ERROR_SUCCESS) return FailBlocked(error, Step::kReplace, to, wide_to, code);
-    return true;
+    bool target_removed = false;
+    const DWORD code = RetryWhileInUse(
+        [&]() -> DWORD { return ReplaceOrMove(wide_from, wide_to, &target_removed); });
+    if (code == ERROR_SUCCESS) return true;
+    if (target_removed && ::GetFileAttributesW(wide_to.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      // The old text is gone and the new one lies under the temporary name
+      // alone: that name is what the error names, so that it is kept.
+      Fail(error, Step::kReplace, from, code);
+      if (error != nullptr) {
+        error->kind = ErrorKind::kTargetGone;
+        error->reason += "; " + to + " was removed, and its new text is kept in this file";
+      }
+      return false;
+    }
+    return FailBlocked(error, Step::kReplace, to, wide_to, code);
   }
 
   bool SyncDirectoryOf(const std::string& /*path*/, FileError* /*error*/) override {
@@ -549,8 +560,11 @@ class WindowsEnv : public Env {
  private:
   // One attempt to put `from` in the place of `to`: ReplaceFileW over an
   // existing target, so that it keeps its attributes, security and streams;
-  // a move for a new one. The system's error, or ERROR_SUCCESS.
-  static DWORD ReplaceOrMove(const std::wstring& from, const std::wstring& to) {
+  // a move for a new one. The system's error, or ERROR_SUCCESS. Sets
+  // *target_removed when ReplaceFileW removed the old target without
+  // putting `from` in its place.
+  static DWORD ReplaceOrMove(const std::wstring& from, const std::wstring& to,
+                             bool* target_removed) {
     const DWORD attributes = ::GetFileAttributesW(to.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
       if (::ReplaceFileW(to.c_str(), from.c_str(), nullptr,
@@ -567,10 +581,15 @@ class WindowsEnv : public Env {
         return ERROR_SUCCESS;
       }
       const DWORD code = ::GetLastError();
-      // ERROR_UNABLE_TO_MOVE_REPLACEMENT: the old target is gone already and
-      // the new text still lies under its temporary name; the move below
-      // puts it in place. A target removed meanwhile takes the move as well.
-      if (code != ERROR_UNABLE_TO_MOVE_REPLACEMENT && code != ERROR_FILE_NOT_FOUND) return code;
+      // ERROR_UNABLE_TO_MOVE_REPLACEMENT (and _2, which names a backup this
+      // call does not ask for): the old target may be gone already and the
+      // new text still lies under its temporary name; the move below puts it
+      // in place. A target removed meanwhile takes the move as well.
+      if (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT || code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+        *target_removed = true;
+      } else if (code != ERROR_FILE_NOT_FOUND) {
+        return code;
+      }
     }
     if (::MoveFileExW(from.c_str(), to.c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -165,6 +165,41 @@ TEST_F(WriteReportTest, AFailedStepIsNamedWithItsPathAndTheSystemsReason) {
   EXPECT_TRUE(Backups().empty());
 }
 
+TEST_F(WriteReportTest, AReplaceThatRemovedTheTargetKeepsTheNewTextWhereItLies) {
+  // Windows' ReplaceFileW can give up halfway: the old file is gone, the new
+  // text still lies under the temporary name, and the move after it fails
+  // too. That file is then the one copy of the new text: it stays, and the
+  // report names it.
+  WriteBytes(file_, kPrevious);
+  std::string temporary;
+  {
+    FaultEnv faulty;
+    faulty.SetFault(
+        [&](const varez_test::FileCall& call, std::size_t, varez::platform::FileError* error) {
+          if (call.step != Step::kReplace) return false;
+          varez::platform::FileError ignored;
+          varez::platform::PlatformEnv().RemoveFile(call.path, &ignored);
+          temporary = call.from;
+          *error = varez_test::SystemError(call.step, ErrorKind::kTargetGone, EACCES, call.from);
+          error->reason += "; " + call.path + " was removed, and its new text is kept in this file";
+          return true;
+        });
+    EXPECT_FALSE(Write(true));
+  }
+  ASSERT_FALSE(temporary.empty());
+  EXPECT_FALSE(report_.written());
+  EXPECT_EQ(report_.failed_step(), WriteStep::kRename);
+  EXPECT_EQ(report_.failed_path(), temporary);
+  EXPECT_NE(report_.message().find("its new text is kept in this file"), std::string::npos)
+      << report_.message();
+  EXPECT_FALSE(varez_test::Exists(file_));
+  const std::string kept = ReadBytes(temporary);
+  EXPECT_EQ(kept.rfind("Version: 7\n", 0), 0u) << kept;
+  EXPECT_NE(kept.find("FPT: \"NEW\""), std::string::npos) << kept;
+  ASSERT_EQ(Backups().size(), 1u);
+  EXPECT_EQ(ReadBytes(dir_.File(Backups()[0])), kPrevious) << "the old text lives on in the backup";
+}
+
 TEST_F(WriteReportTest, RefusalsBeforeAnyFileIsTouched) {
   WriteBytes(file_, kPrevious);
   OwnedDocument spoiled;
