@@ -1,9 +1,11 @@
 // The text functions of the infrastructure stand-in, each against a
 // reference written from its contract (varez/outside/rirarav.h): the
-// tokenizer (and the splitter the reader uses in its place), quoting (and quoting read back), the bounded copy into a buffer
-// of exactly its size, the path delimiters, and time formatting into a
-// buffer of exactly the size the text needs. Buffers are heap blocks of
-// exactly the size given, so that a byte written past them shows.
+// tokenizer (and the splitter the reader uses in its place), quoting (and
+// quoting read back), the bounded copy into a buffer of exactly its size,
+// the path delimiters (and the reader's copy that fixes them), and time
+// formatting into a buffer of exactly the size the text needs. Buffers are
+// heap blocks of exactly the size given, so that a byte written past them
+// shows.
 //
 // Input: one byte that chooses the function, then its arguments.
 #include <cstddef>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "outside/rirarav/path_delimiters.h"
 #include "outside/rirarav/token_scan.h"
 #include "varez/outside/rirarav.h"
 
@@ -138,6 +141,11 @@ void CheckDelimiters(const std::string& bytes) {
   QV_FixPathDelimiters(buffer.get());
   const std::string fixed(buffer.get());
   FUZZ_CHECK(fixed.size() == path.size(), "the length changed: " + Printable(fixed));
+  // The copy the reader makes gives the same text.
+  std::unique_ptr<char[]> copy(new char[path.size() + 1]);
+  varez::rirarav::CopyWithNativeDelimiters(path, copy.get());
+  FUZZ_CHECK(std::memcmp(copy.get(), buffer.get(), path.size() + 1) == 0,
+             "the copy differs: " + Printable(std::string(copy.get())));
   // Every delimiter of either kind becomes the platform's one delimiter;
   // nothing else changes.
   static char native = 0;

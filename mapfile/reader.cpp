@@ -29,7 +29,9 @@
 #include "mapfile/format.h"
 #include "mapfile/messages.h"
 #include "mapfile/text_scan.h"
+#include "outside/rirarav/path_delimiters.h"
 #include "outside/rirarav/token_scan.h"
+#include "records/record_fields.h"
 #include "streams/buffer_access.h"
 #include "varez/diagnostics.h"
 #include "varez/document.h"
@@ -181,8 +183,11 @@ class MappingReader {
   void CreatePendingFactoryPart();
   // The new current part, made from the values of a "QVP:" record;
   // *kept tells whether it went into the list.
-  QV_MapLibPart* AddLibraryPart(std::string_view name, char* subseries, bool select, bool user,
-                                bool obsolete, bool* kept);
+  QV_MapLibPart* AddLibraryPart(std::string_view name, std::string_view subseries, bool select,
+                                bool user, bool obsolete, bool* kept);
+  // Gives the pending path a text of its own when it lies in unkept_part_,
+  // which is about to be freed.
+  void KeepPendingPath();
 
   // Splits `rest` into tokens_; false when it cannot be split.
   bool Split(std::string_view rest) { return tokens_.Split(rest); }
@@ -199,12 +204,7 @@ class MappingReader {
   }
   bool TooLong(std::string_view tag, std::string_view value, unsigned field_size,
                const char* field);
-  // `value`, which Fits a field of `size` bytes, as a C string in `buffer`.
-  static char* Terminated(std::string_view value, char* buffer) {
-    std::memcpy(buffer, value.data(), value.size());
-    buffer[value.size()] = '\0';
-    return buffer;
-  }
+
   bool Fail(DiagnosticKind kind, std::string reason);
 
   // --- What only an account needs ---
@@ -226,7 +226,12 @@ class MappingReader {
 
   std::string pending_name_;
   std::string pending_cell_;
-  std::string pending_path_;  // shared by "FPH:", "QVP1:" and "QVP2:"
+  // The pending path, shared by "FPH:", "QVP1:" and "QVP2:": the text of
+  // an "FPH:" record is held in pending_path_, that of "QVP1:" and "QVP2:"
+  // only in the field of the library part it went into.
+  std::string pending_path_;
+  const char* pending_path_text_ = kEmptyText;
+  bool pending_path_in_unkept_ = false;
   bool pending_ = false;
 
   QV_MapFPart* current_factory_ = nullptr;
@@ -238,10 +243,8 @@ class MappingReader {
 
   // One splitter serves every record, so its storage is reused from one
   // record to the next; values are copied from its views once, into the
-  // pending strings or through a C string into a record's field.
+  // pending strings or straight into the fields of the records made here.
   rirarav::TokenSplit tokens_;
-  char value_[QV_MAP_PATH_SIZE];
-  char series_[QV_MAP_NAME_SIZE];
   LibraryNameIndex library_names_;
   DiagnosticKind failure_kind_ = DiagnosticKind::kWrongValueCount;
   std::string reason_;
@@ -341,6 +344,8 @@ bool MappingReader::OnFactoryPath(std::string_view rest) {
   if (split && tokens_.count() == 1) {
     if (!Fits(tag, tokens_[0], QV_MAP_PATH_SIZE, "path")) return false;
     pending_path_.assign(tokens_[0]);
+    pending_path_text_ = pending_path_.c_str();
+    pending_path_in_unkept_ = false;
     return true;
   }
   // An empty path, or one of blanks only, is taken as it stands.
@@ -350,6 +355,8 @@ bool MappingReader::OnFactoryPath(std::string_view rest) {
   }
   if (!Fits(tag, rest, QV_MAP_PATH_SIZE, "path")) return false;
   pending_path_.assign(rest);
+  pending_path_text_ = pending_path_.c_str();
+  pending_path_in_unkept_ = false;
   return true;
 }
 
@@ -393,12 +400,10 @@ bool MappingReader::OnLibraryPart(std::string_view rest) {
     return false;
   }
 
-  // The part is made with every value the record gives, which leaves it as
-  // making it plain and setting each value after would.
-  char* series = Terminated(tokens_.count() >= 2 ? tokens_[1] : format::kNoSeries, series_);
   bool kept = false;
   QV_MapLibPart* part =
-      AddLibraryPart(tokens_[0], series, FlagAt(2), FlagAt(3), FlagAt(4), &kept);
+      AddLibraryPart(tokens_[0], tokens_.count() >= 2 ? tokens_[1] : format::kNoSeries, FlagAt(2),
+                     FlagAt(3), FlagAt(4), &kept);
   detail::DocumentAccess::MappingExists(document_) = true;
   if (account_) {
     if (kept) {
@@ -425,15 +430,13 @@ bool MappingReader::OnPartPath(std::string_view tag, std::string_view rest, bool
     return Fail(DiagnosticKind::kNothingToApply,
                 Quoted(tag) + " before any " + Quoted(format::kLibraryPartTag) + " record");
   }
-  pending_path_.assign(tokens_[0]);
-  QV_FixPathDelimiters(pending_path_.data());
-  pending_path_.resize(std::strlen(pending_path_.c_str()));
-  // The reader made the part, so the calls need not go through its table.
-  if (generic) {
-    current_part_->QV_MapLibPart::SetGenericPath(pending_path_.data());
-  } else {
-    current_part_->QV_MapLibPart::SetPath(pending_path_.data());
-  }
+  // The path goes straight into its field with the platform's delimiters
+  // (the reader made the part), and stays there as the pending path.
+  char* field = generic ? records::RecordFields::GenericPath(*current_part_)
+                        : records::RecordFields::Path(*current_part_);
+  rirarav::CopyWithNativeDelimiters(tokens_[0], field);
+  pending_path_text_ = field;
+  pending_path_in_unkept_ = current_part_ == unkept_part_.get();
   return true;
 }
 
@@ -445,7 +448,7 @@ bool MappingReader::OnVendorCode(std::string_view rest) {
     return Fail(DiagnosticKind::kNothingToApply,
                 Quoted(tag) + " before any " + Quoted(format::kLibraryPartTag) + " record");
   }
-  current_part_->QV_MapLibPart::SetVendorCode(Terminated(tokens_[0], value_));
+  records::StoreText(records::RecordFields::VendorCode(*current_part_), tokens_[0]);
   return true;
 }
 
@@ -455,7 +458,7 @@ void MappingReader::CreatePendingFactoryPart() {
   // runs out of memory here leaves no half-filed factory part.
   auto made =
       std::make_unique<QV_MapFPart>(pending_name_.data(), pending_cell_.data(), kEmptyText, false);
-  made->QV_MapFPart::SetPath(pending_path_.data());
+  made->QV_MapFPart::SetPath(const_cast<char*>(pending_path_text_));
 
   // A factory part named by an earlier block shares that block's list. The
   // dictionary holds the same identities as the list during a read; it
@@ -500,10 +503,15 @@ void MappingReader::CreatePendingFactoryPart() {
   }
 }
 
-QV_MapLibPart* MappingReader::AddLibraryPart(std::string_view name, char* subseries, bool select,
-                                             bool user, bool obsolete, bool* kept) {
-  auto part = std::make_unique<QV_MapLibPart>(Terminated(name, value_), kEmptyText, select,
-                                              subseries, user, obsolete);
+QV_MapLibPart* MappingReader::AddLibraryPart(std::string_view name, std::string_view subseries,
+                                             bool select, bool user, bool obsolete, bool* kept) {
+  // Made plain, then its fields written directly, which leaves it as making
+  // it with these values and setting each value after would.
+  auto part =
+      std::make_unique<QV_MapLibPart>(kEmptyText, kEmptyText, select, kEmptyText, user, obsolete);
+  records::StoreText(records::RecordFields::Name(*part), name);
+  records::StoreText(records::RecordFields::SubSeriesName(*part), subseries);
+  KeepPendingPath();
   if (library_names_.Contains(*current_list_, *part, name)) {
     // The part already in the list keeps its values; this one only absorbs
     // the records that belong to it.
@@ -519,6 +527,13 @@ QV_MapLibPart* MappingReader::AddLibraryPart(std::string_view name, char* subser
   *kept = true;
   library_names_.Added(*current_list_, name);
   return current_part_;
+}
+
+void MappingReader::KeepPendingPath() {
+  if (!pending_path_in_unkept_) return;
+  pending_path_.assign(pending_path_text_);
+  pending_path_text_ = pending_path_.c_str();
+  pending_path_in_unkept_ = false;
 }
 
 bool MappingReader::FlagAt(std::size_t index) const {

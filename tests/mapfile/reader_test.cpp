@@ -195,7 +195,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"a repeated library part keeps the first one's values",
                  "FPT: \"A\"\nQVP: \"p\" s1 F F F\nQVP: \"p\" s2 T T T\n"
                  "QVP1: \"g\"\nQVP2: \"d\"\nVND: \"v\"\nQVP: \"q\"\n",
-                 {Factory("A", "", "", {Part("p", "s1", "FFF"), Part("q")})}}),
+                 {Factory("A", "", "", {Part("p", "s1", "FFF"), Part("q")})}},
+        // The path goes into the repeated part, which is freed at the next
+        // repeat; the path still stands for the next block.
+        ReadCase{"a path read into a repeated library part is the next block's path",
+                 "FPT: \"A\"\nQVP: \"p\"\nQVP: \"p\"\nQVP2: \"u\\v\"\nQVP: \"p\"\n"
+                 "FPT: \"B\"\nQVP: \"q\"\n",
+                 {Factory("A", "", "", {Part("p")}),
+                  Factory("B", "", FixedPath("u\\v"), {Part("q")})}}),
     [](const testing::TestParamInfo<ReadCase>& info) {
       std::string name;
       for (const char* c = info.param.title; *c; ++c) {
