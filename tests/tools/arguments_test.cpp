@@ -56,6 +56,12 @@ TEST_F(ArgumentsTest, EveryCommandHasHelp) {
     EXPECT_EQ(result.out.find("--key-file") != std::string::npos, std::string(command) != "keyid")
         << result.out;
   }
+  // Every option is named as a user types it ("--no-user", not CLI11's
+  // "--no-user{false}").
+  for (const char* command : {"import", "set", "add", "edit", "select", "key"}) {
+    const ProcessResult result = Varez({"help", command});
+    EXPECT_EQ(result.out.find('{'), std::string::npos) << result.out;
+  }
   const ProcessResult top = Varez({"--help"});
   EXPECT_EQ(top.status, 0);
   for (const char* command :

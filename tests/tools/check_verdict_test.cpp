@@ -49,6 +49,9 @@ TEST_F(CheckVerdictTest, OnlyAMappingFileReadsWithoutErrors) {
     EXPECT_EQ(strict.out.find("read without errors"), std::string::npos) << strict.out;
     EXPECT_NE((strict.out + strict.err).find(v.message), std::string::npos)
         << strict.out << strict.err;
+    // The strict verdict points to --lenient only where --lenient passes.
+    EXPECT_EQ(strict.err.find("--lenient passes") != std::string::npos, v.lenientPasses)
+        << strict.err;
     const ProcessResult lenient = Varez({"check", "--lenient", map});
     EXPECT_EQ(lenient.status, v.lenientPasses ? 0 : 1) << lenient.out << lenient.err;
   }

@@ -74,6 +74,10 @@ TEST_F(StreamsTest, NewFilesGoToStandardOutputOrAPipe) {
     std::filesystem::remove(PathOf("out.map"));
     const ProcessResult result = Shell(script, keys);
     EXPECT_EQ(result.status, 0) << result.err;
+    // The report goes to standard error, and, being no error, without the
+    // "varez: " that error lines begin with.
+    EXPECT_FALSE(result.err.empty());
+    EXPECT_EQ(result.err.find("varez: "), std::string::npos) << result.err;
     EXPECT_EQ(VarezOk({"show", PathOf("out.map"), "--json"}, keys).out,
               VarezOk({"show", PathOf("board.map"), "--json"}).out);
     // No file named "-", no scratch file left.

@@ -1,5 +1,5 @@
-// varez check FILE...: reads each file and reports what it holds, or the
-// first malformed line as FILE:LINE: reason.
+// varez check FILE...: reads each file, names every line the reader skipped
+// or could not take as FILE:LINE: reason, and reports what the file holds.
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,8 +97,11 @@ void CheckOne(const std::string& path, bool lenient) {
   }
   Out(out);
   if (!passes) {
+    // The hint only where it is true: a malformed record fails --lenient too.
+    const bool lenient_passes = diagnostics.Passes(varez::CheckMode::kLenient);
     throw Failure("varez: " + shown + ": " + problems +
-                  (lenient ? std::string() : " (--lenient passes what the reader accepts)"));
+                  (!lenient && lenient_passes ? " (--lenient passes what the reader accepts)"
+                                              : std::string()));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <string>
 
 namespace varez_tool {
 namespace {
@@ -33,6 +34,18 @@ class Formatter : public CLI::Formatter {
     const auto found = Usages().find(app);
     const std::string usage = found == Usages().end() ? app->get_name() : found->second;
     return "Usage: varez " + usage + "\n";
+  }
+  // A flag with a negated form ("--user,!--no-user") is named without the
+  // value CLI11 keeps for it ("--no-user{false}"): that is no part of what
+  // a user types.
+  std::string make_option_name(const CLI::Option* option, bool is_positional) const override {
+    std::string name = CLI::Formatter::make_option_name(option, is_positional);
+    for (std::size_t open = name.find('{'); open != std::string::npos; open = name.find('{')) {
+      const std::size_t close = name.find('}', open);
+      if (close == std::string::npos) break;
+      name.erase(open, close - open + 1);
+    }
+    return name;
   }
 };
 

@@ -61,7 +61,7 @@ int Import(const ImportOptions& options) {
       throw FileFailure(options.map, reason);
     }
     WriteToStream(options.map, bytes);
-    Note("varez: wrote " + parts + " to " + ShownOutput(options.map) + " (version " +
+    Note("wrote " + parts + " to " + ShownOutput(options.map) + " (version " +
          std::to_string(version) + ", " + (options.encrypt ? "encrypted" : "plain text") + ")\n");
     return kExitSuccess;
   }
