@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds VAREZ three ways and runs the whole test suite in each:
+# Builds VAREZ five ways and runs the whole test suite in each:
 #   ci        warnings as errors; the benchmarks are compiled too (not run)
 #   sanitize  address and undefined-behaviour sanitizers, Debug
 #   m32       32-bit (-m32), as the library ships for a 32-bit platform

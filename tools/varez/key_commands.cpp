@@ -148,7 +148,7 @@ const CommandHelp kEncryptHelp = {
     "is replaced only once its new form is on the disk. The write key is the first key of\n"
     "the key file.",
     "  $ varez --key-file my.keys encrypt board.map -o board.enc.map\n"
-    "  board.enc.map: encrypted with key mykey (id 3c1f...)\n"
+    "  board.enc.map: encrypted with key mykey (id ec39969b...)\n"
     "  $ varez encrypt maps/*.map",
     true};
 
