@@ -16,6 +16,7 @@
 #include "mapfile/document_access.h"
 #include "mapfile/format.h"
 #include "mapfile/messages.h"
+#include "platform/memory.h"
 #include "streams/buffer_access.h"
 #include "varez/map_fpart.h"
 #include "varez/map_lib_list.h"
@@ -511,6 +512,8 @@ bool WriteDocumentOrThrow(VAREZ& document, const char* path, bool keep_backup, b
   // memory until the text is in place).
   std::string text;
   text.reserve(size);
+  // Tens of megabytes of new memory, written once from front to back.
+  platform::AdviseWrittenWhole(text.data(), text.capacity());
   roz_oefstream stream;
   const EQV_File_RetVal opened = QV_OpenFile(target.data(), EQV_OpenFile_Write, stream, encrypted);
   if (opened != EQV_File_Success) {
