@@ -6,7 +6,8 @@
 // carry), the backup holds the old file's text, and nothing else is left.
 // A document the format cannot carry (a line break in a value, or another
 // control byte in one to be encrypted) is refused
-// and leaves every file as it was.
+// and leaves every file as it was. The text made from records read in place
+// is the one their getters give.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "mapfile/writer.h"
 #include "model_env.h"
 #include "reference_crypto.h"
 #include "varez/document.h"
@@ -241,6 +243,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const DocumentValues before = varez_fuzz::Snapshot(document);
   const bool writable = Writable(before, encrypted);
   const unsigned version = before.version + 1;
+
+  // Write reads records of the library's own classes in place: the text (or
+  // the refusal) is the one their getters give.
+  std::string direct, through, direct_reason, through_reason;
+  const bool direct_made = varez::mapfile::FormatMappingText(
+      document, version, direct, &direct_reason, varez::mapfile::RecordReading::kDirect);
+  const bool through_made =
+      varez::mapfile::FormatMappingText(document, version, through, &through_reason,
+                                        varez::mapfile::RecordReading::kThroughGetters);
+  FUZZ_CHECK(direct_made == through_made && direct == through && direct_reason == through_reason,
+             "read in place:\n" + varez_fuzz::Printable(direct) + direct_reason +
+                 "\nthrough the getters:\n" + varez_fuzz::Printable(through) + through_reason);
 
   char path[] = "/maps/board.map";
   const bool written = document.Write(path, keep_backup, encrypted);

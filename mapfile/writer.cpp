@@ -16,6 +16,7 @@
 #include "mapfile/document_access.h"
 #include "mapfile/format.h"
 #include "mapfile/messages.h"
+#include "mapfile/record_fields.h"
 #include "platform/memory.h"
 #include "streams/buffer_access.h"
 #include "varez/map_fpart.h"
@@ -62,6 +63,113 @@ Shape ShapeOf(const char* value, std::size_t* length) {
   return Shape::kQuoted;
 }
 
+// The records of one library part, or the first records of one factory
+// part, as the direct path reads them from a record in place: every value
+// plain.
+struct DirectPart {
+  PlainValue name;
+  PlainValue subseries;
+  PlainValue generic_path;
+  PlainValue path;
+  PlainValue vendor_code;
+  bool select;
+  bool user;
+  bool obsolete;
+};
+
+struct DirectFactory {
+  PlainValue name;
+  PlainValue path;
+  PlainValue cell_name;
+  bool empty_hint;
+};
+
+// "<tag> " and a value in quotes.
+constexpr std::size_t FieldSize(std::string_view tag, const PlainValue& value) {
+  return tag.size() + 1 + value.size + 2;
+}
+
+// How many bytes the records of `part` take, line ends included.
+std::size_t SizeOf(const DirectPart& part) {
+  std::size_t size = FieldSize(format::kLibraryPartTag, part.name) + 1 +
+                     (part.subseries.size == 0 ? format::kNoSeries.size() : part.subseries.size) +
+                     2 + 6 + 1;
+  if (part.generic_path.size != 0) size += FieldSize(format::kGenericPathTag, part.generic_path) + 1;
+  if (part.path.size != 0) size += FieldSize(format::kLibraryPathTag, part.path) + 1;
+  if (part.vendor_code.size != 0) size += FieldSize(format::kVendorCodeTag, part.vendor_code) + 1;
+  return size;
+}
+
+std::size_t SizeOf(const DirectFactory& factory) {
+  std::size_t size = FieldSize(format::kFactoryNameTag, factory.name) +
+                     (factory.empty_hint ? 1 : 0) + 1 +
+                     FieldSize(format::kFactoryPathTag, factory.path) + 1;
+  if (factory.cell_name.size != 0) size += FieldSize(format::kCellNameTag, factory.cell_name) + 1;
+  return size;
+}
+
+char* PutTag(char* at, std::string_view tag) {
+  std::memcpy(at, tag.data(), tag.size());
+  at += tag.size();
+  *at++ = format::kSeparator;
+  return at;
+}
+
+char* PutQuoted(char* at, const PlainValue& value) {
+  *at++ = format::kQuote;
+  std::memcpy(at, value.text, value.size);
+  at += value.size;
+  *at++ = format::kQuote;
+  return at;
+}
+
+// "<tag> <quoted value>" and a line end.
+char* PutRecord(char* at, std::string_view tag, const PlainValue& value) {
+  at = PutQuoted(PutTag(at, tag), value);
+  *at++ = format::kLineEnd;
+  return at;
+}
+
+char* PutFlag(char* at, bool value) {
+  *at++ = format::kSeparator;
+  *at++ = value ? format::kTrue : format::kFalse;
+  return at;
+}
+
+// The records of `part` at `at`, which has room for SizeOf(part) bytes; the
+// same bytes as FormatLibraryPart gives.
+char* Put(char* at, const DirectPart& part) {
+  at = PutQuoted(PutTag(at, format::kLibraryPartTag), part.name);
+  *at++ = format::kSeparator;
+  if (part.subseries.size == 0) {
+    *at++ = format::kQuote;
+    std::memcpy(at, format::kNoSeries.data(), format::kNoSeries.size());
+    at += format::kNoSeries.size();
+    *at++ = format::kQuote;
+  } else {
+    at = PutQuoted(at, part.subseries);
+  }
+  at = PutFlag(at, part.select);
+  at = PutFlag(at, part.user);
+  at = PutFlag(at, part.obsolete);
+  *at++ = format::kLineEnd;
+  if (part.generic_path.size != 0) at = PutRecord(at, format::kGenericPathTag, part.generic_path);
+  if (part.path.size != 0) at = PutRecord(at, format::kLibraryPathTag, part.path);
+  if (part.vendor_code.size != 0) at = PutRecord(at, format::kVendorCodeTag, part.vendor_code);
+  return at;
+}
+
+// The "FPT:", "FPH:" and "ALT_CELL:" records; the same bytes as
+// FormatFactoryPart gives before the library parts.
+char* Put(char* at, const DirectFactory& factory) {
+  at = PutQuoted(PutTag(at, format::kFactoryNameTag), factory.name);
+  if (factory.empty_hint) *at++ = format::kSeparator;
+  *at++ = format::kLineEnd;
+  at = PutRecord(at, format::kFactoryPathTag, factory.path);
+  if (factory.cell_name.size != 0) at = PutRecord(at, format::kCellNameTag, factory.cell_name);
+  return at;
+}
+
 // The first pass: how long the text will be, and what a value that cannot
 // be written holds.
 class TextMeasure {
@@ -71,6 +179,12 @@ class TextMeasure {
 
   void Put(std::string_view text) { size_ += text.size(); }
   void Put(char) { ++size_; }
+  template <class Records>
+  void PutDirect(const Records& records) {
+    size_ += SizeOf(records);
+  }
+  std::size_t Mark() const { return size_; }
+  void Rewind(std::size_t mark) { size_ = mark; }
   bool Quoted(const char* value, const char* field) {
     std::size_t length = 0;
     switch (strict_ ? StrictShapeOf(value, &length) : ShapeOf(value, &length)) {
@@ -116,6 +230,12 @@ class TextFill {
   void Put(char c) {
     if (Fits(1)) *at_++ = c;
   }
+  template <class Records>
+  void PutDirect(const Records& records) {
+    if (Fits(SizeOf(records))) at_ = varez::mapfile::Put(at_, records);
+  }
+  char* Mark() const { return at_; }
+  void Rewind(char* mark) { at_ = mark; }
   bool Quoted(const char* value, const char*) {
     std::size_t length = 0;
     switch (ShapeOf(value, &length)) {
@@ -282,6 +402,59 @@ bool FormatFactoryPart(Out& out, QV_MapFPart& factory, QV_MapLibList& parts, Wal
   return true;
 }
 
+// The direct path: a block of records of the library's own classes, read in
+// place. False when a record is of a derived class or a value is not plain
+// (a double quote, a control byte): the general path then formats the block,
+// which gives the same bytes for the values it can carry and refuses the
+// others with the reason.
+bool ReadDirect(const QV_MapLibPart& part, DirectPart* direct) {
+  if (!IsLibraryClass(part)) return false;
+  direct->select = PartFields::Select(part);
+  direct->user = PartFields::IsUser(part);
+  direct->obsolete = PartFields::IsObsolete(part);
+  return CopiedField(PartFields::Name(part), QV_MAP_NAME_SIZE, &direct->name) &&
+         PointedField(PartFields::SubSeriesName(part), QV_MAP_NAME_SIZE, &direct->subseries) &&
+         PointedField(PartFields::GenericPath(part), QV_MAP_PATH_SIZE, &direct->generic_path) &&
+         CopiedField(PartFields::Path(part), QV_MAP_PATH_SIZE, &direct->path) &&
+         PointedField(PartFields::VendorCode(part), QV_MAP_NAME_SIZE, &direct->vendor_code);
+}
+
+bool ReadDirect(const QV_MapFPart& factory, DirectFactory* direct) {
+  direct->empty_hint = FactoryFields::Hint(factory)[0] == '\0';
+  return CopiedField(FactoryFields::Name(factory), QV_MAP_NAME_SIZE, &direct->name) &&
+         CopiedField(FactoryFields::Path(factory), QV_MAP_PATH_SIZE, &direct->path) &&
+         CopiedField(FactoryFields::CellName(factory), QV_MAP_NAME_SIZE, &direct->cell_name);
+}
+
+template <class Out>
+bool FormatFactoryPartDirect(Out& out, QV_MapFPart& factory, QV_MapLibList& parts, Walk walk) {
+  DirectFactory direct;
+  if (!ReadDirect(factory, &direct)) return false;
+  out.PutDirect(direct);
+  const bool formatted = ForEachLibraryPart(parts, walk, [&out](QV_MapLibPart& part) {
+    DirectPart records;
+    if (!ReadDirect(part, &records)) return false;
+    out.PutDirect(records);
+    return true;
+  });
+  if (!formatted) return false;
+  out.Put(format::kLineEnd);
+  return true;
+}
+
+// One block of the text: by the direct path where it can, else by the
+// general one.
+template <class Out>
+bool FormatBlock(Out& out, QV_MapFPart& factory, QV_MapLibList& parts, Walk walk,
+                 RecordReading reading) {
+  if (reading == RecordReading::kDirect && IsLibraryClass(factory) && IsLibraryClass(parts)) {
+    const auto mark = out.Mark();
+    if (FormatFactoryPartDirect(out, factory, parts, walk)) return true;
+    out.Rewind(mark);
+  }
+  return FormatFactoryPart(out, factory, parts, walk);
+}
+
 void TextMeasure::Refuse(const char* value, const char* field) {
   const std::size_t bad = FindUnwritableByte(value);
   problem_ = std::string("the ") + field + " " + Shown(value) + " holds " +
@@ -390,11 +563,12 @@ void AskAhead(const std::vector<Block>& blocks, std::size_t at) {
 }
 
 template <class Out>
-bool FormatBlocks(Out& out, unsigned int version, const std::vector<Block>& blocks, Walk walk) {
+bool FormatBlocks(Out& out, unsigned int version, const std::vector<Block>& blocks, Walk walk,
+                  RecordReading reading) {
   Version(out, version);
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     AskAhead(blocks, i);
-    if (!FormatFactoryPart(out, *blocks[i].factory, *blocks[i].parts, walk)) {
+    if (!FormatBlock(out, *blocks[i].factory, *blocks[i].parts, walk, reading)) {
       out.Within(*blocks[i].factory);
       return false;
     }
@@ -407,8 +581,8 @@ bool FormatBlocks(Out& out, unsigned int version, const std::vector<Block>& bloc
 // moves no list iterator. With `strict` (text to be encrypted), a value with
 // any control byte but tab is refused; otherwise one with a line break. Keys of the list that the
 // dictionary does not map are not written; each is looked up once, for both passes.
-bool MeasureText(VAREZ& document, unsigned int version, bool strict, std::vector<Block>* blocks,
-                 std::size_t* size, std::string* reason) {
+bool MeasureText(VAREZ& document, unsigned int version, bool strict, RecordReading reading,
+                 std::vector<Block>* blocks, std::size_t* size, std::string* reason) {
   QVS_Dictionary& dictionary = detail::DocumentAccess::Dictionary(document);
   QVS_List& factory_list = detail::DocumentAccess::FactoryList(document);
   const unsigned keys = factory_list.entries();
@@ -425,7 +599,7 @@ bool MeasureText(VAREZ& document, unsigned int version, bool strict, std::vector
     }
   }
   TextMeasure measure(strict);
-  if (!FormatBlocks(measure, version, *blocks, Walk::kLeavingIterators)) {
+  if (!FormatBlocks(measure, version, *blocks, Walk::kLeavingIterators, reading)) {
     if (reason != nullptr) *reason = std::move(measure.problem());
     return false;
   }
@@ -438,11 +612,11 @@ bool MeasureText(VAREZ& document, unsigned int version, bool strict, std::vector
 // grows. False, with `text` as it was, when a record answered differently
 // the second time.
 bool FillText(const std::vector<Block>& blocks, unsigned int version, std::size_t size, Walk walk,
-              std::string& text) {
+              RecordReading reading, std::string& text) {
   const std::size_t start = text.size();
   text.resize(start + size);
   TextFill fill(text.data() + start, size);
-  if (!FormatBlocks(fill, version, blocks, walk) || !fill.Complete()) {
+  if (!FormatBlocks(fill, version, blocks, walk, reading) || !fill.Complete()) {
     text.resize(start);
     return false;
   }
@@ -454,11 +628,11 @@ constexpr const char* kChangedRecords = "a record's values changed while the tex
 }  // namespace
 
 bool FormatMappingText(VAREZ& document, unsigned int version, std::string& text,
-                       std::string* reason) {
+                       std::string* reason, RecordReading reading) {
   std::vector<Block> blocks;
   std::size_t size = 0;
-  if (!MeasureText(document, version, false, &blocks, &size, reason)) return false;
-  if (FillText(blocks, version, size, Walk::kLeavingIterators, text)) return true;
+  if (!MeasureText(document, version, false, reading, &blocks, &size, reason)) return false;
+  if (FillText(blocks, version, size, Walk::kLeavingIterators, reading, text)) return true;
   if (reason != nullptr) *reason = kChangedRecords;
   return false;
 }
@@ -496,7 +670,8 @@ bool WriteDocumentOrThrow(VAREZ& document, const char* path, bool keep_backup, b
   std::vector<Block> blocks;
   std::size_t size = 0;
   std::string problem;
-  if (!MeasureText(document, version + 1, encrypted, &blocks, &size, &problem)) {
+  if (!MeasureText(document, version + 1, encrypted, RecordReading::kDirect, &blocks, &size,
+                   &problem)) {
     outcome->Fail(WriteStep::kValue, std::string(), std::move(problem));
     return false;
   }
@@ -531,7 +706,7 @@ bool WriteDocumentOrThrow(VAREZ& document, const char* path, bool keep_backup, b
     }
   } discard{stream};
   ++version;
-  if (!FillText(blocks, version, size, Walk::kThroughIterators, text)) {
+  if (!FillText(blocks, version, size, Walk::kThroughIterators, RecordReading::kDirect, text)) {
     // Nothing is written: the stream closes without its text reaching the
     // file, which stays as it was.
     stream.rdbuf()->mode = std::ios_base::in;

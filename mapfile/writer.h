@@ -11,6 +11,12 @@
 
 namespace varez::mapfile {
 
+// How the text is made from the records. kDirect, what Write does: records
+// of the library's own classes are read in place, every other one through
+// its getters. kThroughGetters: every record through its getters, as records
+// of derived classes always are. Both give the same text; tests compare them.
+enum class RecordReading { kDirect, kThroughGetters };
+
 // Appends the document's text, with `version` in its version record, to
 // `text`, which grows once, by exactly the text's length. False when a value
 // that would be written holds a line feed or a carriage return: the text
@@ -21,7 +27,8 @@ namespace varez::mapfile {
 // of a class derived from QV_MapLibList, which is walked through its own
 // ResetIter and Iter.
 bool FormatMappingText(VAREZ& document, unsigned int version, std::string& text,
-                       std::string* reason = nullptr);
+                       std::string* reason = nullptr,
+                       RecordReading reading = RecordReading::kDirect);
 
 // VAREZ::Write, telling how it went in *outcome (may be null).
 bool WriteDocument(VAREZ& document, const char* path, bool keep_backup, bool encrypted,

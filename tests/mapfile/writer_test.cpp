@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "mapfile/messages.h"
+#include "mapfile/record_fields.h"
+#include "mapfile/writer.h"
 #include "mapfile_support.h"
 #include "varez/keys.h"
 #include "varez/map_fpart.h"
@@ -194,6 +196,29 @@ TEST(WriterScan, APlainValueEndsWhereTheSetOfStoppingBytesSays) {
   EXPECT_EQ(varez::mapfile::PlainValueLength(""), 0u);
 }
 
+// The word-at-a-time scan of the direct path stops where a byte-at-a-time one
+// does, for every byte value at every position of two words and a tail, and
+// never at or beyond its limit, whatever lies there.
+TEST(WriterScan, TheWordScanStopsAtTheFirstControlByteQuoteOrDelete) {
+  const auto stops = [](unsigned char byte) { return byte < 0x20 || byte == 0x22 || byte == 0x7f; };
+  for (int byte = 0; byte < 256; ++byte) {
+    for (std::size_t at = 0; at < 19; ++at) {
+      for (const char filler : {'a', '\xa0', '\x9f'}) {
+        char text[24];
+        std::memset(text, filler, sizeof text);
+        text[at] = static_cast<char>(byte);
+        text[20] = '"';  // beyond every limit below
+        for (std::size_t limit : {std::size_t{0}, at, at + 1, std::size_t{19}}) {
+          std::size_t expected = 0;
+          while (expected < limit && !stops(static_cast<unsigned char>(text[expected]))) ++expected;
+          EXPECT_EQ(varez::mapfile::FirstStop(text, limit), expected)
+              << "byte " << byte << " at " << at << " limit " << limit;
+        }
+      }
+    }
+  }
+}
+
 TEST(WriterRefusal, ValuesThatAreNotWrittenDoNotCount) {
   TempDir dir;
   OwnedDocument document;
@@ -209,6 +234,99 @@ TEST(WriterRefusal, ValuesThatAreNotWrittenDoNotCount) {
   EXPECT_TRUE(document->Write(path.data(), false, false));
   order.insert(unlisted);
   document->Set_List(order);  // back in the list, so it is freed
+}
+
+// --- Records read in place -----------------------------------------------------
+
+// Write reads records of the library's own classes in place; the text must be
+// the one their getters give, byte for byte, whatever a value holds: every
+// field at and beyond its limit, double quotes, tabs, control bytes and
+// bytes above 0x7f at every position of a machine word, and line breaks,
+// which both refuse with the same reason. A record of a derived class in the
+// same document takes the getters' path.
+TEST(WriterDirectPath, GivesTheTextOfTheGettersForEveryKindOfValue) {
+  struct DerivedPart : QV_MapLibPart {
+    using QV_MapLibPart::QV_MapLibPart;
+  };
+  std::vector<std::string> values = {"",
+                                     "x",
+                                     std::string(98, 'n'),
+                                     std::string(99, 'n'),
+                                     std::string(100, 'n'),
+                                     std::string(150, 'n'),
+                                     std::string(510, 'p'),
+                                     std::string(511, 'p'),
+                                     std::string(512, 'p'),
+                                     std::string(600, 'p'),
+                                     std::string(99, '"'),
+                                     "C:\\lib\\parts\\R0603_10K_1%.lib",
+                                     "a b",
+                                     "\xc3\xa9t\xc3\xa9",
+                                     "\x80\xff\xfe",
+                                     "two\r\nlines"};
+  // One byte of each kind at every position of the first two words and at
+  // the name's and the path's last kept positions.
+  for (const char byte : {'"', '\t', '\x01', '\x1f', '\x7f', '\x80', '\n', ' ', '!', '#', '~'}) {
+    for (std::size_t at : {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 97, 98, 99, 510, 511}) {
+      std::string value(at < 100 ? 99 : 511, 'v');
+      value[at] = byte;
+      values.push_back(value);
+      values.push_back(value.substr(0, at + 1));
+    }
+  }
+  enum Field { kName, kPath, kCell, kPartName, kSubseries, kGeneric, kPartPath, kVendor, kFields };
+  for (int field = 0; field < kFields; ++field) {
+    for (const std::string& value : values) {
+      OwnedDocument document;
+      FactoryValues factory = Factory("F", {Part("a"), Part("b")}, "cell", "C:\\fp");
+      factory.parts[1] = LibPartValues{"b", "sub", true, false, true, "C:\\gen", "C:\\lib", "V"};
+      LibPartValues& part = factory.parts[field % 2];
+      switch (field) {
+        case kName: factory.name = value; break;
+        case kPath: factory.path = value; break;
+        case kCell: factory.cell_name = value; break;
+        case kPartName: part.name = value; break;
+        case kSubseries: part.subseries = value; break;
+        case kGeneric: part.generic_path = value; break;
+        case kPartPath: part.path = value; break;
+        case kVendor: part.vendor_code = value; break;
+      }
+      document.Add(factory);
+      FactoryValues hinted = Factory("H", {Part("h")});
+      hinted.hint = "hint";
+      document.Add(hinted);
+      // The same values in a record of a derived class, in a block of its own.
+      FactoryValues other = Factory("D", {}, "c");
+      QV_MapFPart* derived_block = document.Add(other);
+      QV_MapLibList* list = document->GetPartLibList(Chars("D").data(), Chars("c").data());
+      ASSERT_NE(list, nullptr);
+      std::vector<char> name = Chars(part.name), path = Chars(part.path),
+                        sub = Chars(part.subseries);
+      auto* derived = new DerivedPart(name.data(), path.data(), part.select, sub.data(),
+                                      part.user, part.obsolete);
+      derived->SetGenericPath(Chars(part.generic_path).data());
+      derived->SetVendorCode(Chars(part.vendor_code).data());
+      list->Insert(derived);
+      ASSERT_NE(derived_block, nullptr);
+
+      std::string direct = "kept ", through = "kept ";
+      std::string direct_reason, through_reason;
+      const bool direct_made = varez::mapfile::FormatMappingText(
+          *document, 7, direct, &direct_reason, varez::mapfile::RecordReading::kDirect);
+      const bool through_made = varez::mapfile::FormatMappingText(
+          *document, 7, through, &through_reason, varez::mapfile::RecordReading::kThroughGetters);
+      const std::string where = "field " + std::to_string(field) + ", value " +
+                                varez::mapfile::Shown(value, 700);
+      EXPECT_EQ(direct_made, through_made) << where;
+      EXPECT_EQ(direct, through) << where;
+      EXPECT_EQ(direct_reason, through_reason) << where;
+      // A line break that the record keeps is refused; one past the field's
+      // limit was cut off with the rest.
+      const bool path_field = field == kPath || field == kGeneric || field == kPartPath;
+      const std::string kept = value.substr(0, path_field ? QV_MAP_PATH_SIZE - 1 : QV_MAP_NAME_SIZE - 1);
+      EXPECT_EQ(direct_made, kept.find_first_of("\r\n") == std::string::npos) << where;
+    }
+  }
 }
 
 // --- Where the file goes ----------------------------------------------------------
