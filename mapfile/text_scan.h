@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace varez::mapfile {
 
 // White space as the streams' word and number extraction skip it in the
@@ -21,32 +25,47 @@ inline std::string_view SkipStreamSpace(std::string_view text) {
   return text.substr(i);
 }
 
+// The first line feed or zero byte in [from, end), or end. One pass finds
+// both, so that a text needs no scan for zero bytes of its own.
+inline const char* FindLineFeedOrZero(const char* from, const char* end) {
+#if defined(__SSE2__)
+  const __m128i feed = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
+  while (end - from >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const int found = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, feed), _mm_cmpeq_epi8(bytes, zero)));
+    if (found != 0) return from + __builtin_ctz(static_cast<unsigned>(found));
+    from += 16;
+  }
+#endif
+  while (from < end && *from != '\n' && *from != '\0') ++from;
+  return from;
+}
+
 // Walks text one line at a time. A line ends before its line feed or at the
 // end of the text; a final line feed opens no further line. A zero byte
 // ends the line's content (as a copy of the line into a C string would),
 // though the next line still starts after the line feed.
 class LineCursor {
  public:
-  explicit LineCursor(std::string_view text)
-      : text_(text),
-        has_zero_bytes_(!text.empty() && std::memchr(text.data(), '\0', text.size()) != nullptr) {}
+  explicit LineCursor(std::string_view text) : text_(text) {}
 
   // The next line, and false at the end of the text.
   bool Next(std::string_view& line) {
     if (position_ >= text_.size()) return false;
     const char* start = text_.data() + position_;
-    const std::size_t left = text_.size() - position_;
-    const void* feed = std::memchr(start, '\n', left);
-    const std::size_t length =
-        feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - start) : left;
-    position_ += length + (feed ? 1 : 0);
-    ++line_number_;
-    line = std::string_view(start, length);
-    whole_ = line;
-    if (has_zero_bytes_) {
-      const void* zero = std::memchr(start, '\0', length);
-      if (zero) line = line.substr(0, static_cast<const char*>(zero) - start);
+    const char* end = text_.data() + text_.size();
+    const char* stop = FindLineFeedOrZero(start, end);
+    const char* feed = stop;
+    if (stop != end && *stop == '\0') {
+      const void* found = std::memchr(stop, '\n', static_cast<std::size_t>(end - stop));
+      feed = found ? static_cast<const char*>(found) : end;
     }
+    position_ = static_cast<std::size_t>(feed - text_.data()) + (feed != end ? 1 : 0);
+    ++line_number_;
+    line = std::string_view(start, static_cast<std::size_t>(stop - start));
+    whole_ = std::string_view(start, static_cast<std::size_t>(feed - start));
     return true;
   }
 
@@ -62,7 +81,6 @@ class LineCursor {
   std::string_view whole_;
   std::size_t position_ = 0;
   unsigned line_number_ = 0;
-  bool has_zero_bytes_;
 };
 
 // A line taken apart as word extraction and a getline of the rest take it:
