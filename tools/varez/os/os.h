@@ -75,11 +75,12 @@ struct EditorResult {
 };
 
 // Runs the editor command `editor` (as $VISUAL and $EDITOR hold it: a program
-// with arguments, run through the system's shell as text editors are) on
-// `file` and waits for it. No character of `file` is taken as shell syntax:
-// the editor gets it as one argument, whole (in UTF-8 on POSIX, as UTF-16 on
-// Windows). The tool ignores interrupts meanwhile; the editor
-// gets them.
+// with arguments) on `file` and waits for it: on POSIX through the shell, as
+// text editors are run; on Windows as the start of a command line (the
+// program, found as CreateProcessW finds it, and its arguments), with no
+// shell. No character of `file` is taken as syntax: the editor gets it as one
+// argument, whole (in UTF-8 on POSIX, as UTF-16 on Windows). The tool ignores interrupts meanwhile;
+// the editor gets them.
 EditorResult RunEditor(const std::string& editor, const std::string& file);
 
 }  // namespace os

@@ -81,22 +81,29 @@ BOOL WINAPI RemoveOnControl(DWORD) {
   return FALSE;  // the default handler ends the process
 }
 
-// The variable through which cmd.exe gets the file an editor is to open.
-const wchar_t kEditedFileVariable[] = L"VAREZ_EDITED_FILE";
-
-// The command interpreter, as std::system finds it.
-std::wstring CommandInterpreter() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        GetEnvironmentVariableW(L"ComSpec", &path[0], static_cast<DWORD>(path.size()));
-    if (length == 0) return L"cmd.exe";
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.assign(length, L'\0');
+// `argument` as one word of a command line, quoted as the C runtime and
+// CommandLineToArgvW split it back: in double quotes when it holds a space,
+// a tab or a quote, a quote escaped with a backslash, and backslashes doubled
+// only where they come before a quote (the closing one included).
+std::wstring QuotedArgument(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    return argument;
   }
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') backslashes = backslashes * 2 + 1;
+    quoted.append(backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, L'\\');
+  quoted += L'"';
+  return quoted;
 }
 
 }  // namespace
@@ -224,36 +231,24 @@ void ForgetOnExitSignal(int slot) {
 }
 
 EditorResult RunEditor(const std::string& editor, const std::string& file) {
-  // cmd.exe runs the editor's text (a program with arguments, found through
-  // PATH and PATHEXT as a user's own command is) followed by the file name.
-  // The name reaches cmd.exe through a variable, expanded once and not
-  // parsed again, in double quotes: none of its characters (%, ^, &, spaces,
-  // non-ASCII letters) is taken as syntax, and the editor's C runtime splits
-  // it back into one argument (a Windows file name holds no double quote and
-  // does not end in a backslash).
+  // The editor's text begins the command line as the user wrote it (a
+  // program, quoted where its path holds spaces, and its arguments); the file
+  // follows as one more argument, quoted for the C runtime. No shell comes in
+  // between: cmd.exe would take %, ^ and & in the file's name as syntax.
   EditorResult result;
-  std::wstring wide_editor, wide_file;
-  if (!StrictWide(editor, &wide_editor) || !StrictWide(file, &wide_file) ||
-      wide_file.find(L'"') != std::wstring::npos ||
-      (!wide_file.empty() && wide_file.back() == L'\\')) {
-    result.failure = "could not be started: the command or the file name cannot be passed on";
+  std::wstring wide_editor;
+  std::wstring wide_file;
+  if (!StrictWide(editor, &wide_editor) || !StrictWide(file, &wide_file)) {
+    result.failure = "could not be started: the command or the file name is not valid UTF-8";
     return result;
   }
-  std::wstring command_line = L"\"" + CommandInterpreter() + L"\" /d /v:off /s /c \"" +
-                              wide_editor + L" \"%" + kEditedFileVariable + L"%\"\"";
-  if (!SetEnvironmentVariableW(kEditedFileVariable, wide_file.c_str())) {
-    result.failure = "could not be started: " + LastErrorText();
-    return result;
-  }
+  std::wstring command_line = wide_editor + L" " + QuotedArgument(wide_file);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(nullptr, &command_line[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &process);
-  const std::string start_failure = started ? std::string() : LastErrorText();
-  SetEnvironmentVariableW(kEditedFileVariable, nullptr);
-  if (!started) {
-    result.failure = "could not be started: " + start_failure;
+  if (!CreateProcessW(nullptr, &command_line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    result.failure = "could not be started: " + LastErrorText();
     return result;
   }
   CloseHandle(process.hThread);
@@ -262,11 +257,8 @@ EditorResult RunEditor(const std::string& editor, const std::string& file) {
                       GetExitCodeProcess(process.hProcess, &status);
   const std::string wait_failure = waited ? std::string() : LastErrorText();
   CloseHandle(process.hProcess);
-  // 9009: cmd.exe found no such command.
   if (!waited) {
     result.failure = "could not be waited for: " + wait_failure;
-  } else if (status == 9009) {
-    result.failure = "could not be started (cmd.exe found no such command)";
   } else if (status != 0) {
     result.failure = "exited with status " + std::to_string(status);
   } else {
