@@ -106,6 +106,13 @@ std::wstring QuotedArgument(const std::wstring& argument) {
   return quoted;
 }
 
+// While the editor runs, Ctrl-C and Ctrl-Break are the editor's (it shares
+// the console and gets them too); the tool waits for it. Closing the console
+// or logging off still ends the tool through its other handlers.
+BOOL WINAPI IgnoreInterrupt(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
+}
+
 }  // namespace
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
@@ -246,9 +253,11 @@ EditorResult RunEditor(const std::string& editor, const std::string& file) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
+  const bool ignoring = SetConsoleCtrlHandler(IgnoreInterrupt, TRUE) != 0;
   if (!CreateProcessW(nullptr, &command_line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                       &startup, &process)) {
     result.failure = "could not be started: " + LastErrorText();
+    if (ignoring) SetConsoleCtrlHandler(IgnoreInterrupt, FALSE);
     return result;
   }
   CloseHandle(process.hThread);
@@ -257,6 +266,7 @@ EditorResult RunEditor(const std::string& editor, const std::string& file) {
                       GetExitCodeProcess(process.hProcess, &status);
   const std::string wait_failure = waited ? std::string() : LastErrorText();
   CloseHandle(process.hProcess);
+  if (ignoring) SetConsoleCtrlHandler(IgnoreInterrupt, FALSE);
   if (!waited) {
     result.failure = "could not be waited for: " + wait_failure;
   } else if (status != 0) {
