@@ -19,7 +19,7 @@ class EditTest : public ToolTest {
   void SetUp() override {
     if (OnWindows()) {
       GTEST_SKIP() << "these editors are sh scripts (sed, stat); Windows starts $EDITOR "
-                      "through cmd.exe";
+                      "as a program with its arguments, without a shell";
     }
     ToolTest::SetUp();
   }
