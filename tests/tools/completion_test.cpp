@@ -36,7 +36,7 @@ std::set<std::string> Words(const std::string& text) {
 }
 
 // The options a command's help lists: "-o,--output FILE" gives -o and
-// --output, "--user,--no-user{false}" gives --user and --no-user.
+// --output, "--user,--no-user" gives --user and --no-user.
 std::set<std::string> HelpOptions(const std::string& help) {
   std::set<std::string> options;
   std::istringstream lines(help);
@@ -48,7 +48,7 @@ std::set<std::string> HelpOptions(const std::string& help) {
     std::string names = line.substr(2, line.find(' ', 2) - 2);
     std::istringstream parts(names);
     for (std::string name; std::getline(parts, name, ',');) {
-      options.insert(name.substr(0, name.find('{')));
+      options.insert(name);
     }
   }
   return options;
