@@ -37,7 +37,8 @@ void AddLibraryPart(QV_MapLibList* list, const char* name, const char* subseries
 }
 
 // Fills `doc` with two factory parts and their library parts. The document
-// takes over every record created here.
+// takes over the factory parts and the lists created here; the library parts
+// stay the host's to delete (DestroyRecords).
 void BuildExample(VAREZ& doc) {
   QV_MapFPart* capacitor =
       new QV_MapFPart(Arg("CAP_100N"), Arg("SMD0603"), Arg("C:\\lib\\fp\\cap.fp"), false);
