@@ -302,15 +302,35 @@ EQV_RM_RetVal MappingReader::Read(std::string_view text, ReadReport* report) {
 }
 
 bool MappingReader::ApplyRecord(std::string_view tag, std::string_view rest) {
-  if (tag == format::kLibraryPartTag) return OnLibraryPart(rest);
-  if (tag == format::kGenericPathTag) return OnPartPath(tag, rest, true);
-  if (tag == format::kLibraryPathTag) return OnPartPath(tag, rest, false);
-  if (tag == format::kVendorCodeTag) return OnVendorCode(rest);
-  if (tag == format::kFactoryNameTag) return OnFactoryName(rest);
-  if (tag == format::kFactoryPathTag) return OnFactoryPath(rest);
-  if (tag == format::kCellNameTag) return OnCellName(rest);
-  if (tag == format::kSupportAlternateTag) return OnSupportAlternate(rest);
-  if (tag == format::kVersionTag) return OnVersion(rest);
+  // Tags are told apart by their length first, so that each line costs one
+  // or two comparisons.
+  switch (tag.size()) {
+    case 4:
+      if (tag == format::kLibraryPartTag) return OnLibraryPart(rest);
+      if (tag == format::kVendorCodeTag) return OnVendorCode(rest);
+      if (tag == format::kFactoryNameTag) return OnFactoryName(rest);
+      if (tag == format::kFactoryPathTag) return OnFactoryPath(rest);
+      if (tag == format::kSupportAlternateTag) return OnSupportAlternate(rest);
+      break;
+    case 5:
+      if (tag == format::kGenericPathTag) return OnPartPath(tag, rest, true);
+      if (tag == format::kLibraryPathTag) return OnPartPath(tag, rest, false);
+      break;
+    case 8:
+      if (tag == format::kVersionTag) return OnVersion(rest);
+      break;
+    case 9:
+      if (tag == format::kCellNameTag) return OnCellName(rest);
+      break;
+    default:
+      break;
+  }
+  static_assert(format::kLibraryPartTag.size() == 4 && format::kVendorCodeTag.size() == 4 &&
+                    format::kFactoryNameTag.size() == 4 && format::kFactoryPathTag.size() == 4 &&
+                    format::kSupportAlternateTag.size() == 4 &&
+                    format::kGenericPathTag.size() == 5 && format::kLibraryPathTag.size() == 5 &&
+                    format::kVersionTag.size() == 8 && format::kCellNameTag.size() == 9,
+                "every tag is looked for under its length");
   // Not a record of this format: the line is skipped.
   if (account_) NoteSkippedLine(tag);
   return true;

@@ -5,9 +5,11 @@
 // The string hash: Its values are part of the interface:
 // hosts and stored dictionaries depend on them, so the arithmetic below must
 // not change, including the sign extension of bytes of 0x80 and above.
+#include <cstddef>
 #include <cstdint>
 
 #include "records/factory_part_digest.h"
+#include "records/record_fields.h"
 #include "varez/map_fpart.h"
 #include "varez/map_part.h"
 
@@ -23,15 +25,16 @@ std::uint32_t Widen(char byte) {
 constexpr std::uint32_t kFnvOffset = 2166136261u;
 constexpr std::uint32_t kFnvPrime = 16777619u;
 
-// FNV-1a over the text and its terminator, so that ("ab", "c") and
-// ("a", "bc") part ways.
-std::uint32_t Mix(std::uint32_t h, const char* text) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  do {
-    h ^= *p;
+// FNV-1a over a field's text and its terminator, so that ("ab", "c") and
+// ("a", "bc") part ways. At most QV_MAP_NAME_SIZE - 1 characters count, as
+// a copy of the field into a buffer of its size would hold.
+std::uint32_t MixField(std::uint32_t h, const char* field) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(field);
+  for (std::size_t i = 0; i + 1 < QV_MAP_NAME_SIZE && p[i] != '\0'; ++i) {
+    h ^= p[i];
     h *= kFnvPrime;
-  } while (*p++ != '\0');
-  return h;
+  }
+  return h * kFnvPrime;  // the terminator: h ^= 0
 }
 
 }  // namespace
@@ -51,14 +54,10 @@ unsigned QV_MapHash(const char* s) {
 namespace varez::records {
 
 unsigned FactoryPartDigest(const QVS_Obj* key) {
-  const QV_MapFPart* part = static_cast<const QV_MapFPart*>(key);
-  char name[QV_MAP_NAME_SIZE];
-  char cellName[QV_MAP_NAME_SIZE];
+  const QV_MapFPart& part = *static_cast<const QV_MapFPart*>(key);
   // The stored fields themselves, as isEqual compares them: a subclass that
   // presents its name differently must not change where its key is filed.
-  part->QV_MapPart::GetName(name);
-  part->GetCellName(cellName);
-  return Mix(Mix(kFnvOffset, name), cellName);
+  return MixField(MixField(kFnvOffset, RecordFields::Name(part)), FactoryPartFields::CellName(part));
 }
 
 void IndexByFactoryPartDigest(QVS_Dictionary& dictionary) {

@@ -11,6 +11,11 @@ const char* text_or_empty(const char* s) { return s != nullptr ? s : ""; }
 int QV_strcpy(char* dst, unsigned size, char* src) {
   const char* from = text_or_empty(src);
   if (dst == nullptr || size == 0) return *from != '\0' ? 1 : 0;
+  // Records copy many empty texts (a new record's empty fields).
+  if (*from == '\0') {
+    *dst = '\0';
+    return 0;
+  }
   // Only the part that can fit is measured: a long source is not scanned to
   // its end.
   const std::size_t length = strnlen(from, size);
