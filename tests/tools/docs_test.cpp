@@ -1,7 +1,8 @@
 // The pages show what the tool really prints. The examples below are run as
 // README.md and docs/tool.md give them, on the example file, and must print
 // exactly the lines the page shows beneath them; the key identifiers the
-// pages show are those of their names; README.md's host is
+// pages show are those of their names; every command of the help has its
+// row in docs/tool.md and its entry in the manual page; README.md's host is
 // examples/host/select.cpp.
 #include <gtest/gtest.h>
 
@@ -93,6 +94,32 @@ TEST_F(DocsTest, TheKeyIdentifiersShownAreThoseOfTheirNames) {
   }
   // The encrypt, decrypt, rekey, key new and key list examples, and "abc".
   EXPECT_GE(checked, 6);
+}
+
+TEST_F(DocsTest, EveryCommandOfTheHelpIsOnThePages) {
+  // The commands as `varez --help` lists them: "  NAME   summary" lines
+  // from "Commands:" to the next empty line.
+  std::vector<std::string> commands;
+  std::istringstream help(VarezOk({"--help"}).out);
+  for (std::string line; std::getline(help, line) && line != "Commands:";) {
+  }
+  for (std::string line; std::getline(help, line) && !line.empty();) {
+    commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+  }
+  ASSERT_GE(commands.size(), 15u);
+  const std::string tool = Page("docs/tool.md");
+  const std::string manual = Page("docs/varez.1");
+  const std::size_t begin = manual.find(".SH COMMANDS");
+  const std::size_t end = manual.find(".SH OPTIONS");
+  ASSERT_TRUE(begin != std::string::npos && end != std::string::npos && begin < end);
+  const std::string manual_commands = manual.substr(begin, end - begin);
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    // A row of the table of commands, and an entry of the manual page.
+    EXPECT_TRUE(std::regex_search(tool, std::regex("\n\\| `" + command + "[ `]")));
+    EXPECT_TRUE(
+        std::regex_search(manual_commands, std::regex("\n\\.BR [^\n]*\\b" + command + "\\b")));
+  }
 }
 
 TEST_F(DocsTest, TheReadmeShowsTheSelectHostInFull) {
