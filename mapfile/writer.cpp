@@ -4,7 +4,9 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 #include <string_view>
@@ -17,6 +19,7 @@
 #include "mapfile/format.h"
 #include "mapfile/messages.h"
 #include "mapfile/record_fields.h"
+#include "platform/env.h"
 #include "platform/memory.h"
 #include "streams/buffer_access.h"
 #include "varez/map_fpart.h"
@@ -184,6 +187,7 @@ class TextMeasure {
     size_ += SizeOf(records);
   }
   std::size_t Mark() const { return size_; }
+  bool Overflowed() const { return false; }
   void Rewind(std::size_t mark) { size_ = mark; }
   bool Quoted(const char* value, const char* field) {
     std::size_t length = 0;
@@ -221,6 +225,11 @@ class TextMeasure {
 class TextFill {
  public:
   TextFill(char* at, std::size_t room) : at_(at), end_(at + room) {}
+  // Into `text`, from its end, within its capacity: its size grows a slice
+  // at a time as the text comes (so that no more of its room is filled than
+  // the text needs), and Used() tells how much came.
+  explicit TextFill(std::string& text)
+      : at_(text.data() + text.size()), end_(at_), growing_(&text) {}
 
   void Put(std::string_view text) {
     if (!Fits(text.size())) return;
@@ -259,16 +268,35 @@ class TextFill {
   void Within(const QV_MapFPart&) {}
   // Every byte measured was written, and no more.
   bool Complete() const { return !overflow_ && at_ == end_; }
+  // Something did not fit: the text is incomplete.
+  bool Overflowed() const { return overflow_; }
+  // How many bytes of a growing text are written (its size then ends there).
+  std::size_t Used() const { return static_cast<std::size_t>(at_ - growing_->data()); }
 
  private:
+  static constexpr std::size_t kGrowth = std::size_t{1} << 20;
+
   bool Fits(std::size_t size) {
     if (size <= static_cast<std::size_t>(end_ - at_)) return true;
+    if (growing_ != nullptr && !overflow_) {
+      std::string& text = *growing_;
+      const std::size_t used = Used();
+      const std::size_t wanted = used + (size > kGrowth ? size : kGrowth);
+      if (size <= text.capacity() - used) {
+        // Within the capacity: the storage stays where it is.
+        text.resize(wanted < text.capacity() ? wanted : text.capacity());
+        at_ = text.data() + used;
+        end_ = text.data() + text.size();
+        return true;
+      }
+    }
     overflow_ = true;
     return false;
   }
 
   char* at_;
   char* end_;
+  std::string* growing_ = nullptr;
   bool overflow_ = false;
 };
 
@@ -444,14 +472,23 @@ bool FormatFactoryPartDirect(Out& out, QV_MapFPart& factory, QV_MapLibList& part
 
 // One block of the text: by the direct path where it can, else by the
 // general one.
+// How a pass formats: as FormatMappingText is asked to, or by the direct
+// path alone (failing at the first block it cannot take).
+enum class Reading { kDirect, kThroughGetters, kDirectOnly };
+
+Reading ReadingFor(RecordReading reading) {
+  return reading == RecordReading::kDirect ? Reading::kDirect : Reading::kThroughGetters;
+}
+
 template <class Out>
 bool FormatBlock(Out& out, QV_MapFPart& factory, QV_MapLibList& parts, Walk walk,
-                 RecordReading reading) {
-  if (reading == RecordReading::kDirect && IsLibraryClass(factory) && IsLibraryClass(parts)) {
+                 Reading reading) {
+  if (reading != Reading::kThroughGetters && IsLibraryClass(factory) && IsLibraryClass(parts)) {
     const auto mark = out.Mark();
     if (FormatFactoryPartDirect(out, factory, parts, walk)) return true;
     out.Rewind(mark);
   }
+  if (reading == Reading::kDirectOnly) return false;
   return FormatFactoryPart(out, factory, parts, walk);
 }
 
@@ -564,7 +601,7 @@ void AskAhead(const std::vector<Block>& blocks, std::size_t at) {
 
 template <class Out>
 bool FormatBlocks(Out& out, unsigned int version, const std::vector<Block>& blocks, Walk walk,
-                  RecordReading reading) {
+                  Reading reading) {
   Version(out, version);
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     AskAhead(blocks, i);
@@ -572,6 +609,7 @@ bool FormatBlocks(Out& out, unsigned int version, const std::vector<Block>& bloc
       out.Within(*blocks[i].factory);
       return false;
     }
+    if (out.Overflowed()) return false;
   }
   return true;
 }
@@ -581,8 +619,7 @@ bool FormatBlocks(Out& out, unsigned int version, const std::vector<Block>& bloc
 // moves no list iterator. With `strict` (text to be encrypted), a value with
 // any control byte but tab is refused; otherwise one with a line break. Keys of the list that the
 // dictionary does not map are not written; each is looked up once, for both passes.
-bool MeasureText(VAREZ& document, unsigned int version, bool strict, RecordReading reading,
-                 std::vector<Block>* blocks, std::size_t* size, std::string* reason) {
+void CollectBlocks(VAREZ& document, std::vector<Block>* blocks) {
   QVS_Dictionary& dictionary = detail::DocumentAccess::Dictionary(document);
   QVS_List& factory_list = detail::DocumentAccess::FactoryList(document);
   const unsigned keys = factory_list.entries();
@@ -598,8 +635,12 @@ bool MeasureText(VAREZ& document, unsigned int version, bool strict, RecordReadi
       blocks->push_back(Block{static_cast<QV_MapFPart*>(key), static_cast<QV_MapLibList*>(parts)});
     }
   }
+}
+
+bool MeasureBlocks(const std::vector<Block>& blocks, unsigned int version, bool strict,
+                   Reading reading, std::size_t* size, std::string* reason) {
   TextMeasure measure(strict);
-  if (!FormatBlocks(measure, version, *blocks, Walk::kLeavingIterators, reading)) {
+  if (!FormatBlocks(measure, version, blocks, Walk::kLeavingIterators, reading)) {
     if (reason != nullptr) *reason = std::move(measure.problem());
     return false;
   }
@@ -607,12 +648,18 @@ bool MeasureText(VAREZ& document, unsigned int version, bool strict, RecordReadi
   return true;
 }
 
+bool MeasureText(VAREZ& document, unsigned int version, bool strict, Reading reading,
+                 std::vector<Block>* blocks, std::size_t* size, std::string* reason) {
+  CollectBlocks(document, blocks);
+  return MeasureBlocks(*blocks, version, strict, reading, size, reason);
+}
+
 // The second pass: the text itself, appended to `text` in room of exactly
 // the measured size, so that it is held once and never copied while it
 // grows. False, with `text` as it was, when a record answered differently
 // the second time.
 bool FillText(const std::vector<Block>& blocks, unsigned int version, std::size_t size, Walk walk,
-              RecordReading reading, std::string& text) {
+              Reading reading, std::string& text) {
   const std::size_t start = text.size();
   text.resize(start + size);
   TextFill fill(text.data() + start, size);
@@ -625,14 +672,85 @@ bool FillText(const std::vector<Block>& blocks, unsigned int version, std::size_
 
 constexpr const char* kChangedRecords = "a record's values changed while the text was made";
 
+// How long the text of a Write over a file is likely to be: about as long as
+// the file, since it is mostly the same document written again (its version
+// may take one digit more; a container is at most 72 bytes longer than its
+// text). Zero when no regular file is there, or it cannot be looked at.
+std::size_t SizeOfFileReplaced(const std::string& target) {
+  platform::Env& env = platform::CurrentEnv();
+  platform::FileError ignored;
+  std::string file;
+  platform::FileInfo info;
+  if (!env.ResolveWriteTarget(target, &file, &ignored) || !env.GetInfo(file, &info, &ignored) ||
+      info.type != platform::FileType::kRegular) {
+    return 0;
+  }
+  constexpr std::uint64_t kLargest = std::numeric_limits<std::size_t>::max() / 2;
+  return info.size < kLargest ? static_cast<std::size_t>(info.size) : 0;
+}
+
+// Room beyond the replaced file's size: version digits, and a margin.
+constexpr std::size_t kRoomBeyondTheFile = 64;
+// Room left over beyond this share of the text goes back once it is made.
+constexpr std::size_t kSpareShare = 4;
+
+// The whole text in one pass over the records, in room of `room` bytes taken
+// first, moving no list iterator: for a Write over a file, whose size says
+// about how long the text will be, so that the records are read once instead
+// of measured first and read again. Only the direct path is taken, which
+// refuses nothing: every value it takes is plain. False, with *text as it
+// was, when the text outgrows the room, a block needs the getters' path (a
+// double quote, a control byte, a record or list of a derived class), or the
+// room cannot be had: the text is then measured first.
+bool MakeTextInOnePass(const std::vector<Block>& blocks, unsigned int version, std::size_t room,
+                       std::string* text) {
+  std::string made;
+  try {
+    made.reserve(room);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  platform::AdviseWrittenWhole(made.data(), made.capacity());
+  TextFill fill(made);
+  if (!FormatBlocks(fill, version, blocks, Walk::kLeavingIterators, Reading::kDirectOnly) ||
+      fill.Overflowed()) {
+    return false;
+  }
+  made.resize(fill.Used());
+  // A file much longer than the document is now leaves much room unused.
+  if (made.capacity() - made.size() > made.size() / kSpareShare + kRoomBeyondTheFile) {
+    made.shrink_to_fit();
+  }
+  *text = std::move(made);
+  return true;
+}
+
+// Where a text made through the lists' own iterators leaves them: each after
+// its last part. The one-pass text was made without moving them (before the
+// file was open), of lists of the library's own class only.
+void LeaveIteratorsAtTheirEnd(const std::vector<Block>& blocks) {
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (i + kAhead < blocks.size()) __builtin_prefetch(blocks[i + kAhead].parts);
+    QV_MapLibList& parts = *blocks[i].parts;
+    parts.ResetIter();
+    while (parts.Iter() != nullptr) {
+    }
+  }
+}
+
 }  // namespace
 
 bool FormatMappingText(VAREZ& document, unsigned int version, std::string& text,
                        std::string* reason, RecordReading reading) {
   std::vector<Block> blocks;
   std::size_t size = 0;
-  if (!MeasureText(document, version, false, reading, &blocks, &size, reason)) return false;
-  if (FillText(blocks, version, size, Walk::kLeavingIterators, reading, text)) return true;
+  if (!MeasureText(document, version, false, ReadingFor(reading), &blocks, &size, reason)) {
+    return false;
+  }
+  if (FillText(blocks, version, size, Walk::kLeavingIterators, ReadingFor(reading), text)) {
+    return true;
+  }
   if (reason != nullptr) *reason = kChangedRecords;
   return false;
 }
@@ -664,19 +782,28 @@ namespace {
 bool WriteDocumentOrThrow(VAREZ& document, const char* path, bool keep_backup, bool encrypted,
                           WriteOutcome* outcome) {
   unsigned int& version = detail::DocumentAccess::Version(document);
-  // The text is measured first: a document that the format cannot carry is
-  // refused before any file is touched. It is made once the file is open,
-  // through the lists' iterators, which stay where they are until then.
+  std::string target = path != nullptr ? path : "";
   std::vector<Block> blocks;
+  CollectBlocks(document, &blocks);
+  // Over a file, the text is made whole in one pass before any file is
+  // touched. Otherwise it is measured first, so that a document that the
+  // format cannot carry is refused before any file is touched, and made once
+  // the file is open, through the lists' iterators, which stay where they
+  // are until then.
+  std::string text;
+  bool made = false;
+  if (const std::size_t replaced = SizeOfFileReplaced(target); replaced > 0) {
+    made = MakeTextInOnePass(blocks, version + 1, replaced + kRoomBeyondTheFile, &text);
+  }
   std::size_t size = 0;
-  std::string problem;
-  if (!MeasureText(document, version + 1, encrypted, RecordReading::kDirect, &blocks, &size,
-                   &problem)) {
-    outcome->Fail(WriteStep::kValue, std::string(), std::move(problem));
-    return false;
+  if (!made) {
+    std::string problem;
+    if (!MeasureBlocks(blocks, version + 1, encrypted, Reading::kDirect, &size, &problem)) {
+      outcome->Fail(WriteStep::kValue, std::string(), std::move(problem));
+      return false;
+    }
   }
 
-  std::string target = path != nullptr ? path : "";
   const std::string backup_name = detail::DocumentAccess::CreateBackupPath(document, target.data());
   BackupOutcome backup = BackUp(target, backup_name);
   outcome->backup_failure = std::move(backup.failure);
@@ -685,10 +812,11 @@ bool WriteDocumentOrThrow(VAREZ& document, const char* path, bool keep_backup, b
   // The text's room is taken before the file is opened: out of memory then
   // leaves the file untouched (and once it is open, nothing below needs
   // memory until the text is in place).
-  std::string text;
-  text.reserve(size);
-  // Tens of megabytes of new memory, written once from front to back.
-  platform::AdviseWrittenWhole(text.data(), text.capacity());
+  if (!made) {
+    text.reserve(size);
+    // Tens of megabytes of new memory, written once from front to back.
+    platform::AdviseWrittenWhole(text.data(), text.capacity());
+  }
   roz_oefstream stream;
   const EQV_File_RetVal opened = QV_OpenFile(target.data(), EQV_OpenFile_Write, stream, encrypted);
   if (opened != EQV_File_Success) {
@@ -706,7 +834,9 @@ bool WriteDocumentOrThrow(VAREZ& document, const char* path, bool keep_backup, b
     }
   } discard{stream};
   ++version;
-  if (!FillText(blocks, version, size, Walk::kThroughIterators, RecordReading::kDirect, text)) {
+  if (made) {
+    LeaveIteratorsAtTheirEnd(blocks);
+  } else if (!FillText(blocks, version, size, Walk::kThroughIterators, Reading::kDirect, text)) {
     // Nothing is written: the stream closes without its text reaching the
     // file, which stays as it was.
     stream.rdbuf()->mode = std::ios_base::in;

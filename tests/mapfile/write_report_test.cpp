@@ -15,6 +15,7 @@
 #include "fault_env.h"
 #include "mapfile/backup.h"
 #include "mapfile/document_access.h"
+#include "mapfile/writer.h"
 #include "mapfile_support.h"
 #include "portable.h"
 #include "varez/diagnostics.h"
@@ -395,6 +396,55 @@ TEST_F(WriteReportTest, AFailedOpenLeavesTheIteratorsAndTheVersionAsTheyWere) {
   ASSERT_TRUE(document->Write(good.data(), false, false));
   EXPECT_EQ(document->GetVersion(), 5u);
   EXPECT_EQ(list->Iter(), nullptr) << "a written list's walk stands after its last part";
+}
+
+// Over a file, Write makes the text in one pass, in room the old file's length
+// suggests, before it opens anything. Whatever that length (none, far too
+// short, exactly the text's, far too long) and whatever the values (a double
+// quote sends the text back to being measured first), the file gets the
+// document's text; a failed open leaves the walk of a list and the version
+// as they were, and a written list's walk stands after its last part.
+TEST_F(WriteReportTest, OverAFileTheTextIsTheDocumentsWhateverTheOldFilesLength) {
+  for (const bool quoted : {false, true}) {
+    OwnedDocument document;
+    document.Add(Factory(quoted ? "A \"1\"" : "A", {"a1", "a2", "a3"}));
+    document.Add(Factory("B", {"b1"}));
+    document->SetVersion(9);
+    std::string expected;
+    ASSERT_TRUE(varez::mapfile::FormatMappingText(*document, 10, expected));
+    std::vector<char> name = Chars(quoted ? "A \"1\"" : "A"), cell = Chars("");
+    QV_MapLibList* list = document->GetPartLibList(name.data(), cell.data());
+    ASSERT_NE(list, nullptr);
+    for (const std::string& old : {std::string(), std::string(10, 'x'),
+                                   std::string(expected.size(), 'x'), std::string(1 << 20, 'x')}) {
+      const std::string where = std::string(quoted ? "quoted, " : "") + "old file of " +
+                                std::to_string(old.size()) + " bytes";
+      WriteBytes(file_, old);
+      document->SetVersion(9);
+      list->ResetIter();
+      ASSERT_NE(list->Iter(), nullptr) << where;  // the walk stands after a1
+      std::vector<char> path = Chars(file_);
+      {
+        FaultEnv faulty;
+        faulty.FailStep(Step::kCreate, ErrorKind::kNoSpace, ENOSPC);
+        EXPECT_FALSE(document->Write(path.data(), false, false)) << where;
+      }
+      EXPECT_EQ(document->GetVersion(), 9u) << where;
+      EXPECT_EQ(ReadBytes(file_), old) << where;
+      QV_MapLibPart* next = list->Iter();
+      ASSERT_NE(next, nullptr) << where;
+      char part[QV_MAP_NAME_SIZE];
+      next->GetName(part);
+      EXPECT_STREQ(part, "a2") << where << ": the walk goes on where it stood";
+      for (const std::string& backup : Backups()) QV_DeleteFile(Chars(dir_.File(backup)).data());
+
+      ASSERT_TRUE(document->Write(path.data(), false, false)) << where;
+      EXPECT_EQ(document->GetVersion(), 10u) << where;
+      EXPECT_EQ(ReadBytes(file_), expected) << where;
+      EXPECT_EQ(list->Iter(), nullptr) << where << ": a written list's walk stands after its end";
+      EXPECT_TRUE(Backups().empty()) << where;
+    }
+  }
 }
 
 // Nothing blocks on a pipe, and nothing is put in place of one or of a
