@@ -1,7 +1,8 @@
 // The tool on files whose names hold letters outside any one code page,
 // spaces and characters that shells and cmd.exe take as syntax: it reads,
-// changes, encrypts and edits exactly the file named, on Windows (arguments,
-// environment and files through the wide API) as elsewhere.
+// changes, encrypts and edits exactly the file named, with a key file whose
+// name is as foreign, on Windows (arguments, environment and files through
+// the wide API) as elsewhere.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -23,7 +24,9 @@ TEST_P(NonAsciiPathTest, CheckSelectEncryptAndEditWorkOnTheFileNamed) {
   const std::string name = GetParam();
   const std::string relative = std::string(kDirectory) + "/" + name;
   const std::string map = CopyExample(relative);
-  const std::string keys = AlphaKeys();
+  // The key file too, named through VAREZ_KEY_FILE: "Schlüssel-Ω.keys".
+  const std::string keys =
+      KeyFile("Schl\xC3\xBCssel-\xCE\xA9.keys", {std::string("alpha ") + kAlphaHex});
 
   const ProcessResult checked = VarezOk({"check", map});
   EXPECT_EQ(checked.out.rfind(map + ": read without errors\n", 0), 0u) << checked.out;
@@ -42,6 +45,11 @@ TEST_P(NonAsciiPathTest, CheckSelectEncryptAndEditWorkOnTheFileNamed) {
   EXPECT_EQ(edited.status, 0) << edited.err;
   EXPECT_TRUE(LooksEncrypted(ReadFile(relative)));
   EXPECT_NE(VarezOk({"show", map}, keys).out.find("vendor \"K13\""), std::string::npos);
+
+  // A key added to that key file, named by the variable alone.
+  EXPECT_EQ(VarezOk({"key", "new", "beta"}, keys).status, 0);
+  EXPECT_NE(ReadBytes(keys).find("\nbeta "), std::string::npos) << ReadBytes(keys);
+  EXPECT_EQ(VarezOk({"show", map}, keys).status, 0) << "alpha still reads it";
 
   // The one file, under its own name; nothing beside it.
   std::set<std::string> left;
