@@ -4,10 +4,21 @@
 #ifndef VAREZ_MAPFILE_TEXT_SCAN_H
 #define VAREZ_MAPFILE_TEXT_SCAN_H
 
+#include <bit>
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
+// The line scan uses SSE2, which every processor the library runs on has.
+// 32-bit x86 compilers do not assume it by default; there the scan alone is
+// compiled for it rather than the whole library.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define VAREZ_LINE_SCAN_SSE2 1
+#define VAREZ_LINE_SCAN_TARGET
+#elif defined(__GNUC__) && defined(__i386__)
+#define VAREZ_LINE_SCAN_SSE2 1
+#define VAREZ_LINE_SCAN_TARGET __attribute__((target("sse2")))
+#endif
+#if defined(VAREZ_LINE_SCAN_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -27,15 +38,18 @@ inline std::string_view SkipStreamSpace(std::string_view text) {
 
 // The first line feed or zero byte in [from, end), or end. One pass finds
 // both, so that a text needs no scan for zero bytes of its own.
+#if defined(VAREZ_LINE_SCAN_SSE2)
+VAREZ_LINE_SCAN_TARGET
+#endif
 inline const char* FindLineFeedOrZero(const char* from, const char* end) {
-#if defined(__SSE2__)
+#if defined(VAREZ_LINE_SCAN_SSE2)
   const __m128i feed = _mm_set1_epi8('\n');
   const __m128i zero = _mm_setzero_si128();
   while (end - from >= 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     const int found = _mm_movemask_epi8(
         _mm_or_si128(_mm_cmpeq_epi8(bytes, feed), _mm_cmpeq_epi8(bytes, zero)));
-    if (found != 0) return from + __builtin_ctz(static_cast<unsigned>(found));
+    if (found != 0) return from + std::countr_zero(static_cast<unsigned>(found));
     from += 16;
   }
 #endif
