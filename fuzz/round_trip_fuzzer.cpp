@@ -249,9 +249,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string direct, through, direct_reason, through_reason;
   const bool direct_made = varez::mapfile::FormatMappingText(
       document, version, direct, &direct_reason, varez::mapfile::RecordReading::kDirect);
-  const bool through_made =
-      varez::mapfile::FormatMappingText(document, version, through, &through_reason,
-                                        varez::mapfile::RecordReading::kThroughGetters);
+  const bool through_made = varez::mapfile::FormatMappingText(
+      document, version, through, &through_reason, varez::mapfile::RecordReading::kThroughGetters);
   FUZZ_CHECK(direct_made == through_made && direct == through && direct_reason == through_reason,
              "read in place:\n" + varez_fuzz::Printable(direct) + direct_reason +
                  "\nthrough the getters:\n" + varez_fuzz::Printable(through) + through_reason);

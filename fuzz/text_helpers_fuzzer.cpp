@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "outside/rirarav/path_delimiters.h"
-#include "outside/rirarav/token_scan.h"
+#include "mapfile/path_delimiters.h"
+#include "mapfile/token_scan.h"
 #include "varez/outside/rirarav.h"
 
 namespace {
@@ -86,7 +86,7 @@ void CheckTokens(const std::string& text) {
 
   // The reader's splitter, which keeps views of the first tokens, twice with
   // one object, as the reader splits record after record.
-  static varez::rirarav::TokenSplit splitter;
+  static varez::mapfile::TokenSplit splitter;
   for (int round = 0; round < 2; ++round) {
     const bool viewed = splitter.Split(text);
     FUZZ_CHECK(viewed == expected_split && splitter.count() == expected.size(),
@@ -143,7 +143,7 @@ void CheckDelimiters(const std::string& bytes) {
   FUZZ_CHECK(fixed.size() == path.size(), "the length changed: " + Printable(fixed));
   // The copy the reader makes gives the same text.
   std::unique_ptr<char[]> copy(new char[path.size() + 1]);
-  varez::rirarav::CopyWithNativeDelimiters(path, copy.get());
+  varez::mapfile::CopyWithNativeDelimiters(path, copy.get());
   FUZZ_CHECK(std::memcmp(copy.get(), buffer.get(), path.size() + 1) == 0,
              "the copy differs: " + Printable(std::string(copy.get())));
   // Every delimiter of either kind becomes the platform's one delimiter;

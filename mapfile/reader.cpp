@@ -28,9 +28,9 @@
 #include "mapfile/document_access.h"
 #include "mapfile/format.h"
 #include "mapfile/messages.h"
+#include "mapfile/path_delimiters.h"
 #include "mapfile/text_scan.h"
-#include "outside/rirarav/path_delimiters.h"
-#include "outside/rirarav/token_scan.h"
+#include "mapfile/token_scan.h"
 #include "records/record_fields.h"
 #include "streams/buffer_access.h"
 #include "varez/diagnostics.h"
@@ -198,8 +198,7 @@ class MappingReader {
   bool SplitOne(std::string_view tag, std::string_view rest);
   // Whether `value` fits a record field of `field_size` bytes (terminator
   // included).
-  bool Fits(std::string_view tag, std::string_view value, unsigned field_size,
-            const char* field) {
+  bool Fits(std::string_view tag, std::string_view value, unsigned field_size, const char* field) {
     return value.size() < field_size || TooLong(tag, value, field_size, field);
   }
   bool TooLong(std::string_view tag, std::string_view value, unsigned field_size,
@@ -244,7 +243,7 @@ class MappingReader {
   // One splitter serves every record, so its storage is reused from one
   // record to the next; values are copied from its views once, into the
   // pending strings or straight into the fields of the records made here.
-  rirarav::TokenSplit tokens_;
+  mapfile::TokenSplit tokens_;
   LibraryNameIndex library_names_;
   DiagnosticKind failure_kind_ = DiagnosticKind::kWrongValueCount;
   std::string reason_;
@@ -454,7 +453,7 @@ bool MappingReader::OnPartPath(std::string_view tag, std::string_view rest, bool
   // (the reader made the part), and stays there as the pending path.
   char* field = generic ? records::RecordFields::GenericPath(*current_part_)
                         : records::RecordFields::Path(*current_part_);
-  rirarav::CopyWithNativeDelimiters(tokens_[0], field);
+  mapfile::CopyWithNativeDelimiters(tokens_[0], field);
   pending_path_text_ = field;
   pending_path_in_unkept_ = current_part_ == unkept_part_.get();
   return true;

@@ -43,9 +43,7 @@ struct FactoryFields : QV_MapFPart {
 struct PartFields : QV_MapLibPart {
   static const char* Name(const QV_MapLibPart& p) { return p.*(&PartFields::m_name); }
   static const char* Path(const QV_MapLibPart& p) { return p.*(&PartFields::m_path); }
-  static const char* GenericPath(const QV_MapLibPart& p) {
-    return p.*(&PartFields::m_genericPath);
-  }
+  static const char* GenericPath(const QV_MapLibPart& p) { return p.*(&PartFields::m_genericPath); }
   static const char* SubSeriesName(const QV_MapLibPart& p) {
     return p.*(&PartFields::m_subSeriesName);
   }
@@ -73,9 +71,8 @@ inline std::size_t FirstStop(const char* text, std::size_t limit) {
       std::memcpy(&w, text + i, sizeof w);
       const Word quote = w ^ (kOnes * 0x22);
       const Word del = w ^ (kOnes * 0x7f);
-      const Word hits = (((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) |
-                         ((del - kOnes) & ~del)) &
-                        kHigh;
+      const Word hits =
+          (((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) | ((del - kOnes) & ~del)) & kHigh;
       if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
     }
   }

@@ -47,8 +47,8 @@ inline const char* FindLineFeedOrZero(const char* from, const char* end) {
   const __m128i zero = _mm_setzero_si128();
   while (end - from >= 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const int found = _mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, feed), _mm_cmpeq_epi8(bytes, zero)));
+    const int found =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, feed), _mm_cmpeq_epi8(bytes, zero)));
     if (found != 0) return from + std::countr_zero(static_cast<unsigned>(found));
     from += 16;
   }

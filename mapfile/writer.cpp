@@ -97,7 +97,8 @@ std::size_t SizeOf(const DirectPart& part) {
   std::size_t size = FieldSize(format::kLibraryPartTag, part.name) + 1 +
                      (part.subseries.size == 0 ? format::kNoSeries.size() : part.subseries.size) +
                      2 + 6 + 1;
-  if (part.generic_path.size != 0) size += FieldSize(format::kGenericPathTag, part.generic_path) + 1;
+  if (part.generic_path.size != 0)
+    size += FieldSize(format::kGenericPathTag, part.generic_path) + 1;
   if (part.path.size != 0) size += FieldSize(format::kLibraryPathTag, part.path) + 1;
   if (part.vendor_code.size != 0) size += FieldSize(format::kVendorCodeTag, part.vendor_code) + 1;
   return size;
@@ -481,8 +482,7 @@ Reading ReadingFor(RecordReading reading) {
 }
 
 template <class Out>
-bool FormatBlock(Out& out, QV_MapFPart& factory, QV_MapLibList& parts, Walk walk,
-                 Reading reading) {
+bool FormatBlock(Out& out, QV_MapFPart& factory, QV_MapLibList& parts, Walk walk, Reading reading) {
   if (reading != Reading::kThroughGetters && IsLibraryClass(factory) && IsLibraryClass(parts)) {
     const auto mark = out.Mark();
     if (FormatFactoryPartDirect(out, factory, parts, walk)) return true;

@@ -57,7 +57,8 @@ unsigned FactoryPartDigest(const QVS_Obj* key) {
   const QV_MapFPart& part = *static_cast<const QV_MapFPart*>(key);
   // The stored fields themselves, as isEqual compares them: a subclass that
   // presents its name differently must not change where its key is filed.
-  return MixField(MixField(kFnvOffset, RecordFields::Name(part)), FactoryPartFields::CellName(part));
+  return MixField(MixField(kFnvOffset, RecordFields::Name(part)),
+                  FactoryPartFields::CellName(part));
 }
 
 void IndexByFactoryPartDigest(QVS_Dictionary& dictionary) {

@@ -28,9 +28,7 @@ class RecordFields : private QV_MapLibPart {
   static const char* Name(const QV_MapPart& part) { return part.*(&RecordFields::m_name); }
   static char* Path(QV_MapPart& part) { return part.*(&RecordFields::m_path); }
   static char* GenericPath(QV_MapLibPart& part) { return part.*(&RecordFields::m_genericPath); }
-  static char* SubSeriesName(QV_MapLibPart& part) {
-    return part.*(&RecordFields::m_subSeriesName);
-  }
+  static char* SubSeriesName(QV_MapLibPart& part) { return part.*(&RecordFields::m_subSeriesName); }
   static char* VendorCode(QV_MapLibPart& part) { return part.*(&RecordFields::m_vendorCode); }
 };
 

@@ -30,6 +30,10 @@ ALLOWED = {
 # reads the text format's tags to tell decrypted mapping text from noise.
 ALLOWED_HEADERS = {
     "files": {"mapfile/format.h"},
+    # The infrastructure stand-in's tokenizer follows the format's token rules.
+    "outside/rirarav": {"mapfile/token_scan.h"},
+    # The reader fills the fields of records it made itself.
+    "mapfile": {"records/record_fields.h"},
 }
 # Folders whose sources are no part of the product and may reach anything.
 UNCHECKED = ("tests/", "bench/", "fuzz/")

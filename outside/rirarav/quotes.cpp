@@ -2,7 +2,7 @@
 // mapping file.
 #include <string_view>
 
-#include "outside/rirarav/token_scan.h"
+#include "mapfile/token_scan.h"
 #include "varez/outside/rirarav.h"
 
 std::string QV_addQuotes(const char* text) {
@@ -25,14 +25,15 @@ std::string QV_addQuotes(const char* text) {
 bool QV_getTokensUnderQuotes(std::string& text, std::vector<std::string>& tokens) {
   std::size_t count = 0;
   std::string scratch;  // only for tokens whose quotes must be taken out
-  const bool whole = varez::rirarav::ForEachToken(text, scratch, [&tokens, &count](std::string_view token) {
-    if (count == tokens.size()) {
-      tokens.emplace_back(token);
-    } else {
-      tokens[count].assign(token.data(), token.size());
-    }
-    ++count;
-  });
+  const bool whole =
+      varez::mapfile::ForEachToken(text, scratch, [&tokens, &count](std::string_view token) {
+        if (count == tokens.size()) {
+          tokens.emplace_back(token);
+        } else {
+          tokens[count].assign(token.data(), token.size());
+        }
+        ++count;
+      });
   tokens.resize(whole ? count : 0);
   return whole;
 }

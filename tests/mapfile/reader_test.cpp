@@ -198,11 +198,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {Factory("A", "", "", {Part("p", "s1", "FFF"), Part("q")})}},
         // The path goes into the repeated part, which is freed at the next
         // repeat; the path still stands for the next block.
-        ReadCase{"a path read into a repeated library part is the next block's path",
-                 "FPT: \"A\"\nQVP: \"p\"\nQVP: \"p\"\nQVP2: \"u\\v\"\nQVP: \"p\"\n"
-                 "FPT: \"B\"\nQVP: \"q\"\n",
-                 {Factory("A", "", "", {Part("p")}),
-                  Factory("B", "", FixedPath("u\\v"), {Part("q")})}}),
+        ReadCase{
+            "a path read into a repeated library part is the next block's path",
+            "FPT: \"A\"\nQVP: \"p\"\nQVP: \"p\"\nQVP2: \"u\\v\"\nQVP: \"p\"\n"
+            "FPT: \"B\"\nQVP: \"q\"\n",
+            {Factory("A", "", "", {Part("p")}), Factory("B", "", FixedPath("u\\v"), {Part("q")})}}),
     [](const testing::TestParamInfo<ReadCase>& info) {
       std::string name;
       for (const char* c = info.param.title; *c; ++c) {

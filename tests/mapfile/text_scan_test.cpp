@@ -1,14 +1,14 @@
 // The line cursor against a plain reading of its contract, over texts where
 // line feeds and zero bytes fall at every position around the width of one
 // scan step.
+#include "mapfile/text_scan.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "mapfile/text_scan.h"
 
 namespace {
 
@@ -62,7 +62,8 @@ TEST(LineCursor, FindsTheLinesAndZeroBytesOfAnyText) {
     std::vector<unsigned> numbers;
     const std::vector<Line> got = CursorLines(text, &numbers);
     const std::vector<Line> expected = ReferenceLines(text);
-    ASSERT_EQ(got.size(), expected.size()) << "text of " << text.size() << " bytes, round " << round;
+    ASSERT_EQ(got.size(), expected.size())
+        << "text of " << text.size() << " bytes, round " << round;
     for (std::size_t i = 0; i < got.size(); ++i) {
       ASSERT_EQ(got[i].content, expected[i].content) << "line " << i + 1 << ", round " << round;
       ASSERT_EQ(got[i].whole, expected[i].whole) << "line " << i + 1 << ", round " << round;

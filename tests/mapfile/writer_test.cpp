@@ -1,5 +1,7 @@
 // Writing a document: the exact text, its order, the version, and documents
 // the text cannot carry.
+#include "mapfile/writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 
 #include "mapfile/messages.h"
 #include "mapfile/record_fields.h"
-#include "mapfile/writer.h"
 #include "mapfile_support.h"
 #include "varez/keys.h"
 #include "varez/map_fpart.h"
@@ -282,14 +283,30 @@ TEST(WriterDirectPath, GivesTheTextOfTheGettersForEveryKindOfValue) {
       factory.parts[1] = LibPartValues{"b", "sub", true, false, true, "C:\\gen", "C:\\lib", "V"};
       LibPartValues& part = factory.parts[field % 2];
       switch (field) {
-        case kName: factory.name = value; break;
-        case kPath: factory.path = value; break;
-        case kCell: factory.cell_name = value; break;
-        case kPartName: part.name = value; break;
-        case kSubseries: part.subseries = value; break;
-        case kGeneric: part.generic_path = value; break;
-        case kPartPath: part.path = value; break;
-        case kVendor: part.vendor_code = value; break;
+        case kName:
+          factory.name = value;
+          break;
+        case kPath:
+          factory.path = value;
+          break;
+        case kCell:
+          factory.cell_name = value;
+          break;
+        case kPartName:
+          part.name = value;
+          break;
+        case kSubseries:
+          part.subseries = value;
+          break;
+        case kGeneric:
+          part.generic_path = value;
+          break;
+        case kPartPath:
+          part.path = value;
+          break;
+        case kVendor:
+          part.vendor_code = value;
+          break;
       }
       document.Add(factory);
       FactoryValues hinted = Factory("H", {Part("h")});
@@ -302,8 +319,8 @@ TEST(WriterDirectPath, GivesTheTextOfTheGettersForEveryKindOfValue) {
       ASSERT_NE(list, nullptr);
       std::vector<char> name = Chars(part.name), path = Chars(part.path),
                         sub = Chars(part.subseries);
-      auto* derived = new DerivedPart(name.data(), path.data(), part.select, sub.data(),
-                                      part.user, part.obsolete);
+      auto* derived = new DerivedPart(name.data(), path.data(), part.select, sub.data(), part.user,
+                                      part.obsolete);
       derived->SetGenericPath(Chars(part.generic_path).data());
       derived->SetVendorCode(Chars(part.vendor_code).data());
       list->Insert(derived);
@@ -315,15 +332,16 @@ TEST(WriterDirectPath, GivesTheTextOfTheGettersForEveryKindOfValue) {
           *document, 7, direct, &direct_reason, varez::mapfile::RecordReading::kDirect);
       const bool through_made = varez::mapfile::FormatMappingText(
           *document, 7, through, &through_reason, varez::mapfile::RecordReading::kThroughGetters);
-      const std::string where = "field " + std::to_string(field) + ", value " +
-                                varez::mapfile::Shown(value, 700);
+      const std::string where =
+          "field " + std::to_string(field) + ", value " + varez::mapfile::Shown(value, 700);
       EXPECT_EQ(direct_made, through_made) << where;
       EXPECT_EQ(direct, through) << where;
       EXPECT_EQ(direct_reason, through_reason) << where;
       // A line break that the record keeps is refused; one past the field's
       // limit was cut off with the rest.
       const bool path_field = field == kPath || field == kGeneric || field == kPartPath;
-      const std::string kept = value.substr(0, path_field ? QV_MAP_PATH_SIZE - 1 : QV_MAP_NAME_SIZE - 1);
+      const std::string kept =
+          value.substr(0, path_field ? QV_MAP_PATH_SIZE - 1 : QV_MAP_NAME_SIZE - 1);
       EXPECT_EQ(direct_made, kept.find_first_of("\r\n") == std::string::npos) << where;
     }
   }

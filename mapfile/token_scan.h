@@ -1,14 +1,15 @@
-// The tokenizer behind QV_getTokensUnderQuotes, over a string_view and
-// without allocating per token, for callers inside the library that read
-// tokens in place rather than as a vector of strings.
-#ifndef VAREZ_OUTSIDE_RIRARAV_TOKEN_SCAN_H
-#define VAREZ_OUTSIDE_RIRARAV_TOKEN_SCAN_H
+// The token rules of a mapping file's values (blanks, quotes, doubled
+// quotes) over a string_view, without allocating per token. The reader splits
+// values in place with it; the infrastructure stand-in's
+// QV_getTokensUnderQuotes hands out the same tokens as a vector of strings.
+#ifndef VAREZ_MAPFILE_TOKEN_SCAN_H
+#define VAREZ_MAPFILE_TOKEN_SCAN_H
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace varez::rirarav {
+namespace varez::mapfile {
 
 inline bool IsTokenBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -110,6 +111,6 @@ class TokenSplit {
   std::size_t count_ = 0;
 };
 
-}  // namespace varez::rirarav
+}  // namespace varez::mapfile
 
-#endif  // VAREZ_OUTSIDE_RIRARAV_TOKEN_SCAN_H
+#endif  // VAREZ_MAPFILE_TOKEN_SCAN_H

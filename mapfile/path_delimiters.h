@@ -1,13 +1,13 @@
 // What QV_FixPathDelimiters does to a path, done while the path is copied:
 // for callers inside the library that copy a path into its place anyway.
-#ifndef VAREZ_OUTSIDE_RIRARAV_PATH_DELIMITERS_H
-#define VAREZ_OUTSIDE_RIRARAV_PATH_DELIMITERS_H
+#ifndef VAREZ_MAPFILE_PATH_DELIMITERS_H
+#define VAREZ_MAPFILE_PATH_DELIMITERS_H
 
 #include <string_view>
 
 #include "platform/system.h"
 
-namespace varez::rirarav {
+namespace varez::mapfile {
 
 // Writes `path` into `out` (room for path.size() + 1 bytes), every foreign
 // delimiter turned into the native one, then a terminator. `path` holds no
@@ -19,6 +19,6 @@ inline void CopyWithNativeDelimiters(std::string_view path, char* out) {
   *out = '\0';
 }
 
-}  // namespace varez::rirarav
+}  // namespace varez::mapfile
 
-#endif  // VAREZ_OUTSIDE_RIRARAV_PATH_DELIMITERS_H
+#endif  // VAREZ_MAPFILE_PATH_DELIMITERS_H
