@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "failure.h"
+#include "os/os.h"
 
 namespace varez_tool {
 namespace {
@@ -32,7 +33,7 @@ void SetOutputCarriesData(bool carries) { g_outputCarriesData = carries; }
 void Out(std::string_view text) {
   if (text.empty() || !g_outFailure.empty()) return;
   errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) RememberOutFailure();
+  if (!os::WriteText(stdout, text)) RememberOutFailure();
 }
 
 std::string FlushOut() {
@@ -72,13 +73,12 @@ void ReportDone(const std::string& done) {
 
 void Warn(const std::string& text) {
   if (g_quiet) return;
-  std::fflush(stdout);
-  std::fprintf(stderr, "varez: warning: %s\n", text.c_str());
+  ErrorLines("varez: warning: " + text + "\n");
 }
 
 void ErrorLines(const std::string& text) {
   std::fflush(stdout);
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  os::WriteText(stderr, text);
   std::fflush(stderr);
 }
 

@@ -35,6 +35,9 @@ endforeach()
 # The system functions of the tool: one implementation per system.
 if(WIN32)
   list(APPEND VAREZ_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/os/windows/os.cpp)
+  # CommandLineToArgvW, for the arguments in UTF-8.
+  set(VAREZ_TOOL_OS_LIBRARIES shell32)
 else()
   list(APPEND VAREZ_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/os/posix/os.cpp)
+  set(VAREZ_TOOL_OS_LIBRARIES)
 endif()

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace varez_tool {
@@ -26,6 +27,14 @@ bool GetEnvironment(const char* name, std::string* value);
 // std::fopen for the UTF-8 path `path` (_wfopen on Windows), `mode` as
 // std::fopen takes it. Null with errno set when it fails.
 std::FILE* OpenFile(const std::string& path, const char* mode);
+
+// Writes `text` to `stream` (standard output or standard error). Where the
+// stream is a Windows console, the UTF-8 text is shown through the
+// console's wide API, since the console would show every non-ASCII byte in
+// its own code page (a sequence cut between two calls is completed by the
+// next). Anywhere else, pipes and files included, the bytes go as they are.
+// False, with errno set, when the write fails.
+bool WriteText(std::FILE* stream, std::string_view text);
 
 // Puts standard input and output in binary mode, so that a file's bytes pass
 // through them unchanged (Windows text mode turns "\n" into "\r\n" and

@@ -158,6 +158,62 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
   return _wfopen(wide_path.c_str(), wide_mode.c_str());
 }
 
+namespace {
+
+// The bytes of a UTF-8 sequence that the last write to a console cut off,
+// for standard output and standard error.
+std::string g_console_carry[2];
+
+// How many bytes at the end of `text` begin a UTF-8 sequence that is not
+// complete yet.
+std::size_t IncompleteTail(std::string_view text) {
+  for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    const unsigned char c = static_cast<unsigned char>(text[text.size() - back]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool WriteText(std::FILE* stream, std::string_view text) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode) ||
+      (stream != stdout && stream != stderr)) {
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  }
+  std::fflush(stream);  // what went out through stdio comes first
+  std::string& carry = g_console_carry[stream == stdout ? 0 : 1];
+  std::string whole = carry + std::string(text);
+  const std::size_t tail = IncompleteTail(whole);
+  carry = whole.substr(whole.size() - tail);
+  whole.resize(whole.size() - tail);
+  if (whole.empty()) return true;
+  // Bytes that are no UTF-8 show as U+FFFD.
+  const int length = static_cast<int>(whole.size());
+  const int size = MultiByteToWideChar(CP_UTF8, 0, whole.data(), length, nullptr, 0);
+  if (size <= 0) {
+    errno = EILSEQ;
+    return false;
+  }
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, whole.data(), length, &wide[0], size);
+  std::size_t done = 0;
+  while (done < wide.size()) {
+    const DWORD chunk = static_cast<DWORD>(wide.size() - done < 8192 ? wide.size() - done : 8192);
+    DWORD written = 0;
+    if (!WriteConsoleW(handle, wide.data() + done, chunk, &written, nullptr) || written == 0) {
+      errno = EIO;
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
 void UseBinaryStandardStreams() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
