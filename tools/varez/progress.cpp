@@ -25,12 +25,12 @@ constexpr std::uintmax_t kLongStepBytes = 32u << 20;
 
 void DrawLine(const std::string& line) {
   std::fflush(stdout);
-  std::fprintf(stderr, "\r\x1b[K%s", line.c_str());
+  os::WriteText(stderr, "\r\x1b[K" + line);
   std::fflush(stderr);
 }
 
 void ClearLine() {
-  std::fprintf(stderr, "\r\x1b[K");
+  os::WriteText(stderr, "\r\x1b[K");
   std::fflush(stderr);
 }
 
