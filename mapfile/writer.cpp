@@ -18,9 +18,10 @@
 #include "mapfile/document_access.h"
 #include "mapfile/format.h"
 #include "mapfile/messages.h"
-#include "mapfile/record_fields.h"
+#include "mapfile/value_scan.h"
 #include "platform/env.h"
 #include "platform/memory.h"
+#include "records/record_fields.h"
 #include "streams/buffer_access.h"
 #include "varez/map_fpart.h"
 #include "varez/map_lib_list.h"
@@ -437,22 +438,26 @@ bool FormatFactoryPart(Out& out, QV_MapFPart& factory, QV_MapLibList& parts, Wal
 // which gives the same bytes for the values it can carry and refuses the
 // others with the reason.
 bool ReadDirect(const QV_MapLibPart& part, DirectPart* direct) {
-  if (!IsLibraryClass(part)) return false;
-  direct->select = PartFields::Select(part);
-  direct->user = PartFields::IsUser(part);
-  direct->obsolete = PartFields::IsObsolete(part);
-  return CopiedField(PartFields::Name(part), QV_MAP_NAME_SIZE, &direct->name) &&
-         PointedField(PartFields::SubSeriesName(part), QV_MAP_NAME_SIZE, &direct->subseries) &&
-         PointedField(PartFields::GenericPath(part), QV_MAP_PATH_SIZE, &direct->generic_path) &&
-         CopiedField(PartFields::Path(part), QV_MAP_PATH_SIZE, &direct->path) &&
-         PointedField(PartFields::VendorCode(part), QV_MAP_NAME_SIZE, &direct->vendor_code);
+  if (!records::IsLibraryClass(part)) return false;
+  direct->select = records::RecordFields::Select(part);
+  direct->user = records::RecordFields::IsUser(part);
+  direct->obsolete = records::RecordFields::IsObsolete(part);
+  return CopiedField(records::RecordFields::Name(part), QV_MAP_NAME_SIZE, &direct->name) &&
+         PointedField(records::RecordFields::SubSeriesName(part), QV_MAP_NAME_SIZE,
+                      &direct->subseries) &&
+         PointedField(records::RecordFields::GenericPath(part), QV_MAP_PATH_SIZE,
+                      &direct->generic_path) &&
+         CopiedField(records::RecordFields::Path(part), QV_MAP_PATH_SIZE, &direct->path) &&
+         PointedField(records::RecordFields::VendorCode(part), QV_MAP_NAME_SIZE,
+                      &direct->vendor_code);
 }
 
 bool ReadDirect(const QV_MapFPart& factory, DirectFactory* direct) {
-  direct->empty_hint = FactoryFields::Hint(factory)[0] == '\0';
-  return CopiedField(FactoryFields::Name(factory), QV_MAP_NAME_SIZE, &direct->name) &&
-         CopiedField(FactoryFields::Path(factory), QV_MAP_PATH_SIZE, &direct->path) &&
-         CopiedField(FactoryFields::CellName(factory), QV_MAP_NAME_SIZE, &direct->cell_name);
+  direct->empty_hint = records::FactoryPartFields::Hint(factory)[0] == '\0';
+  return CopiedField(records::RecordFields::Name(factory), QV_MAP_NAME_SIZE, &direct->name) &&
+         CopiedField(records::RecordFields::Path(factory), QV_MAP_PATH_SIZE, &direct->path) &&
+         CopiedField(records::FactoryPartFields::CellName(factory), QV_MAP_NAME_SIZE,
+                     &direct->cell_name);
 }
 
 template <class Out>
@@ -483,7 +488,8 @@ Reading ReadingFor(RecordReading reading) {
 
 template <class Out>
 bool FormatBlock(Out& out, QV_MapFPart& factory, QV_MapLibList& parts, Walk walk, Reading reading) {
-  if (reading != Reading::kThroughGetters && IsLibraryClass(factory) && IsLibraryClass(parts)) {
+  if (reading != Reading::kThroughGetters && records::IsLibraryClass(factory) &&
+      records::IsLibraryClass(parts)) {
     const auto mark = out.Mark();
     if (FormatFactoryPartDirect(out, factory, parts, walk)) return true;
     out.Rewind(mark);

@@ -1,22 +1,41 @@
-// The fixed text fields of records, reached directly by code of this library
-// that fills records it made itself (the mapping file reader). A value
-// written straight into a field, terminated, leaves the record as the
-// field's setter would (the constructors zero-fill every field and the
-// setters copy up to the terminator), without copying the value twice.
+// The fields of records of the library's own classes, reached directly by
+// the library's code that reads and writes them in bulk: the mapping file
+// reader fills records it made itself, and the writer reads the values of
+// records in place, with no call through the table of virtual functions and
+// no copy.
 //
-// Only for records of exactly these classes that the caller made: a host's
-// subclass may keep its text elsewhere. The caller makes sure the value fits
-// (shorter than the field).
+// A value written straight into a field, terminated, leaves the record as the
+// field's setter would (the constructors zero-fill every field and the setters
+// copy up to the terminator); the caller makes sure the value fits (shorter
+// than the field). What a field holds is what the getter gives for a record of
+// exactly these classes (IsLibraryClass); a host's subclass may keep its text
+// elsewhere or answer otherwise, and is never read or filled this way.
 #ifndef VAREZ_RECORDS_RECORD_FIELDS_H
 #define VAREZ_RECORDS_RECORD_FIELDS_H
 
 #include <cstring>
 #include <string_view>
+#include <typeinfo>
 
 #include "varez/map_fpart.h"
+#include "varez/map_lib_list.h"
 #include "varez/map_lib_part.h"
 
 namespace varez::records {
+
+// Reaches the protected fields through pointers to members formed in a
+// derived class; never instantiated.
+// True when a record is of exactly the library's own class, so that its
+// fields hold what its getters give.
+inline bool IsLibraryClass(const QV_MapFPart& factory) {
+  return typeid(factory) == typeid(QV_MapFPart);
+}
+inline bool IsLibraryClass(const QV_MapLibPart& part) {
+  return typeid(part) == typeid(QV_MapLibPart);
+}
+inline bool IsLibraryClass(const QV_MapLibList& list) {
+  return typeid(list) == typeid(QV_MapLibList);
+}
 
 // Reaches the protected fields through pointers to members formed in a
 // derived class; never instantiated.
@@ -27,9 +46,22 @@ class RecordFields : private QV_MapLibPart {
   static char* Name(QV_MapPart& part) { return part.*(&RecordFields::m_name); }
   static const char* Name(const QV_MapPart& part) { return part.*(&RecordFields::m_name); }
   static char* Path(QV_MapPart& part) { return part.*(&RecordFields::m_path); }
+  static const char* Path(const QV_MapPart& part) { return part.*(&RecordFields::m_path); }
   static char* GenericPath(QV_MapLibPart& part) { return part.*(&RecordFields::m_genericPath); }
+  static const char* GenericPath(const QV_MapLibPart& part) {
+    return part.*(&RecordFields::m_genericPath);
+  }
   static char* SubSeriesName(QV_MapLibPart& part) { return part.*(&RecordFields::m_subSeriesName); }
+  static const char* SubSeriesName(const QV_MapLibPart& part) {
+    return part.*(&RecordFields::m_subSeriesName);
+  }
   static char* VendorCode(QV_MapLibPart& part) { return part.*(&RecordFields::m_vendorCode); }
+  static const char* VendorCode(const QV_MapLibPart& part) {
+    return part.*(&RecordFields::m_vendorCode);
+  }
+  static bool Select(const QV_MapLibPart& part) { return part.*(&RecordFields::m_select); }
+  static bool IsUser(const QV_MapLibPart& part) { return part.*(&RecordFields::m_isUser); }
+  static bool IsObsolete(const QV_MapLibPart& part) { return part.*(&RecordFields::m_isObsolete); }
 };
 
 class FactoryPartFields : private QV_MapFPart {
@@ -39,6 +71,7 @@ class FactoryPartFields : private QV_MapFPart {
   static const char* CellName(const QV_MapFPart& part) {
     return part.*(&FactoryPartFields::m_cellName);
   }
+  static const char* Hint(const QV_MapFPart& part) { return part.*(&FactoryPartFields::m_hint); }
 };
 
 // Writes `value` and its terminator into `field`; value.size() must be

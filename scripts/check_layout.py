@@ -32,7 +32,8 @@ ALLOWED_HEADERS = {
     "files": {"mapfile/format.h"},
     # The infrastructure stand-in's tokenizer follows the format's token rules.
     "outside/rirarav": {"mapfile/token_scan.h"},
-    # The reader fills the fields of records it made itself.
+    # The reader fills the fields of records it made itself, the writer reads
+    # them in place.
     "mapfile": {"records/record_fields.h"},
 }
 # Folders whose sources are no part of the product and may reach anything.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "mapfile/messages.h"
-#include "mapfile/record_fields.h"
+#include "mapfile/value_scan.h"
 #include "mapfile_support.h"
 #include "varez/keys.h"
 #include "varez/map_fpart.h"

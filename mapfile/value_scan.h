@@ -1,57 +1,15 @@
-// The writer's direct way to the values of records of the library's own
-// classes: their fixed arrays read in place, with no call through the table
-// of virtual functions and no copy, and a value's length and plainness found
-// in one scan. What it reads is exactly what the getters give for such a
-// record; a record of a class derived from one of them (whose getters may
-// answer otherwise) is not read this way.
-#ifndef VAREZ_MAPFILE_RECORD_FIELDS_H
-#define VAREZ_MAPFILE_RECORD_FIELDS_H
+// The writer's scan of a value in a record's field: its length, and whether
+// it is written as it is between two double quotes (no double quote, no
+// control byte), in one pass a machine word at a time.
+#ifndef VAREZ_MAPFILE_VALUE_SCAN_H
+#define VAREZ_MAPFILE_VALUE_SCAN_H
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <typeinfo>
-
-#include "varez/map_fpart.h"
-#include "varez/map_lib_list.h"
-#include "varez/map_lib_part.h"
 
 namespace varez::mapfile {
-
-// Whether a record is of the library's own class, not a derived one.
-inline bool IsLibraryClass(const QV_MapFPart& factory) {
-  return typeid(factory) == typeid(QV_MapFPart);
-}
-inline bool IsLibraryClass(const QV_MapLibPart& part) {
-  return typeid(part) == typeid(QV_MapLibPart);
-}
-inline bool IsLibraryClass(const QV_MapLibList& list) {
-  return typeid(list) == typeid(QV_MapLibList);
-}
-
-// The protected arrays, reached through pointers to members, which a derived
-// class may name. Only the static functions are used; no object of these
-// classes is made.
-struct FactoryFields : QV_MapFPart {
-  static const char* Name(const QV_MapFPart& f) { return f.*(&FactoryFields::m_name); }
-  static const char* Path(const QV_MapFPart& f) { return f.*(&FactoryFields::m_path); }
-  static const char* CellName(const QV_MapFPart& f) { return f.*(&FactoryFields::m_cellName); }
-  static const char* Hint(const QV_MapFPart& f) { return f.*(&FactoryFields::m_hint); }
-};
-
-struct PartFields : QV_MapLibPart {
-  static const char* Name(const QV_MapLibPart& p) { return p.*(&PartFields::m_name); }
-  static const char* Path(const QV_MapLibPart& p) { return p.*(&PartFields::m_path); }
-  static const char* GenericPath(const QV_MapLibPart& p) { return p.*(&PartFields::m_genericPath); }
-  static const char* SubSeriesName(const QV_MapLibPart& p) {
-    return p.*(&PartFields::m_subSeriesName);
-  }
-  static const char* VendorCode(const QV_MapLibPart& p) { return p.*(&PartFields::m_vendorCode); }
-  static bool Select(const QV_MapLibPart& p) { return p.*(&PartFields::m_select); }
-  static bool IsUser(const QV_MapLibPart& p) { return p.*(&PartFields::m_isUser); }
-  static bool IsObsolete(const QV_MapLibPart& p) { return p.*(&PartFields::m_isObsolete); }
-};
 
 // The position of the first byte among the first `limit` bytes at `text`
 // that is a control byte (the terminating zero included), a double quote or
@@ -114,4 +72,4 @@ inline bool PointedField(const char* field, std::size_t array, PlainValue* value
 
 }  // namespace varez::mapfile
 
-#endif  // VAREZ_MAPFILE_RECORD_FIELDS_H
+#endif  // VAREZ_MAPFILE_VALUE_SCAN_H
