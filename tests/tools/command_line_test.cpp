@@ -37,6 +37,12 @@ TEST_F(CommandLineTest, AnUnknownCommandOrOptionNamesTheNearestOne) {
       {{"help", "shw"}, "varez: unknown command 'shw'; did you mean 'show'?\n"},
       {{"-V"}, "varez: unknown option '-V'; did you mean '--version'?\n"},
       {{"--verison"}, "varez: unknown option '--verison'; did you mean '--version'?\n"},
+      // The commands of a command are named the same way.
+      {{"key", "frob"},
+       "varez: unknown key command 'frob'\nvarez: the key commands are: new, list\n"},
+      {{"key", "nwe"}, "varez: unknown key command 'nwe'; did you mean 'new'?\n"},
+      {{"key", "--key-file", "k", "lsit"},
+       "varez: unknown key command 'lsit'; did you mean 'list'?\n"},
   };
   for (const Mistyped& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -57,7 +63,11 @@ TEST_F(CommandLineTest, UsageErrorsArePrefixedAndNameTheCommand) {
       {{}, "varez: no command given"},
       {{"show"}, "varez: show: FILE is required"},
       {{"show", map, "--bogus"}, "varez: show: unknown option '--bogus'"},
-      {{"show", map, "extra"}, "varez: show: unexpected argument 'extra'"},
+      {{"show", map, "extra"}, "varez: show: unexpected argument 'extra'\n"},
+      // Extra arguments in the order given, each whole.
+      {{"select", map, "A", "B", "C", "D"}, "varez: select: unexpected arguments 'C' 'D'\n"},
+      {{"select", map, "A", "B", "C x"}, "varez: select: unexpected argument 'C x'\n"},
+      {{"select", map, "A", "B", "C", "--bogus"}, "varez: select: unknown option '--bogus'\n"},
       {{"--key-file"}, "varez: --key-file needs a PATH"},
       // An empty key file path is a mistake, not "no key file".
       {{"--key-file", "", "show", map}, "varez: --key-file: an empty path names no key file"},

@@ -96,6 +96,32 @@ TEST_F(DocsTest, TheKeyIdentifiersShownAreThoseOfTheirNames) {
   EXPECT_GE(checked, 6);
 }
 
+TEST_F(DocsTest, TheKeyIdentifiersTheHelpShowsAreThoseOfTheirNames) {
+  // "key NAME (id HEX...)": the examples show the identifier's beginning.
+  std::vector<std::vector<std::string>> helps = {
+      {"--help"}, {"key", "new", "--help"}, {"key", "list", "--help"}};
+  std::istringstream top(VarezOk({"--help"}).out);
+  for (std::string line; std::getline(top, line) && line != "Commands:";) {
+  }
+  for (std::string line; std::getline(top, line) && !line.empty();) {
+    helps.push_back({"help", line.substr(2, line.find(' ', 2) - 2)});
+  }
+  const std::regex shown("key ([^ ]+) \\(id ([0-9a-f]+)\\.\\.\\.\\)");
+  int checked = 0;
+  for (const std::vector<std::string>& args : helps) {
+    const std::string help = VarezOk(args).out;
+    std::string command;
+    for (const std::string& arg : args) command += " " + arg;
+    for (std::sregex_iterator it(help.begin(), help.end(), shown), end; it != end; ++it) {
+      SCOPED_TRACE("varez" + command + ": " + (*it)[0].str());
+      EXPECT_EQ(VarezOk({"keyid", (*it)[1].str()}).out.rfind((*it)[2].str(), 0), 0u);
+      ++checked;
+    }
+  }
+  // The encrypt and key new examples.
+  EXPECT_GE(checked, 2);
+}
+
 TEST_F(DocsTest, EveryCommandOfTheHelpIsOnThePages) {
   // The commands as `varez --help` lists them: "  NAME   summary" lines
   // from "Commands:" to the next empty line.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "child_process.h"
 #include "tool_fixture.h"
@@ -212,6 +213,30 @@ TEST_F(ProgramEditorTest, TheEditorProgramsTextIsWrittenBack) {
       VarezWith({"edit", map}, {{"VISUAL", ChildCommand("vendor-editor") + " extra"}}, keys);
   EXPECT_NE(failed.status, 0);
   EXPECT_EQ(ReadFile("board.map"), before);
+}
+
+TEST_F(ProgramEditorTest, WithoutATemporaryDirectoryNothingIsEditedAndTheDirectoryIsNamed) {
+  const std::string map = CopyExample();
+  const std::string before = ReadFile("board.map");
+  const std::string plain = WriteFile("plain-file", "not a directory");
+  // The variable that chooses the temporary directory, as the system reads it.
+  const std::string variable = OnWindows() ? "TMP" : "TMPDIR";
+  const std::pair<std::string, std::string> cases[] = {
+      {root() + "/no-such-dir", "no-such-dir' (from " + variable + "): no such directory"},
+      {plain, "plain-file' (from " + variable + "): not a directory"},
+  };
+  for (const auto& [directory, told] : cases) {
+    SCOPED_TRACE(directory);
+    const ProcessResult result = VarezWith(
+        {"edit", map}, {{variable, directory}, {"VISUAL", ChildCommand("vendor-editor")}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("varez: no temporary directory: '", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(told + "; set " + (OnWindows() ? "TMP or TEMP" : "TMPDIR") +
+                              " to a directory you may write in\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(ReadFile("board.map"), before);
+  }
 }
 
 }  // namespace

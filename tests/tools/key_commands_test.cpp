@@ -152,27 +152,78 @@ TEST_F(KeyCommandsTest, AnUnusableKeyFileIsNamedButItsKeysNeverShown) {
   }
 }
 
+TEST_F(KeyCommandsTest, CommandsThatNeedNoKeyLeaveTheKeyFileAlone) {
+  const std::string id = VarezOk({"keyid", "x"}).out;
+  const std::string map = CopyExample();
+  const std::string bad = KeyFile("bad.keys", {"alpha 0011"});
+  for (const std::string& keys : {PathOf("missing.keys"), bad}) {
+    SCOPED_TRACE(keys);
+    const ProcessResult option = Varez({"--key-file", keys, "keyid", "x"});
+    const ProcessResult env = Varez({"keyid", "x"}, keys);
+    for (const ProcessResult& result : {option, env}) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.out, id);
+    }
+    for (const std::vector<std::string>& help :
+         {std::vector<std::string>{"help"}, {"help", "keyid"}, {"keyid", "--help"}}) {
+      const ProcessResult result = Varez(help, keys);
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(result.err, "");
+    }
+    // A command that may need keys still fails on a key file it cannot use.
+    EXPECT_EQ(Varez({"--key-file", keys, "show", map}).status, 1);
+  }
+
+  if (OnWindows()) return;  // who may read a file is told by POSIX permission bits only
+  const std::string open = AlphaKeys();
+  std::filesystem::permissions(
+      open, std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+      std::filesystem::perm_options::add);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"keyid", "x"}, {"help"}, {"help", "key"}}) {
+    EXPECT_EQ(Varez(args, open).err, "") << args[0];
+  }
+  EXPECT_NE(Varez({"show", map}, open).err.find("can be read by other users"), std::string::npos);
+}
+
 TEST_F(KeyCommandsTest, AKeyFileOthersCanReadIsNamedWithTheFix) {
   if (OnWindows())
     GTEST_SKIP() << "who may read a file is POSIX permission bits here; the tool does not judge "
                     "Windows access lists";
+  namespace fs = std::filesystem;
   const std::string map = CopyExample();
-  const std::string keys = AlphaKeys();
-  std::filesystem::permissions(keys, std::filesystem::perms::owner_read |
-                                         std::filesystem::perms::owner_write |
-                                         std::filesystem::perms::group_read);
+  // A name that a shell would split and unquote: the fix quotes it.
+  const std::string keys = KeyFile("it's my.keys", {std::string("alpha ") + kAlphaHex});
+  std::string quoted = "'";
+  for (const char c : keys) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  quoted += "'";
+  fs::permissions(keys, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  const std::string warning = "varez: warning: the key file " + keys +
+                              " can be read by other users; make it private: chmod 600 " + quoted +
+                              "\n";
   for (const ProcessResult& result :
-       {Varez({"show", map}, keys), Varez({"--key-file", keys, "show", map})}) {
+       {Varez({"show", map}, keys), Varez({"--key-file", keys, "show", map}),
+        Varez({"key", "list"}, keys), Varez({"key", "list", "--key-file", keys})}) {
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.err.find("varez: warning: the key file " + keys +
-                              " can be read by other users; make it private: chmod 600 " + keys),
-              std::string::npos)
-        << result.err;
+    EXPECT_NE(result.err.find(warning), std::string::npos) << result.err;
   }
-  std::filesystem::permissions(
-      keys, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  EXPECT_EQ(Varez({"show", map}, keys).err, "");
+  const ProcessResult added = Varez({"key", "new", "beta", "--key-file", keys});
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_NE(added.err.find(" can be read by other users; it stays so: chmod 600 " + quoted + "\n"),
+            std::string::npos)
+      << added.err;
+
   EXPECT_EQ(Varez({"--quiet", "--key-file", keys, "show", map}).err, "");
+
+  // The fix as shown, pasted into a shell, makes the file private.
+  const std::string shown = warning.substr(warning.find("chmod"));
+  EXPECT_EQ(Shell(shown.substr(0, shown.size() - 1)).status, 0);
+  EXPECT_EQ(fs::status(keys).permissions() & fs::perms::mask,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Varez({"show", map}, keys).err, "");
+  EXPECT_EQ(Varez({"key", "list"}, keys).err, "");
 }
 
 TEST_F(KeyCommandsTest, CopiesAndBackupsAreNoMoreReadableThanTheirSource) {

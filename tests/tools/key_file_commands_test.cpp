@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tool_fixture.h"
@@ -72,9 +73,24 @@ TEST_F(KeyFileCommandsTest, WhatCannotBeAKeyIsRefused) {
   EXPECT_EQ(twice.status, 1);
   EXPECT_NE(twice.err.find("has a key alpha already; nothing written"), std::string::npos)
       << twice.err;
-  for (const char* name : {"two words", "colon:", ""}) {
+  // The name is judged as a name, before any key line is made of it.
+  const std::pair<const char*, const char*> names[] = {
+      {"two words", "a key name cannot hold a blank"},
+      {"tab\tbetween", "a key name cannot hold a blank"},
+      {"colon:", "a key name cannot end with a colon"},
+      {"#comment", "a key name cannot begin with '#', which starts a comment"},
+      {"bell\a", "a key name cannot hold control characters"},
+      {"", "a key name cannot be empty"},
+  };
+  for (const auto& [name, reason] : names) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(Varez({"key", "new", name, "--key-file", keys}).status, 2);
+    const ProcessResult refused = Varez({"key", "new", name, "--key-file", keys});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err.rfind("varez: key new: '", 0), 0u) << refused.err;
+    EXPECT_NE(
+        refused.err.find(std::string("': ") + reason + "; a key name may hold any characters"),
+        std::string::npos)
+        << refused.err;
   }
   EXPECT_EQ(ReadFile("my.keys"), before);
   const ProcessResult nowhere = Varez({"key", "new", "beta"});
@@ -82,6 +98,23 @@ TEST_F(KeyFileCommandsTest, WhatCannotBeAKeyIsRefused) {
   EXPECT_NE(nowhere.err.find("name the key file with --key-file PATH or VAREZ_KEY_FILE"),
             std::string::npos)
       << nowhere.err;
+}
+
+TEST_F(KeyFileCommandsTest, TheHelpSaysWhatTheCommandsTakeAndHowTheyEnd) {
+  const std::string key = VarezOk({"help", "key"}).out;
+  EXPECT_NE(key.find("Usage: varez key new [--first] [--key-file PATH] NAME\n"
+                     "   or: varez key list [--key-file PATH]\n"),
+            std::string::npos)
+      << key;
+  // key new writes a key file, not a mapping file: no "no such part", and the
+  // status of a key added whose report could not be printed.
+  const std::string added = VarezOk({"key", "new", "--help"}).out;
+  const std::string statuses = added.substr(added.find("Exit status:"));
+  EXPECT_EQ(statuses.find("part"), std::string::npos) << statuses;
+  for (const char* status : {"  0  the key was added", "holds NAME already", "  2  usage error",
+                             "  3  the key was added, but"}) {
+    EXPECT_NE(statuses.find(status), std::string::npos) << statuses;
+  }
 }
 
 }  // namespace

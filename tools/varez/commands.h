@@ -15,13 +15,21 @@ namespace varez_tool {
 
 using Command = std::function<int()>;
 
+// How a command comes by its keys.
+enum class KeyUse {
+  // From --key-file or VAREZ_KEY_FILE, set up before the command runs.
+  kConfigured,
+  // The command reads or changes the key file itself (key new, key list).
+  kOwn,
+  // It needs none (keyid): no key file is loaded or judged.
+  kNone,
+};
+
 // What every command may read from the command line.
 struct CommonOptions {
   std::string key_file;
   bool quiet = false;
-  // The command makes or changes the key file itself (key new): keys are
-  // not set up from it before the command runs.
-  bool keys_of_its_own = false;
+  KeyUse key_use = KeyUse::kConfigured;
 };
 
 void AddShowCommand(CLI::App& app, Command& chosen, CommonOptions& common);

@@ -221,7 +221,10 @@ void AddKeyCommands(CLI::App& app, Command& chosen, CommonOptions& common) {
             return name.empty() ? std::string("a key name cannot be empty") : std::string();
           },
           ""));
-  key_id_command->callback([key_id, &chosen] { chosen = [key_id] { return KeyId(*key_id); }; });
+  key_id_command->callback([key_id, &chosen, &common] {
+    common.key_use = KeyUse::kNone;
+    chosen = [key_id] { return KeyId(*key_id); };
+  });
 }
 
 }  // namespace varez_tool

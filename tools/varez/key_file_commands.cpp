@@ -14,6 +14,7 @@
 #include "failure.h"
 #include "help.h"
 #include "input.h"
+#include "key_setup.h"
 #include "os/os.h"
 #include "paths.h"
 #include "printable.h"
@@ -38,6 +39,34 @@ std::string KeyFileOf(const CommonOptions& common, const char* command) {
                      ": name the key file with --key-file PATH or VAREZ_KEY_FILE");
 }
 
+// Why `name` cannot name a key in a key file, with what a name may hold, or
+// empty when it can. Told before the library's own check, whose reasons
+// speak of key file lines.
+std::string KeyNameProblem(const std::string& name) {
+  std::string problem;
+  if (name.empty()) {
+    problem = "a key name cannot be empty";
+  } else if (name.front() == '#') {
+    problem = "a key name cannot begin with '#', which starts a comment";
+  } else if (name.back() == ':') {
+    problem = "a key name cannot end with a colon";
+  } else {
+    for (const char c : name) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (c == ' ' || c == '\t') {
+        problem = "a key name cannot hold a blank";
+      } else if (byte < 0x20 || byte == 0x7F) {
+        problem = "a key name cannot hold control characters";
+      }
+      if (!problem.empty()) break;
+    }
+  }
+  if (problem.empty()) return problem;
+  return problem +
+         "; a key name may hold any characters but blanks (spaces, tabs) and control "
+         "characters, and does not begin with '#' or end with ':'";
+}
+
 // Puts `text` in place of the file at `path` in one step: a new file beside
 // it, with the old one's permission bits, moved over it.
 void Replace(const std::string& path, const std::string& text) {
@@ -60,6 +89,10 @@ void Replace(const std::string& path, const std::string& text) {
 }
 
 int KeyNew(const KeyNewOptions& options, const CommonOptions& common) {
+  const std::string problem = KeyNameProblem(options.name);
+  if (!problem.empty()) {
+    throw UsageFailure("key new: '" + Printable(options.name) + "': " + problem);
+  }
   const std::string path = KeyFileOf(common, "key new");
   std::string line;
   std::string reason;
@@ -87,7 +120,7 @@ int KeyNew(const KeyNewOptions& options, const CommonOptions& common) {
     }
     if (os::ReadableByOthers(path)) {
       Warn("the key file " + Printable(path) +
-           " can be read by other users; it stays so: " + os::MakePrivateHint(path));
+           " can be read by other users; it stays so: " + PrivateHint(path));
     }
     std::string text = ReadAllBytes(path);
     if (!text.empty() && text.back() != '\n') text += '\n';
@@ -103,6 +136,7 @@ int KeyList(const CommonOptions& common) {
   const std::string path = KeyFileOf(common, "key list");
   std::string reason;
   if (!varez::UseKeyFile(path.c_str(), &reason)) throw ToolFailure(reason);
+  WarnWhenNotPrivate(path);
   std::vector<varez::ConfiguredKey> keys;
   if (!varez::ListConfiguredKeys(&keys, &reason)) throw ToolFailure(reason);
   std::string out;
@@ -116,7 +150,8 @@ int KeyList(const CommonOptions& common) {
 
 const CommandHelp kKeyHelp = {
     "key",
-    "key new|list [--key-file PATH]",
+    "key new [--first] [--key-file PATH] NAME\n"
+    "   or: varez key list [--key-file PATH]",
     "Make a new key in a key file, or list a key file's keys",
     "The key file is --key-file PATH, else VAREZ_KEY_FILE. Keys are never printed: only their\n"
     "names and the identifiers that files under them carry.",
@@ -133,8 +168,14 @@ const CommandHelp kKeyNewHelp = {
     "file; --first puts it first, which makes it the write key (to rotate keys: key new\n"
     "--first, then varez rekey every file). The first key of a new file is its write key.",
     "  $ varez key new line-2026 --first --key-file my.keys\n"
-    "  my.keys: added key line-2026 (id 3c1f...), the write key",
-    true};
+    "  my.keys: added key line-2026 (id d199c27d...), the write key",
+    true,
+    "Exit status:\n"
+    "  0  the key was added\n"
+    "  1  the key file could not be read or written, is malformed, or holds NAME already;\n"
+    "     nothing written\n"
+    "  2  usage error (no key file named, a NAME that cannot name a key, an unknown option)\n"
+    "  3  the key was added, but the report could not be printed\n"};
 
 const CommandHelp kKeyListHelp = {
     "list",
@@ -159,7 +200,7 @@ void AddKeyFileCommands(CLI::App& app, Command& chosen, CommonOptions& common) {
   AddKeyFileOption(*key_new, common.key_file);
   AddQuietOption(*key_new, common.quiet);
   key_new->callback([options, &chosen, &common] {
-    common.keys_of_its_own = true;
+    common.key_use = KeyUse::kOwn;
     chosen = [options, &common] { return KeyNew(*options, common); };
   });
 
@@ -167,7 +208,7 @@ void AddKeyFileCommands(CLI::App& app, Command& chosen, CommonOptions& common) {
   AddKeyFileOption(*key_list, common.key_file);
   AddQuietOption(*key_list, common.quiet);
   key_list->callback([&chosen, &common] {
-    common.keys_of_its_own = true;
+    common.key_use = KeyUse::kOwn;
     chosen = [&common] { return KeyList(common); };
   });
 }

@@ -9,17 +9,15 @@
 #include "varez/keys.h"
 
 namespace varez_tool {
-namespace {
 
-// Keys are secrets: a key file that others may read is said so, with the fix.
+std::string PrivateHint(const std::string& path) { return Printable(os::MakePrivateHint(path)); }
+
 void WarnWhenNotPrivate(const std::string& key_file) {
   if (!key_file.empty() && os::ReadableByOthers(key_file)) {
     Warn("the key file " + Printable(key_file) +
-         " can be read by other users; make it private: " + os::MakePrivateHint(key_file));
+         " can be read by other users; make it private: " + PrivateHint(key_file));
   }
 }
-
-}  // namespace
 
 void SetUpKeys(const std::string& key_file) {
   std::string error;

@@ -12,6 +12,14 @@ namespace varez_tool {
 // error: commands on plain files still work.
 void SetUpKeys(const std::string& key_file);
 
+// Keys are secrets: a key file that users other than its owner may read is
+// said so in a warning, with the command that makes it private.
+void WarnWhenNotPrivate(const std::string& key_file);
+
+// The command that makes `path` readable by its owner alone, the path quoted
+// so that it can be pasted into a shell, made printable.
+std::string PrivateHint(const std::string& path);
+
 }  // namespace varez_tool
 
 #endif  // VAREZ_TOOL_KEY_SETUP_H

@@ -18,6 +18,7 @@
 #include "key_setup.h"
 #include "near_names.h"
 #include "os/os.h"
+#include "printable.h"
 
 namespace varez_tool {
 namespace {
@@ -100,6 +101,8 @@ CommandWord FindCommandWord(int argc, char** argv) {
   return found;
 }
 
+bool LooksLikeOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
+
 // "The following argument was not expected: --bogus" in the tool's words.
 std::string DescribeParseError(const CLI::ParseError& error, CLI::App& app,
                                const std::string& command) {
@@ -107,9 +110,16 @@ std::string DescribeParseError(const CLI::ParseError& error, CLI::App& app,
   const std::string extras = "not expected: ";
   const std::size_t at = what.find(extras);
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr && at != std::string::npos) {
-    const std::string rest = what.substr(at + extras.size());
-    return (rest.size() > 1 && rest[0] == '-' ? "unknown option '" : "unexpected argument '") +
-           rest + "'";
+    // The arguments as given: CLI11's message lists them backwards, joined
+    // by blanks that may also stand inside one of them.
+    std::vector<std::string> left = app.remaining(true);
+    if (left.empty()) left.push_back(what.substr(at + extras.size()));
+    for (const std::string& arg : left) {
+      if (LooksLikeOption(arg)) return "unknown option '" + Printable(arg) + "'";
+    }
+    std::string listed;
+    for (const std::string& arg : left) listed += " '" + Printable(arg) + "'";
+    return (left.size() == 1 ? "unexpected argument" : "unexpected arguments") + listed;
   }
   if (what == "A subcommand is required" && !command.empty()) {
     std::vector<std::string> names;
@@ -124,6 +134,26 @@ std::string DescribeParseError(const CLI::ParseError& error, CLI::App& app,
     what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
   }
   return what;
+}
+
+// A command made of commands (key new, key list) given a word that is none
+// of them: told as an unknown command is at the top level. Returns normally
+// when that is not what went wrong.
+void RejectUnknownSubcommand(CLI::App& app, const std::string& command) {
+  if (command.empty()) return;
+  CLI::App* parent = app.get_subcommand(command);
+  const std::vector<CLI::App*> subs = parent->get_subcommands({});
+  if (subs.empty() || !parent->get_subcommands().empty()) return;
+  for (const std::string& arg : parent->remaining()) {
+    if (LooksLikeOption(arg)) continue;
+    std::vector<std::string> names;
+    for (const CLI::App* sub : subs) names.push_back(sub->get_name());
+    const std::string near = Nearest(arg, names);
+    throw UsageFailure("unknown " + command + " command '" + Printable(arg) + "'" +
+                       (near.empty() ? "" : "; did you mean '" + near + "'?") + "\nvarez: the " +
+                       command + " commands are: " + Joined(names) + "\nvarez: see 'varez help " +
+                       command + "'");
+  }
 }
 
 int Run(int argc, char** argv) {
@@ -197,6 +227,7 @@ int Run(int argc, char** argv) {
     FinishOut();
     return kExitSuccess;
   } catch (const CLI::ParseError& error) {
+    RejectUnknownSubcommand(app, command.word);
     const std::string where = command.word.empty() ? "" : command.word + ": ";
     throw UsageFailure(where + DescribeParseError(error, app, command.word) +
                        "\nvarez: see 'varez help " +
@@ -204,7 +235,7 @@ int Run(int argc, char** argv) {
   }
   if (!chosen) throw UsageFailure("no command given; see 'varez --help'");
   SetQuiet(common.quiet);
-  if (!common.keys_of_its_own) SetUpKeys(common.key_file);
+  if (common.key_use == KeyUse::kConfigured) SetUpKeys(common.key_file);
   const int status = chosen();
   // A result that could not be delivered (a full disk, a closed pipe) is a
   // failure, not a success.

@@ -7,19 +7,30 @@
 #include "failure.h"
 #include "os/os.h"
 #include "paths.h"
+#include "printable.h"
 
 namespace varez_tool {
 
 PrivateDir::PrivateDir() {
+  const os::TemporaryDirectory base = os::FindTemporaryDirectory();
+  // "'/tmp/x' (from TMPDIR)": the directory tried, and what chose it.
+  const std::string where = "'" + Printable(base.path) + "' (" + base.origin + ")";
   std::error_code error;
-  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
-  if (error) throw ToolFailure("no temporary directory: " + error.message());
+  const std::filesystem::file_status status = std::filesystem::status(FsPath(base.path), error);
+  if (!std::filesystem::is_directory(status)) {
+    const std::string reason = status.type() == std::filesystem::file_type::not_found
+                                   ? "no such directory"
+                               : error ? error.message()
+                                       : "not a directory";
+    throw ToolFailure("no temporary directory: " + where + ": " + reason + "; set " +
+                      base.variables + " to a directory you may write in");
+  }
   std::random_device random;
   std::string reason;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[32];
     std::snprintf(name, sizeof name, "varez-%08x%08x", random(), random());
-    const std::string candidate = Utf8(base / name);
+    const std::string candidate = Utf8(FsPath(base.path) / name);
     if (os::MakePrivateDirectory(candidate, &reason)) {
       path_ = candidate;
       signal_slot_ = os::RemoveOnExitSignal("", path_);
@@ -28,7 +39,7 @@ PrivateDir::PrivateDir() {
     if (std::filesystem::exists(FsPath(candidate), error)) continue;
     break;
   }
-  throw ToolFailure("cannot make a private directory in " + Utf8(base) + ": " + reason);
+  throw ToolFailure("cannot make a private directory in " + where + ": " + reason);
 }
 
 PrivateDir::~PrivateDir() {

@@ -1,8 +1,8 @@
 // A private scratch directory: readable by its owner only (0700, files 0600),
-// under the system's temporary directory ($TMPDIR), removed with everything
-// in it when the object goes, and also when a signal ends the tool. It holds
-// what must not be left behind: a file read from a pipe, the text of an
-// encrypted file being edited.
+// under the system's temporary directory ($TMPDIR, else /tmp; on Windows
+// %TMP% or %TEMP%), removed with everything in it when the object goes, and
+// also when a signal ends the tool. It holds what must not be left behind: a
+// file read from a pipe, the text of an encrypted file being edited.
 #ifndef VAREZ_TOOL_PRIVATE_DIR_H
 #define VAREZ_TOOL_PRIVATE_DIR_H
 
@@ -12,7 +12,8 @@ namespace varez_tool {
 
 class PrivateDir {
  public:
-  // Throws a Failure when no such directory can be made.
+  // Throws a Failure when no such directory can be made; it names the
+  // directory tried and the variable that chose it.
   PrivateDir();
   PrivateDir(const PrivateDir&) = delete;
   PrivateDir& operator=(const PrivateDir&) = delete;

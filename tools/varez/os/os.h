@@ -50,6 +50,19 @@ bool StandardInputIsTerminal();
 // process, so that a command that has changed a file can still say so.
 void ReportBrokenPipeAsError();
 
+// The directory under which scratch directories go, as the system's
+// convention chooses it (it may not exist), and where that choice came from.
+struct TemporaryDirectory {
+  std::string path;
+  // For messages: "from TMPDIR", "TMPDIR is not set" (POSIX: TMPDIR, else
+  // /tmp); "from TMP", "from TEMP", "neither TMP nor TEMP is set" (Windows:
+  // what GetTempPathW answers, from TMP, TEMP or the user's profile).
+  std::string origin;
+  // The variables that choose it, for a hint: "TMPDIR", "TMP or TEMP".
+  std::string variables;
+};
+TemporaryDirectory FindTemporaryDirectory();
+
 // Creates the directory `path`, which must not exist, readable and writable
 // by its owner only. False with the system's reason in *error otherwise.
 bool MakePrivateDirectory(const std::string& path, std::string* error);
@@ -63,7 +76,9 @@ bool WritePrivateFile(const std::string& path, const std::string& bytes, std::st
 // POSIX). False when that cannot be told.
 bool ReadableByOthers(const std::string& path);
 
-// What to tell a user who should make `path` private, e.g. "chmod 600 PATH".
+// What to tell a user who should make `path` private, with the path quoted
+// so that it can be pasted into the system's shell: "chmod 600 'PATH'"
+// (a single quote in it written as '\''), on Windows "icacls "PATH"".
 std::string MakePrivateHint(const std::string& path);
 
 // Until the slot is given back with ForgetOnExitSignal, a signal that ends

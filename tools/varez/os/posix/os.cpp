@@ -31,6 +31,21 @@ void CopyPath(const std::string& path, char* target) {
   target[size] = '\0';
 }
 
+// `text` as one word of a POSIX shell, whatever bytes it holds: in single
+// quotes, each single quote written as '\''.
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += "'";
+  return quoted;
+}
+
 extern "C" void RemoveAndResignal(int signal) {
   for (Removal& removal : g_removals) {
     if (!removal.armed) continue;
@@ -58,6 +73,19 @@ bool GetEnvironment(const char* name, std::string* value) {
   const char* found = std::getenv(name);
   value->assign(found != nullptr ? found : "");
   return found != nullptr;
+}
+
+TemporaryDirectory FindTemporaryDirectory() {
+  TemporaryDirectory found;
+  found.variables = "TMPDIR";
+  // An empty TMPDIR counts as unset, as mktemp and the shells take it.
+  if (GetEnvironment("TMPDIR", &found.path) && !found.path.empty()) {
+    found.origin = "from TMPDIR";
+  } else {
+    found.path = "/tmp";
+    found.origin = "TMPDIR is not set";
+  }
+  return found;
 }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
@@ -113,7 +141,7 @@ bool ReadableByOthers(const std::string& path) {
   return (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
 }
 
-std::string MakePrivateHint(const std::string& path) { return "chmod 600 " + path; }
+std::string MakePrivateHint(const std::string& path) { return "chmod 600 " + ShellQuoted(path); }
 
 int RemoveOnExitSignal(const std::string& file, const std::string& dir) {
   for (int slot = 0; slot < kSlots; ++slot) {
@@ -147,16 +175,7 @@ EditorResult RunEditor(const std::string& editor, const std::string& file) {
   // As version control systems do: the shell runs the editor's text followed
   // by the file name, single-quoted so that no byte of the name is taken as
   // shell syntax. std::system ignores interrupts in the tool meanwhile.
-  std::string quoted = "'";
-  for (const char c : file) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  quoted += "'";
-  const int status = std::system((editor + " " + quoted).c_str());
+  const int status = std::system((editor + " " + ShellQuoted(file)).c_str());
   EditorResult result;
   if (status == -1) {
     result.failure = std::string("could not be started: ") + std::strerror(errno);

@@ -149,6 +149,29 @@ bool GetEnvironment(const char* name, std::string* value) {
   }
 }
 
+TemporaryDirectory FindTemporaryDirectory() {
+  TemporaryDirectory found;
+  found.variables = "TMP or TEMP";
+  std::string value;
+  if (GetEnvironment("TMP", &value) && !value.empty()) {
+    found.origin = "from TMP";
+  } else if (GetEnvironment("TEMP", &value) && !value.empty()) {
+    found.origin = "from TEMP";
+  } else {
+    found.origin = "neither TMP nor TEMP is set";
+  }
+  wchar_t wide[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, wide);
+  if (length > 0 && length <= MAX_PATH) {
+    found.path = Utf8(wide, length);
+    // "C:\Temp\" reads "C:\Temp"; a drive's root keeps its backslash.
+    if (found.path.size() > 3 && found.path.back() == '\\') found.path.pop_back();
+  } else {
+    found.path = value;
+  }
+  return found;
+}
+
 std::FILE* OpenFile(const std::string& path, const char* mode) {
   std::wstring wide_path, wide_mode;
   if (!StrictWide(path, &wide_path) || !StrictWide(mode, &wide_mode) || wide_path.empty()) {
@@ -267,7 +290,9 @@ bool ReadableByOthers(const std::string&) {
 }
 
 std::string MakePrivateHint(const std::string& path) {
-  return "remove other users from the file's access list (icacls " + path + ")";
+  // No Windows path holds a double quote: the quotes keep blanks and the
+  // like in it.
+  return "remove other users from the file's access list (icacls \"" + path + "\")";
 }
 
 int RemoveOnExitSignal(const std::string& file, const std::string& dir) {
