@@ -63,6 +63,7 @@ TEST_F(CommandLineTest, UsageErrorsArePrefixedAndNameTheCommand) {
       {{}, "varez: no command given"},
       {{"show"}, "varez: show: FILE is required"},
       {{"show", map, "--bogus"}, "varez: show: unknown option '--bogus'"},
+      {{"key", "--bogus"}, "varez: key: unknown option '--bogus'\n"},
       {{"show", map, "extra"}, "varez: show: unexpected argument 'extra'\n"},
       // Extra arguments in the order given, each whole.
       {{"select", map, "A", "B", "C", "D"}, "varez: select: unexpected arguments 'C' 'D'\n"},

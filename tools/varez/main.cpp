@@ -137,15 +137,19 @@ std::string DescribeParseError(const CLI::ParseError& error, CLI::App& app,
 }
 
 // A command made of commands (key new, key list) given a word that is none
-// of them: told as an unknown command is at the top level. Returns normally
-// when that is not what went wrong.
+// of them: told as an unknown command is at the top level (and an unknown
+// option as such, not as a missing command). Returns normally when that is
+// not what went wrong.
 void RejectUnknownSubcommand(CLI::App& app, const std::string& command) {
   if (command.empty()) return;
   CLI::App* parent = app.get_subcommand(command);
   const std::vector<CLI::App*> subs = parent->get_subcommands({});
   if (subs.empty() || !parent->get_subcommands().empty()) return;
   for (const std::string& arg : parent->remaining()) {
-    if (LooksLikeOption(arg)) continue;
+    if (LooksLikeOption(arg)) {
+      throw UsageFailure(command + ": unknown option '" + Printable(arg) +
+                         "'\nvarez: see 'varez help " + command + "'");
+    }
     std::vector<std::string> names;
     for (const CLI::App* sub : subs) names.push_back(sub->get_name());
     const std::string near = Nearest(arg, names);
