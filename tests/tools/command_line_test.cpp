@@ -43,6 +43,10 @@ TEST_F(CommandLineTest, AnUnknownCommandOrOptionNamesTheNearestOne) {
       {{"key", "nwe"}, "varez: unknown key command 'nwe'; did you mean 'new'?\n"},
       {{"key", "--key-file", "k", "lsit"},
        "varez: unknown key command 'lsit'; did you mean 'list'?\n"},
+      {{"help", "key", "nwe"}, "varez: help: 'key' has no command 'nwe'; see 'varez help key'\n"},
+      // What was typed is shown, never sent to the terminal as it is.
+      {{"sh\x1b]0;x\x07"}, "varez: unknown command 'sh\\x1B]0;x\\x07'"},
+      {{"--\x1b[2J"}, "varez: unknown option '--\\x1B[2J'"},
   };
   for (const Mistyped& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -64,6 +68,9 @@ TEST_F(CommandLineTest, UsageErrorsArePrefixedAndNameTheCommand) {
       {{"show"}, "varez: show: FILE is required"},
       {{"show", map, "--bogus"}, "varez: show: unknown option '--bogus'"},
       {{"key", "--bogus"}, "varez: key: unknown option '--bogus'\n"},
+      // A command of a command is named whole, and its help pointed to.
+      {{"key", "new"}, "varez: key new: NAME is required\nvarez: see 'varez help key new'\n"},
+      {{"key", "list", "extra"}, "varez: key list: unexpected argument 'extra'\n"},
       {{"show", map, "extra"}, "varez: show: unexpected argument 'extra'\n"},
       // Extra arguments in the order given, each whole.
       {{"select", map, "A", "B", "C", "D"}, "varez: select: unexpected arguments 'C' 'D'\n"},
@@ -99,6 +106,10 @@ TEST_F(CommandLineTest, HelpAndVersion) {
   EXPECT_NE(select.out.find("Usage: varez select"), std::string::npos) << select.out;
   EXPECT_NE(select.out.find("Examples:\n  $ varez select"), std::string::npos) << select.out;
   EXPECT_NE(select.out.find("Exit status:"), std::string::npos) << select.out;
+  // The help of a command of a command, as its own --help gives it.
+  const ProcessResult key_new = VarezOk({"help", "key", "new"});
+  EXPECT_EQ(key_new.out, VarezOk({"key", "new", "--help"}).out);
+  EXPECT_NE(key_new.out.find("NAME"), std::string::npos) << key_new.out;
 }
 
 }  // namespace

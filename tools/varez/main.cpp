@@ -36,12 +36,21 @@ std::string Joined(const std::vector<std::string>& words) {
   return joined;
 }
 
+// The command of that name, or null.
+const CLI::App* FindCommand(CLI::App& app, const std::string& name) {
+  for (const CLI::App* sub : app.get_subcommands({})) {
+    if (sub->get_name() == name) return sub;
+  }
+  return nullptr;
+}
+
 Failure UnknownCommand(const std::string& typed, CLI::App& app) {
   const std::vector<std::string> names = CommandNames(app);
   const std::string near = Nearest(typed, names);
-  return UsageFailure(
-      "unknown command '" + typed + "'" + (near.empty() ? "" : "; did you mean '" + near + "'?") +
-      "\nvarez: the commands are: " + Joined(names) + "\nvarez: see 'varez --help'");
+  return UsageFailure("unknown command '" + Printable(typed) + "'" +
+                      (near.empty() ? "" : "; did you mean '" + near + "'?") +
+                      "\nvarez: the commands are: " + Joined(names) +
+                      "\nvarez: see 'varez --help'");
 }
 
 Failure UnknownTopOption(const std::string& typed) {
@@ -56,7 +65,7 @@ Failure UnknownTopOption(const std::string& typed) {
       }
     }
   }
-  return UsageFailure("unknown option '" + typed + "'" +
+  return UsageFailure("unknown option '" + Printable(typed) + "'" +
                       (near.empty() ? "" : "; did you mean '" + near + "'?") +
                       "\nvarez: see 'varez --help'");
 }
@@ -198,7 +207,22 @@ int Run(int argc, char** argv) {
         return kExitSuccess;
       }
       const std::string topic = argv[next];
-      if (next + 1 < argc) throw UsageFailure("help: takes one command; see 'varez --help'");
+      if (next + 2 < argc) throw UsageFailure("help: takes one command; see 'varez --help'");
+      if (next + 1 < argc) {
+        // A command of a command: varez help key new.
+        const CLI::App* parent = FindCommand(app, topic);
+        if (parent == nullptr) throw UnknownCommand(topic, app);
+        const std::string word = argv[next + 1];
+        for (const CLI::App* sub : parent->get_subcommands({})) {
+          if (sub->get_name() == word) {
+            Out(HelpOf(sub));
+            FinishOut();
+            return kExitSuccess;
+          }
+        }
+        throw UsageFailure("help: '" + Printable(topic) + "' has no command '" + Printable(word) +
+                           "'; see 'varez help " + topic + "'");
+      }
       if (topic == "help") {
         Out("Usage: varez help [COMMAND]\nPrints the help of COMMAND, or of varez.\n");
         FinishOut();
@@ -232,10 +256,16 @@ int Run(int argc, char** argv) {
     return kExitSuccess;
   } catch (const CLI::ParseError& error) {
     RejectUnknownSubcommand(app, command.word);
-    const std::string where = command.word.empty() ? "" : command.word + ": ";
+    // The command as typed, with the command of a command it ran into
+    // (key new).
+    std::string path = command.word;
+    if (!path.empty()) {
+      const std::vector<CLI::App*> inner = app.get_subcommand(command.word)->get_subcommands();
+      if (!inner.empty()) path += " " + inner.front()->get_name();
+    }
+    const std::string where = path.empty() ? "" : path + ": ";
     throw UsageFailure(where + DescribeParseError(error, app, command.word) +
-                       "\nvarez: see 'varez help " +
-                       (command.word.empty() ? std::string() : command.word) + "'");
+                       "\nvarez: see 'varez help " + path + "'");
   }
   if (!chosen) throw UsageFailure("no command given; see 'varez --help'");
   SetQuiet(common.quiet);
