@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "portable.h"
+#include "test_support.h"
 #include "windows_text.h"
 
 namespace varez_test {
@@ -40,13 +41,6 @@ const char kStatusMark[] = "varez-shell-status";
 bool UnderWine() {
   const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
   return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(FsPath(path), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 HANDLE OpenInheritable(const std::string& path, DWORD access, DWORD disposition) {
@@ -254,7 +248,7 @@ int RunShell(const std::string& command, const std::string& input, std::string* 
       const auto done = [&out_path, &trailer](int* result) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (std::chrono::steady_clock::now() < deadline) {
-          const std::string text = Slurp(out_path);
+          const std::string text = ReadBytes(out_path);
           const std::size_t mark = text.rfind("\n" + std::string(kStatusMark) + " ");
           if (mark != std::string::npos && text.back() == '\n') {
             *result = std::atoi(text.c_str() + mark + 2 + std::strlen(kStatusMark));
@@ -278,7 +272,7 @@ int RunShell(const std::string& command, const std::string& input, std::string* 
     if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
   }
   if (ran) {
-    *output = Slurp(out_path);
+    *output = ReadBytes(out_path);
     output->resize(output->size() - trailer);
   }
   std::error_code ignored;
@@ -350,7 +344,7 @@ void RecordingFile::FailWrites() {
   ::_close(read_only);
 }
 
-std::string RecordingFile::bytes() { return Slurp(state_->path); }
+std::string RecordingFile::bytes() { return ReadBytes(state_->path); }
 
 int RecordingFile::closes() {
   HANDLE probe = ::CreateFileW(Wide(state_->path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,

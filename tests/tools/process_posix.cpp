@@ -12,18 +12,12 @@
 #include "portable.h"
 #include "process.h"
 #include "secrets.h"
+#include "test_support.h"
 
 extern char** environ;
 
 namespace varez_test {
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> Environment(const std::map<std::string, std::string>& extra) {
   std::vector<std::string> env;
@@ -84,8 +78,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 
   ProcessResult result;
   result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
-  if (options.stdoutPath.empty() && !options.stdoutFails) result.out = Slurp(outPath);
-  result.err = Slurp(errPath);
+  if (options.stdoutPath.empty() && !options.stdoutFails) result.out = ReadBytes(outPath);
+  result.err = ReadBytes(errPath);
   // No run of the tool ever prints key bytes, whatever it is asked.
   std::string command = program;
   for (const std::string& arg : args) command += " " + arg;

@@ -17,17 +17,11 @@
 #include "portable.h"
 #include "process.h"
 #include "secrets.h"
+#include "test_support.h"
 #include "windows_text.h"
 
 namespace varez_test {
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(FsPath(path), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::wstring Upper(std::wstring text) {
   for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(c));
@@ -121,8 +115,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   ::CloseHandle(process.hProcess);
   ::CloseHandle(process.hThread);
 
-  if (options.stdoutPath.empty() && !options.stdoutFails) result.out = Slurp(outPath);
-  result.err = Slurp(errPath);
+  if (options.stdoutPath.empty() && !options.stdoutFails) result.out = ReadBytes(outPath);
+  result.err = ReadBytes(errPath);
   // No run of the tool ever prints key bytes, whatever it is asked.
   std::string command = program;
   for (const std::string& arg : args) command += " " + arg;
