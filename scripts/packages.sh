@@ -54,10 +54,11 @@ VAREZ_BUILD_PACKAGES=(cmake make g++ pkg-config libssl-dev libcli11-dev nlohmann
 # What the whole test suite needs on top: the test frameworks, the benchmark
 # library (the benchmarks are compiled, not run), the openssl command line that
 # checks encrypted files independently, clang (which also lays out the tables
-# of virtual functions as Microsoft's compiler does, for the layout check), the
+# of virtual functions as Microsoft's compiler does, for the layout check) with
+# its sanitizer and libFuzzer runtime (which clang only recommends), the
 # 32-bit build's libraries, and what the tool's tests run beside it (git, groff
 # for the manual page, script(1)).
-VAREZ_TEST_PACKAGES=("${VAREZ_BUILD_PACKAGES[@]}" openssl python3 clang clang-format
+VAREZ_TEST_PACKAGES=("${VAREZ_BUILD_PACKAGES[@]}" openssl python3 clang libclang-rt-14-dev clang-format
                      libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
                      g++-multilib libssl-dev:i386 libgtest-dev:i386 libgmock-dev:i386
                      git groff-base bsdutils)
