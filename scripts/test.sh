@@ -83,12 +83,17 @@ check() {
 # lies in build/wine and is made once. A wine server kept running for the
 # whole stage (started with its output detached, or ctest would wait on the
 # pipe it inherits) saves about two seconds per test; WINEDEBUG keeps wine
-# quiet but for DLLs that cannot be loaded.
+# quiet but for DLLs that cannot be loaded. Wine names the files of Windows
+# programs in the locale's character set: under a locale without UTF-8 (none
+# set at all, as on a fresh machine) it cannot make a file of a non-ASCII name,
+# so the stage runs under C.UTF-8, which every Debian system has.
 run_windows() {
   if ! command -v wine >/dev/null 2>&1; then
     failed+=("windows-i686 (wine is not installed)")
     return
   fi
+  local saved_lc_all=${LC_ALL-}
+  export LC_ALL=C.UTF-8
   export WINEPREFIX="$PWD/build/wine" WINEARCH=win32 WINEDEBUG=-all,err+module
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "=== windows-i686: making the wine prefix"
@@ -99,6 +104,7 @@ run_windows() {
   rerun_crashes=1 run_build windows-i686 --preset windows-i686
   wineserver -k </dev/null >/dev/null 2>&1 || true
   unset WINEPREFIX WINEARCH WINEDEBUG
+  if [ -n "$saved_lc_all" ]; then export LC_ALL=$saved_lc_all; else unset LC_ALL; fi
 }
 
 mkdir -p build
