@@ -11,14 +11,14 @@
 
 #include <CLI/CLI.hpp>
 
-#include "commands.h"
-#include "console.h"
-#include "failure.h"
-#include "help.h"
-#include "key_setup.h"
-#include "near_names.h"
+#include "cli/command.h"
+#include "cli/help_text.h"
+#include "console/console.h"
+#include "console/failure.h"
+#include "console/near_names.h"
+#include "console/printable.h"
+#include "io/key_setup.h"
 #include "os/os.h"
-#include "printable.h"
 
 namespace varez_tool {
 namespace {
