@@ -20,6 +20,7 @@ foreach(source IN ITEMS
     console/near_names.cpp
     console/progress.cpp
     console/many_files.cpp
+    console/utf8.cpp
     # Files and standard streams.
     io/file_access.cpp
     io/file_stamp.cpp

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "console/failure.h"
+#include "console/utf8.h"
 #include "varez/outside/rirarav.h"
 
 namespace varez_tool {
@@ -12,34 +13,6 @@ void AppendEscaped(unsigned char byte, std::string& shown) {
   char escaped[5];
   std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
   shown += escaped;
-}
-
-// The length of a well-formed UTF-8 sequence of two bytes or more at text[i],
-// 0 when none starts there.
-std::size_t MultiByteLength(const std::string& text, std::size_t i) {
-  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = at(i);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size() || at(i + 1) < low || at(i + 1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
-  }
-  return length;
 }
 
 }  // namespace
@@ -58,7 +31,7 @@ std::string Printable(const std::string& text) {
       ++i;
       continue;
     }
-    const std::size_t length = MultiByteLength(text, i);
+    const std::size_t length = Utf8CharacterLength(text, i);
     if (length == 0) {
       // A byte outside any UTF-8 character: a C1 control in the 8-bit
       // encodings, or a letter of one of them.

@@ -10,6 +10,7 @@
 #include "console/failure.h"
 #include "console/printable.h"
 #include "console/progress.h"
+#include "console/utf8.h"
 #include "mapping/mapping.h"
 #include "mapping/text_codec.h"
 #include "varez/map_lib_list.h"

@@ -8,10 +8,6 @@
 
 namespace varez_tool {
 
-// Whether `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool IsUtf8(const std::string& bytes);
-
 // Two lower-case hexadecimal digits per byte.
 std::string ToHex(const std::string& bytes);
 
