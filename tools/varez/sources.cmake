@@ -5,11 +5,10 @@ foreach(source IN ITEMS
     # The commands, one file per command or group of commands.
     commands/show.cpp
     commands/check.cpp
-    commands/select.cpp
     commands/import.cpp
     commands/edit.cpp
     commands/diff.cpp
-    commands/verbs.cpp
+    commands/change.cpp
     commands/crypt.cpp
     commands/key.cpp
     # The command line: help texts and registration.

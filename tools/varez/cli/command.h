@@ -40,7 +40,8 @@ void AddEditCommand(CLI::App& app, Command& chosen, CommonOptions& common);
 void AddDiffCommand(CLI::App& app, Command& chosen, CommonOptions& common);
 // key new and key list.
 void AddKeyFileCommands(CLI::App& app, Command& chosen, CommonOptions& common);
-// deselect, add, remove, rename and set.
+// The commands besides select that change a file: deselect, add, remove,
+// rename and set.
 void AddEditingVerbs(CLI::App& app, Command& chosen, CommonOptions& common);
 // encrypt, decrypt, rekey and keyid.
 void AddKeyCommands(CLI::App& app, Command& chosen, CommonOptions& common);

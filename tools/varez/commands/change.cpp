@@ -1,9 +1,10 @@
-// The editing verbs, for scripts: deselect, add, remove, rename and set.
-// Each names the factory part (FACTORY with --cell) and, where it concerns
-// one, the library part; refuses a name the file does not hold with the near
-// names; says what it changed; and writes nothing when nothing would change.
-// The file is written back as select writes it: in its own form, the
-// version counted up, through the library's backup.
+// The commands that change a mapping file: select, deselect, add, remove,
+// rename and set. Each names the factory part (FACTORY with --cell) and, where
+// it concerns one, the library part; refuses a name the file does not hold
+// with the near names; says what it changed; and writes nothing when nothing
+// would change. The file is written back in its own form (an encrypted file
+// stays encrypted under its key), the version counted up, through the
+// library's backup.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +23,8 @@
 namespace varez_tool {
 namespace {
 
+// What every change names: the file, the factory part, and whether the
+// backup of the previous text stays.
 struct Target {
   std::string map;
   std::string factory;
@@ -69,6 +72,37 @@ void ReplaceInList(QV_MapLibList& list, QV_MapLibPart* old, QV_MapLibPart* fresh
   for (QV_MapLibPart* part : parts) list.Remove(part);
   for (QV_MapLibPart* part : parts) list.Insert(part == old ? fresh : part);
   delete old;
+}
+
+// ---- select ------------------------------------------------------------------
+
+struct SelectOptions : Target {
+  std::string library_part;
+};
+
+// Whether `name` is the one selected part of the list already.
+bool AlreadySelected(QV_MapLibList& list, const std::string& name) {
+  for (QV_MapLibPart* part : LibraryParts(list)) {
+    if ((NameOf(*part) == name) != part->GetSelect()) return false;
+  }
+  return true;
+}
+
+int Select(const SelectOptions& options) {
+  return ChangeFile(options, [&](VAREZ& document, std::string& unchanged) -> std::string {
+    const FactoryEntry entry =
+        RequireFactoryPart(document, options.map, options.factory, options.cell);
+    RequireLibraryPart(entry, options.map, options.library_part);
+    if (AlreadySelected(*entry.parts, options.library_part)) {
+      unchanged = Quoted(options.library_part) + " is already selected for " + Label(options);
+      return std::string();
+    }
+    std::string factory = options.factory;
+    std::string cell = options.cell;
+    std::string library_part = options.library_part;
+    document.SelectLibPartForFactory(factory.data(), cell.data(), library_part.data());
+    return "selected " + Quoted(options.library_part) + " for " + Label(options);
+  });
 }
 
 // ---- deselect ----------------------------------------------------------------
@@ -371,6 +405,20 @@ void AddTarget(CLI::App& command, Target& target, CommonOptions& common) {
   AddQuietOption(command, common.quiet);
 }
 
+const CommandHelp kSelectHelp = {
+    "select",
+    "select [--cell CELL] [--keep-backup] FILE FACTORY LIBPART",
+    "Select a library part for a factory part and write the file back",
+    "Selects LIBPART and deselects the other library parts of the factory part FACTORY (with\n"
+    "the cell name CELL; none by default), then writes the file back in its own form, its\n"
+    "version counted up. The previous file is copied to a time-stamped backup beside it, which\n"
+    "is deleted afterwards unless --keep-backup is given. When LIBPART is selected already,\n"
+    "nothing is written.",
+    "  $ varez select board.map CAP_100N CAP_100N_B --cell SMD0603\n"
+    "  board.map: selected \"CAP_100N_B\" for \"CAP_100N\" cell \"SMD0603\" (version 8, plain "
+    "text)",
+    true};
+
 const CommandHelp kDeselectHelp = {
     "deselect",
     "deselect [--cell CELL] FILE FACTORY [LIBPART]",
@@ -422,6 +470,15 @@ const CommandHelp kSetHelp = {
     true};
 
 }  // namespace
+
+void AddSelectCommand(CLI::App& app, Command& chosen, CommonOptions& common) {
+  auto select = std::make_shared<SelectOptions>();
+  CLI::App* select_command = AddCommand(app, kSelectHelp);
+  AddTarget(*select_command, *select, common);
+  select_command->add_option("LIBPART", select->library_part, "The library part to select")
+      ->required();
+  select_command->callback([select, &chosen] { chosen = [select] { return Select(*select); }; });
+}
 
 void AddEditingVerbs(CLI::App& app, Command& chosen, CommonOptions& common) {
   auto deselect = std::make_shared<DeselectOptions>();
