@@ -11,7 +11,11 @@ foreach(source IN ITEMS
     commands/change.cpp
     commands/crypt.cpp
     commands/key.cpp
-    # The command line: help texts and registration.
+    commands/help.cpp
+    commands/table.cpp
+    # The command line: registration, the one parse, help texts.
+    cli/command_line.cpp
+    cli/common_options.cpp
     cli/help_text.cpp
     # Console and messages.
     console/console.cpp

@@ -99,22 +99,11 @@ void SetUpTopHelp(CLI::App& app) {
       "'varez diff' exits as diff does: 0 the same, 1 different, 2 trouble.\n");
 }
 
-std::string HelpOf(const CLI::App* command) { return command->help(); }
-
-void AddKeyFileOption(CLI::App& command, std::string& key_file) {
-  command
-      .add_option("--key-file", key_file,
-                  "The key file for encrypted files (overrides VAREZ_KEY_FILE)")
-      ->type_name("PATH")
-      ->check(CLI::Validator(
-          [](std::string& path) {
-            return path.empty() ? std::string("an empty path names no key file") : std::string();
-          },
-          ""));
-}
-
-void AddQuietOption(CLI::App& command, bool& quiet) {
-  command.add_flag("-q,--quiet", quiet, "Print only errors");
+std::string HelpOf(const CLI::App* command) {
+  // Straight from the formatter: App::help() would show the help of a
+  // command that was read instead (the top level's, of the help command).
+  return command->get_formatter()->make_help(command, command->get_name(),
+                                             CLI::AppFormatMode::Normal);
 }
 
 }  // namespace varez_tool

@@ -34,16 +34,8 @@ CLI::App* AddCommand(CLI::App& app, const CommandHelp& help);
 // Sets up the top level's help (usage, the list of commands, exit statuses).
 void SetUpTopHelp(CLI::App& app);
 
-// The help text of `command` (the top level when null).
+// The help text of `command`, as `varez help` and `--help` print it.
 std::string HelpOf(const CLI::App* command);
-
-// Adds --key-file PATH (it overrides VAREZ_KEY_FILE) to `command`; the value
-// goes to `key_file`. The top level has it too, so it may stand before the
-// command or among its options.
-void AddKeyFileOption(CLI::App& command, std::string& key_file);
-
-// Adds -q,--quiet to `command`.
-void AddQuietOption(CLI::App& command, bool& quiet);
 
 }  // namespace varez_tool
 

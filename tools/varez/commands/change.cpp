@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/command.h"
 #include "cli/help_text.h"
+#include "commands/commands.h"
 #include "console/console.h"
 #include "console/failure.h"
 #include "console/printable.h"
@@ -394,16 +394,20 @@ int Set(const SetOptions& options) {
 
 // ---- registration ------------------------------------------------------------
 
-void AddTarget(CLI::App& command, Target& target, CommonOptions& common) {
+// The target option set: FILE, FACTORY, --cell and --keep-backup, followed by
+// the common options, before the command's own.
+void AddTarget(CommandOptions& options, Target& target) {
+  CLI::App& command = options.command();
   command.add_option("FILE", target.map, "The mapping file (plain or encrypted)")->required();
   command.add_option("FACTORY", target.factory, "The factory part's name")->required();
   command.add_option("--cell", target.cell, "The factory part's cell name (default: none)")
       ->type_name("CELL");
   command.add_flag("--keep-backup", target.keep_backup,
                    "Keep the time-stamped copy of the previous file");
-  AddKeyFileOption(command, common.key_file);
-  AddQuietOption(command, common.quiet);
+  options.AddCommonOptionsHere();
 }
+
+}  // namespace
 
 const CommandHelp kSelectHelp = {
     "select",
@@ -469,76 +473,77 @@ const CommandHelp kSetHelp = {
     "  $ varez set board.map CAP_100N --cell SMD0603 --part CAP_100N_A --vendor K13 --obsolete",
     true};
 
-}  // namespace
-
-void AddSelectCommand(CLI::App& app, Command& chosen, CommonOptions& common) {
+Run AddSelect(CommandOptions& options) {
   auto select = std::make_shared<SelectOptions>();
-  CLI::App* select_command = AddCommand(app, kSelectHelp);
-  AddTarget(*select_command, *select, common);
-  select_command->add_option("LIBPART", select->library_part, "The library part to select")
+  AddTarget(options, *select);
+  options.command()
+      .add_option("LIBPART", select->library_part, "The library part to select")
       ->required();
-  select_command->callback([select, &chosen] { chosen = [select] { return Select(*select); }; });
+  return [select] { return Select(*select); };
 }
 
-void AddEditingVerbs(CLI::App& app, Command& chosen, CommonOptions& common) {
+Run AddDeselect(CommandOptions& options) {
   auto deselect = std::make_shared<DeselectOptions>();
-  CLI::App* deselect_command = AddCommand(app, kDeselectHelp);
-  AddTarget(*deselect_command, *deselect, common);
-  deselect_command->add_option("LIBPART", deselect->library_part,
+  AddTarget(options, *deselect);
+  options.command().add_option("LIBPART", deselect->library_part,
                                "The library part to deselect (default: every one)");
-  deselect_command->callback(
-      [deselect, &chosen] { chosen = [deselect] { return Deselect(*deselect); }; });
+  return [deselect] { return Deselect(*deselect); };
+}
 
+Run AddAdd(CommandOptions& options) {
   auto add = std::make_shared<AddOptions>();
-  CLI::App* add_command = AddCommand(app, kAddHelp);
-  AddTarget(*add_command, *add, common);
-  add_command->add_option("LIBPART", add->library_part, "The library part to add")->required();
-  add_command->add_option("--factory-path", add->factory_path, "A new factory part's path")
+  AddTarget(options, *add);
+  CLI::App& command = options.command();
+  command.add_option("LIBPART", add->library_part, "The library part to add")->required();
+  command.add_option("--factory-path", add->factory_path, "A new factory part's path")
       ->type_name("PATH");
-  add_command->add_option("--subseries", add->subseries, "The subseries")->type_name("SUBSERIES");
-  add_command->add_option("--generic-path", add->generic_path, "The generic path")
-      ->type_name("PATH");
-  add_command->add_option("--path", add->path, "The library part's path")->type_name("PATH");
-  add_command->add_option("--vendor", add->vendor, "The vendor code")->type_name("CODE");
-  add_command->add_flag("--user", add->user, "Mark it as a user part");
-  add_command->add_flag("--obsolete", add->obsolete, "Mark it obsolete");
-  add_command->add_flag("--select", add->select, "Select it (and deselect the others)");
-  add_command->callback([add, &chosen] { chosen = [add] { return Add(*add); }; });
+  command.add_option("--subseries", add->subseries, "The subseries")->type_name("SUBSERIES");
+  command.add_option("--generic-path", add->generic_path, "The generic path")->type_name("PATH");
+  command.add_option("--path", add->path, "The library part's path")->type_name("PATH");
+  command.add_option("--vendor", add->vendor, "The vendor code")->type_name("CODE");
+  command.add_flag("--user", add->user, "Mark it as a user part");
+  command.add_flag("--obsolete", add->obsolete, "Mark it obsolete");
+  command.add_flag("--select", add->select, "Select it (and deselect the others)");
+  return [add] { return Add(*add); };
+}
 
+Run AddRemove(CommandOptions& options) {
   auto remove = std::make_shared<RemoveOptions>();
-  CLI::App* remove_command = AddCommand(app, kRemoveHelp);
-  AddTarget(*remove_command, *remove, common);
-  remove_command->add_option("LIBPART", remove->library_part,
-                             "The library part to remove (default: the factory part)");
-  remove_command->callback([remove, &chosen] { chosen = [remove] { return Remove(*remove); }; });
+  AddTarget(options, *remove);
+  options.command().add_option("LIBPART", remove->library_part,
+                               "The library part to remove (default: the factory part)");
+  return [remove] { return Remove(*remove); };
+}
 
+Run AddRename(CommandOptions& options) {
   auto rename = std::make_shared<RenameOptions>();
-  CLI::App* rename_command = AddCommand(app, kRenameHelp);
-  AddTarget(*rename_command, *rename, common);
-  rename_command->add_option("NEW_NAME", rename->new_name, "The new name")->required();
-  rename_command->add_option("--part", rename->library_part, "Rename this library part instead")
+  AddTarget(options, *rename);
+  CLI::App& command = options.command();
+  command.add_option("NEW_NAME", rename->new_name, "The new name")->required();
+  command.add_option("--part", rename->library_part, "Rename this library part instead")
       ->type_name("LIBPART");
-  rename_command->add_option("--new-cell", rename->new_cell, "The factory part's new cell name")
+  command.add_option("--new-cell", rename->new_cell, "The factory part's new cell name")
       ->type_name("CELL");
-  rename_command->callback([rename, &chosen] { chosen = [rename] { return Rename(*rename); }; });
+  return [rename] { return Rename(*rename); };
+}
 
+Run AddSet(CommandOptions& options) {
   auto set = std::make_shared<SetOptions>();
-  CLI::App* set_command = AddCommand(app, kSetHelp);
-  AddTarget(*set_command, *set, common);
-  set_command->add_option("--part", set->library_part, "Set fields of this library part")
+  AddTarget(options, *set);
+  CLI::App& command = options.command();
+  command.add_option("--part", set->library_part, "Set fields of this library part")
       ->type_name("LIBPART");
-  set_command->add_option("--path", set->path, "The path")->type_name("PATH");
-  set_command->add_option("--generic-path", set->generic_path, "The generic path")
-      ->type_name("PATH");
-  set_command->add_option("--vendor", set->vendor, "The vendor code")->type_name("CODE");
-  set_command->add_option("--subseries", set->subseries, "The subseries")->type_name("SUBSERIES");
-  set_command->add_flag_function(
+  command.add_option("--path", set->path, "The path")->type_name("PATH");
+  command.add_option("--generic-path", set->generic_path, "The generic path")->type_name("PATH");
+  command.add_option("--vendor", set->vendor, "The vendor code")->type_name("CODE");
+  command.add_option("--subseries", set->subseries, "The subseries")->type_name("SUBSERIES");
+  command.add_flag_function(
       "--user,!--no-user", [set](std::int64_t count) { set->user = count > 0; },
       "Mark it as a user part, or not");
-  set_command->add_flag_function(
+  command.add_flag_function(
       "--obsolete,!--no-obsolete", [set](std::int64_t count) { set->obsolete = count > 0; },
       "Mark it obsolete, or not");
-  set_command->callback([set, &chosen] { chosen = [set] { return Set(*set); }; });
+  return [set] { return Set(*set); };
 }
 
 }  // namespace varez_tool

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/command.h"
 #include "cli/help_text.h"
+#include "commands/commands.h"
 #include "console/console.h"
 #include "console/failure.h"
 #include "console/many_files.h"
@@ -105,6 +105,8 @@ void CheckOne(const std::string& path, bool lenient) {
   }
 }
 
+}  // namespace
+
 const CommandHelp kCheckHelp = {
     "check",
     "check [--lenient] [--quiet] FILE...",
@@ -121,25 +123,17 @@ const CommandHelp kCheckHelp = {
     "  $ varez check --quiet maps/*.map && echo all good",
     false};
 
-}  // namespace
-
-void AddCheckCommand(CLI::App& app, Command& chosen, CommonOptions& common) {
-  auto options = std::make_shared<CheckOptions>();
-  CLI::App* check = AddCommand(app, kCheckHelp);
-  check
-      ->add_option("FILE", options->maps,
-                   "Mapping files (plain or encrypted; - for standard input)")
+Run AddCheck(CommandOptions& options) {
+  auto check = std::make_shared<CheckOptions>();
+  CLI::App& command = options.command();
+  command
+      .add_option("FILE", check->maps, "Mapping files (plain or encrypted; - for standard input)")
       ->required();
-  check->add_flag("--lenient", options->lenient,
-                  "Fail only where the reader fails, not on lines it skips");
-  AddKeyFileOption(*check, common.key_file);
-  AddQuietOption(*check, common.quiet);
-  check->callback([options, &chosen] {
-    chosen = [options] {
-      return ForEachFile(options->maps,
-                         [&](const std::string& map) { CheckOne(map, options->lenient); });
-    };
-  });
+  command.add_flag("--lenient", check->lenient,
+                   "Fail only where the reader fails, not on lines it skips");
+  return [check] {
+    return ForEachFile(check->maps, [&](const std::string& map) { CheckOne(map, check->lenient); });
+  };
 }
 
 }  // namespace varez_tool

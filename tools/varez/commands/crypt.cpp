@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/command.h"
 #include "cli/help_text.h"
+#include "commands/commands.h"
 #include "console/console.h"
 #include "console/failure.h"
 #include "console/many_files.h"
@@ -140,6 +140,23 @@ int KeyId(const KeyIdOptions& options) {
   return kExitSuccess;
 }
 
+// FILE... and, with `with_output`, -o OUT: the arguments of a conversion.
+Run AddConversion(CommandOptions& options, Conversion conversion, bool with_output) {
+  auto files = std::make_shared<FileOptions>();
+  CLI::App& command = options.command();
+  command.add_option("FILE", files->maps, "Mapping files (- for standard input, with -o)")
+      ->required();
+  if (with_output) {
+    command
+        .add_option("-o,--output", files->output,
+                    "Write the result here (- for standard output) instead of in place")
+        ->type_name("OUT");
+  }
+  return [files, conversion] { return ConvertAll(conversion, *files); };
+}
+
+}  // namespace
+
 const CommandHelp kEncryptHelp = {
     "encrypt",
     "encrypt [-o OUT] FILE...",
@@ -180,51 +197,27 @@ const CommandHelp kKeyIdHelp = {
     false,
     "Exit status:\n  0  done\n  2  usage error (no NAME, an empty NAME, an unknown option)\n"};
 
-CLI::App* AddConversion(CLI::App& app, const CommandHelp& help, FileOptions& options,
-                        CommonOptions& common, bool with_output) {
-  CLI::App* command = AddCommand(app, help);
-  command->add_option("FILE", options.maps, "Mapping files (- for standard input, with -o)")
-      ->required();
-  if (with_output) {
-    command
-        ->add_option("-o,--output", options.output,
-                     "Write the result here (- for standard output) instead of in place")
-        ->type_name("OUT");
-  }
-  AddKeyFileOption(*command, common.key_file);
-  AddQuietOption(*command, common.quiet);
-  return command;
+Run AddEncrypt(CommandOptions& options) {
+  return AddConversion(options, Conversion::kEncrypt, true);
 }
 
-}  // namespace
+Run AddDecrypt(CommandOptions& options) {
+  return AddConversion(options, Conversion::kDecrypt, true);
+}
 
-void AddKeyCommands(CLI::App& app, Command& chosen, CommonOptions& common) {
-  auto encrypt = std::make_shared<FileOptions>();
-  AddConversion(app, kEncryptHelp, *encrypt, common, true)->callback([encrypt, &chosen] {
-    chosen = [encrypt] { return ConvertAll(Conversion::kEncrypt, *encrypt); };
-  });
-  auto decrypt = std::make_shared<FileOptions>();
-  AddConversion(app, kDecryptHelp, *decrypt, common, true)->callback([decrypt, &chosen] {
-    chosen = [decrypt] { return ConvertAll(Conversion::kDecrypt, *decrypt); };
-  });
-  auto rekey = std::make_shared<FileOptions>();
-  AddConversion(app, kRekeyHelp, *rekey, common, false)->callback([rekey, &chosen] {
-    chosen = [rekey] { return ConvertAll(Conversion::kRekey, *rekey); };
-  });
+Run AddRekey(CommandOptions& options) { return AddConversion(options, Conversion::kRekey, false); }
 
+Run AddKeyId(CommandOptions& options) {
   auto key_id = std::make_shared<KeyIdOptions>();
-  CLI::App* key_id_command = AddCommand(app, kKeyIdHelp);
-  key_id_command->add_option("NAME", key_id->name, "The key's name")
+  options.command()
+      .add_option("NAME", key_id->name, "The key's name")
       ->required()
       ->check(CLI::Validator(
           [](std::string& name) {
             return name.empty() ? std::string("a key name cannot be empty") : std::string();
           },
           ""));
-  key_id_command->callback([key_id, &chosen, &common] {
-    common.key_use = KeyUse::kNone;
-    chosen = [key_id] { return KeyId(*key_id); };
-  });
+  return [key_id] { return KeyId(*key_id); };
 }
 
 }  // namespace varez_tool

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "cli/command.h"
 #include "cli/help_text.h"
+#include "commands/commands.h"
 #include "console/console.h"
 #include "console/failure.h"
 #include "console/printable.h"
@@ -140,6 +140,8 @@ int Diff(const DiffOptions& options) {
   return kExitFailed;
 }
 
+}  // namespace
+
 const CommandHelp kDiffHelp = {
     "diff",
     "diff A B",
@@ -159,16 +161,12 @@ const CommandHelp kDiffHelp = {
     "  1  they differ\n"
     "  2  trouble: a file could not be read, or a usage error\n"};
 
-}  // namespace
-
-void AddDiffCommand(CLI::App& app, Command& chosen, CommonOptions& common) {
-  auto options = std::make_shared<DiffOptions>();
-  CLI::App* diff = AddCommand(app, kDiffHelp);
-  diff->add_option("A", options->before, "The first mapping file")->required();
-  diff->add_option("B", options->after, "The second mapping file")->required();
-  AddKeyFileOption(*diff, common.key_file);
-  AddQuietOption(*diff, common.quiet);
-  diff->callback([options, &chosen] { chosen = [options] { return Diff(*options); }; });
+Run AddDiff(CommandOptions& options) {
+  auto diff = std::make_shared<DiffOptions>();
+  CLI::App& command = options.command();
+  command.add_option("A", diff->before, "The first mapping file")->required();
+  command.add_option("B", diff->after, "The second mapping file")->required();
+  return [diff] { return Diff(*diff); };
 }
 
 }  // namespace varez_tool

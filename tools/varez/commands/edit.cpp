@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "cli/command.h"
 #include "cli/help_text.h"
+#include "commands/commands.h"
 #include "console/console.h"
 #include "console/failure.h"
 #include "console/printable.h"
@@ -145,6 +145,8 @@ int Edit(const EditOptions& options) {
   }
 }
 
+}  // namespace
+
 const CommandHelp kEditHelp = {
     "edit",
     "edit [--new] [--keep-backup] FILE",
@@ -162,18 +164,14 @@ const CommandHelp kEditHelp = {
     "  $ EDITOR=nano varez edit --new parts.map",
     true};
 
-}  // namespace
-
-void AddEditCommand(CLI::App& app, Command& chosen, CommonOptions& common) {
-  auto options = std::make_shared<EditOptions>();
-  CLI::App* edit = AddCommand(app, kEditHelp);
-  edit->add_option("FILE", options->map, "The mapping file (plain or encrypted)")->required();
-  edit->add_flag("--new", options->create, "Start a new file from an empty mapping");
-  edit->add_flag("--keep-backup", options->keep_backup,
-                 "Keep the time-stamped copy of the previous file");
-  AddKeyFileOption(*edit, common.key_file);
-  AddQuietOption(*edit, common.quiet);
-  edit->callback([options, &chosen] { chosen = [options] { return Edit(*options); }; });
+Run AddEdit(CommandOptions& options) {
+  auto edit = std::make_shared<EditOptions>();
+  CLI::App& command = options.command();
+  command.add_option("FILE", edit->map, "The mapping file (plain or encrypted)")->required();
+  command.add_flag("--new", edit->create, "Start a new file from an empty mapping");
+  command.add_flag("--keep-backup", edit->keep_backup,
+                   "Keep the time-stamped copy of the previous file");
+  return [edit] { return Edit(*edit); };
 }
 
 }  // namespace varez_tool

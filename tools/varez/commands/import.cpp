@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "cli/command.h"
 #include "cli/help_text.h"
+#include "commands/commands.h"
 #include "console/console.h"
 #include "console/failure.h"
 #include "console/printable.h"
@@ -102,6 +102,8 @@ int Import(const ImportOptions& options) {
   return kExitSuccess;
 }
 
+}  // namespace
+
 const CommandHelp kImportHelp = {
     "import",
     "import [--encrypt | --plain] [--no-keep-backup] JSON -o FILE",
@@ -119,26 +121,19 @@ const CommandHelp kImportHelp = {
     "board_20261223_101500.edm)",
     true};
 
-}  // namespace
-
-void AddImportCommand(CLI::App& app, Command& chosen, CommonOptions& common) {
-  auto options = std::make_shared<ImportOptions>();
-  CLI::App* import = AddCommand(app, kImportHelp);
-  import->add_option("JSON", options->json, "The JSON file, or - for standard input")->required();
-  import
-      ->add_option("-o,--output", options->map, "The mapping file to write (- for standard output)")
+Run AddImport(CommandOptions& options) {
+  auto import = std::make_shared<ImportOptions>();
+  CLI::App& command = options.command();
+  command.add_option("JSON", import->json, "The JSON file, or - for standard input")->required();
+  command
+      .add_option("-o,--output", import->map, "The mapping file to write (- for standard output)")
       ->type_name("FILE")
       ->required();
-  import->add_flag("--encrypt", options->encrypt, "Write it encrypted with the write key");
-  import->add_flag("--plain", options->plain, "Write it as plain text");
-  import->add_flag("--keep-backup,!--no-keep-backup", options->keep_backup,
+  command.add_flag("--encrypt", import->encrypt, "Write it encrypted with the write key");
+  command.add_flag("--plain", import->plain, "Write it as plain text");
+  command.add_flag("--keep-backup,!--no-keep-backup", import->keep_backup,
                    "Keep (the default) or delete the backup of a file that is replaced");
-  AddKeyFileOption(*import, common.key_file);
-  AddQuietOption(*import, common.quiet);
-  import->callback([options, &chosen] { chosen = [options] { return Import(*options);
-};
-}  // namespace varez_tool
-);
+  return [import] { return Import(*import); };
 }
 
 }  // namespace varez_tool

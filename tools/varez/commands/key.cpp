@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include "cli/command.h"
 #include "cli/help_text.h"
+#include "commands/commands.h"
 #include "console/console.h"
 #include "console/failure.h"
 #include "console/printable.h"
@@ -148,6 +148,8 @@ int KeyList(const CommonOptions& common) {
   return kExitSuccess;
 }
 
+}  // namespace
+
 const CommandHelp kKeyHelp = {
     "key",
     "key new [--first] [--key-file PATH] NAME\n"
@@ -185,32 +187,18 @@ const CommandHelp kKeyListHelp = {
     "  $ varez key list --key-file my.keys",
     false};
 
-}  // namespace
+Run AddKeyNew(CommandOptions& options) {
+  auto key_new = std::make_shared<KeyNewOptions>();
+  CLI::App& command = options.command();
+  command.add_option("NAME", key_new->name, "The new key's name")->required();
+  command.add_flag("--first", key_new->first, "Put it first: it becomes the write key");
+  const CommonOptions& common = options.common();
+  return [key_new, &common] { return KeyNew(*key_new, common); };
+}
 
-void AddKeyFileCommands(CLI::App& app, Command& chosen, CommonOptions& common) {
-  CLI::App* key = AddCommand(app, kKeyHelp);
-  key->require_subcommand(1);
-  AddKeyFileOption(*key, common.key_file);
-  AddQuietOption(*key, common.quiet);
-
-  auto options = std::make_shared<KeyNewOptions>();
-  CLI::App* key_new = AddCommand(*key, kKeyNewHelp);
-  key_new->add_option("NAME", options->name, "The new key's name")->required();
-  key_new->add_flag("--first", options->first, "Put it first: it becomes the write key");
-  AddKeyFileOption(*key_new, common.key_file);
-  AddQuietOption(*key_new, common.quiet);
-  key_new->callback([options, &chosen, &common] {
-    common.key_use = KeyUse::kOwn;
-    chosen = [options, &common] { return KeyNew(*options, common); };
-  });
-
-  CLI::App* key_list = AddCommand(*key, kKeyListHelp);
-  AddKeyFileOption(*key_list, common.key_file);
-  AddQuietOption(*key_list, common.quiet);
-  key_list->callback([&chosen, &common] {
-    common.key_use = KeyUse::kOwn;
-    chosen = [&common] { return KeyList(common); };
-  });
+Run AddKeyList(CommandOptions& options) {
+  const CommonOptions& common = options.common();
+  return [&common] { return KeyList(common); };
 }
 
 }  // namespace varez_tool

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "cli/command.h"
 #include "cli/help_text.h"
+#include "commands/commands.h"
 #include "console/console.h"
 #include "console/failure.h"
 #include "console/printable.h"
@@ -95,6 +95,8 @@ int Show(const ShowOptions& options) {
   return kExitSuccess;
 }
 
+}  // namespace
+
 const CommandHelp kShowHelp = {
     "show",
     "show [--json | --text] FILE",
@@ -110,20 +112,16 @@ const CommandHelp kShowHelp = {
     "  $ cat board.map | varez show -",
     false};
 
-}  // namespace
-
-void AddShowCommand(CLI::App& app, Command& chosen, CommonOptions& common) {
-  auto options = std::make_shared<ShowOptions>();
-  CLI::App* show = AddCommand(app, kShowHelp);
-  show->add_option("FILE", options->map,
-                   "The mapping file (plain or encrypted; - for standard input)")
+Run AddShow(CommandOptions& options) {
+  auto show = std::make_shared<ShowOptions>();
+  CLI::App& command = options.command();
+  command
+      .add_option("FILE", show->map, "The mapping file (plain or encrypted; - for standard input)")
       ->required();
-  show->add_flag("--json", options->json, "Print the mapping as JSON, for scripts");
-  show->add_flag("--text", options->text,
-                 "Print the file's plain text as it stands (decrypted), e.g. for git diff");
-  AddKeyFileOption(*show, common.key_file);
-  AddQuietOption(*show, common.quiet);
-  show->callback([options, &chosen] { chosen = [options] { return Show(*options); }; });
+  command.add_flag("--json", show->json, "Print the mapping as JSON, for scripts");
+  command.add_flag("--text", show->text,
+                   "Print the file's plain text as it stands (decrypted), e.g. for git diff");
+  return [show] { return Show(*show); };
 }
 
 }  // namespace varez_tool
