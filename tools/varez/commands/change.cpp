@@ -46,8 +46,8 @@ int ChangeFile(const Target& target,
     ReportDone(ShownPath(target.map) + ": " + unchanged + "; nothing written");
     return kExitSuccess;
   }
-  const WriteOutcome outcome = WriteBack(loaded, document, target.keep_backup);
-  ReportDone(ShownPath(target.map) + ": " + done + " (" + DescribeOutcome(outcome) + ")");
+  const StoredFile stored = WriteBack(loaded, document, target.keep_backup);
+  ReportDone(ShownPath(target.map) + ": " + done + " (" + DescribeStored(stored) + ")");
   return kExitSuccess;
 }
 

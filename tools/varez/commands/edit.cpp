@@ -131,10 +131,10 @@ int Edit(const EditOptions& options) {
         throw FileFailure(path, "was made by another program meanwhile; nothing written");
       }
       document.get().SetVersion(version);
-      const WriteOutcome outcome = options.create
-                                       ? WriteDocument(path, document.get(), false, false)
-                                       : WriteBack(loaded, document.get(), options.keep_backup);
-      ReportDone(ShownPath(path) + ": written (" + DescribeOutcome(outcome) + ")");
+      const StoredFile stored = options.create
+                                    ? StoreDocument(path, document.get(), false, false)
+                                    : WriteBack(loaded, document.get(), options.keep_backup);
+      ReportDone(ShownPath(path) + ": written (" + DescribeStored(stored) + ")");
       return kExitSuccess;
     }
     ErrorLines(problems);

@@ -95,9 +95,9 @@ int Import(const ImportOptions& options) {
   // version, a replaced one its own plus one.
   document.SetVersion(replacing ? previous_version : document.GetVersion() - 1u);
   if (replacing) RequireUnchanged(options.map, previous.stamp);
-  const WriteOutcome outcome =
-      WriteDocument(options.map, document, encrypted, replacing && options.keep_backup);
-  ReportDone("wrote " + ShownPath(options.map) + " (" + parts + ", " + DescribeOutcome(outcome) +
+  const StoredFile stored =
+      StoreDocument(options.map, document, encrypted, replacing && options.keep_backup);
+  ReportDone("wrote " + ShownPath(options.map) + " (" + parts + ", " + DescribeStored(stored) +
              ")");
   return kExitSuccess;
 }

@@ -13,9 +13,9 @@
 
 namespace varez_tool {
 
-std::string DescribeOutcome(const WriteOutcome& outcome) {
-  std::string described = "version " + std::to_string(outcome.version) + ", " + outcome.form;
-  if (!outcome.backup.empty()) described += ", backup " + Printable(outcome.backup);
+std::string DescribeStored(const StoredFile& stored) {
+  std::string described = "version " + std::to_string(stored.version) + ", " + stored.form;
+  if (!stored.backup.empty()) described += ", backup " + Printable(stored.backup);
   return described;
 }
 
@@ -41,8 +41,8 @@ void RequireWritable(const LoadedMapping& loaded) {
   RequireUnchanged(loaded.path, loaded.stamp);
 }
 
-WriteOutcome WriteDocument(const std::string& path, VAREZ& document, bool encrypted,
-                           bool keep_backup) {
+StoredFile StoreDocument(const std::string& path, VAREZ& document, bool encrypted,
+                         bool keep_backup) {
   if (encrypted) RequireWriteKey(path);
   // From here on the file may change: a closed pipe must not end the tool
   // before it has said so.
@@ -62,30 +62,30 @@ WriteOutcome WriteDocument(const std::string& path, VAREZ& document, bool encryp
   if (!report.backup_failure().empty()) {
     Warn(Printable(path) + ": no backup was made: " + report.backup_failure());
   }
-  WriteOutcome outcome;
-  outcome.version = document.GetVersion();
-  outcome.backup = report.backup_path();
-  outcome.form = "plain text";
+  StoredFile stored;
+  stored.version = document.GetVersion();
+  stored.backup = report.backup_path();
+  stored.form = "plain text";
   if (encrypted) {
     // The key is the write key; the file on disk says its name.
     varez::FileInfo written{};
     std::string error;
     if (!varez::InspectFile(path.c_str(), &written, &error) || !written.exists) {
       throw Failure("varez: the change was made: " + Printable(path) + " was written (version " +
-                        std::to_string(outcome.version) +
+                        std::to_string(stored.version) +
                         ", encrypted)\nvarez: then it could "
                         "not be looked at again: " +
                         (error.empty() ? "it is gone" : error),
                     kExitAfterChange);
     }
-    outcome.form = DescribeForm(written);
+    stored.form = DescribeForm(written);
   }
-  return outcome;
+  return stored;
 }
 
-WriteOutcome WriteBack(const LoadedMapping& loaded, VAREZ& document, bool keep_backup) {
+StoredFile WriteBack(const LoadedMapping& loaded, VAREZ& document, bool keep_backup) {
   RequireWritable(loaded);
-  return WriteDocument(loaded.path, document, loaded.info.encrypted, keep_backup);
+  return StoreDocument(loaded.path, document, loaded.info.encrypted, keep_backup);
 }
 
 }  // namespace varez_tool

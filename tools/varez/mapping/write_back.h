@@ -12,7 +12,8 @@
 
 namespace varez_tool {
 
-struct WriteOutcome {
+// What a write left on the disk, for the report of the command.
+struct StoredFile {
   unsigned version = 0;
   // "plain text", "encrypted with key NAME".
   std::string form;
@@ -22,7 +23,7 @@ struct WriteOutcome {
 
 // "version 8, plain text" or "version 8, encrypted with key alpha, backup
 // board_20261223_101500.edm".
-std::string DescribeOutcome(const WriteOutcome& outcome);
+std::string DescribeStored(const StoredFile& stored);
 
 // The key identifier (64 hexadecimal digits) of the configured write key;
 // empty when there is none.
@@ -39,12 +40,12 @@ void RequireWritable(const LoadedMapping& loaded);
 // Writes `document` to `loaded.path` in the form `loaded.info` gives, keeping
 // the backup when `keep_backup`. Throws a Failure, naming the file, when
 // nothing was written.
-WriteOutcome WriteBack(const LoadedMapping& loaded, VAREZ& document, bool keep_backup);
+StoredFile WriteBack(const LoadedMapping& loaded, VAREZ& document, bool keep_backup);
 
 // Writes `document` to the file `path` (replaced whole, after the library's
 // backup of what is there), plain or encrypted under the write key.
-WriteOutcome WriteDocument(const std::string& path, VAREZ& document, bool encrypted,
-                           bool keep_backup);
+StoredFile StoreDocument(const std::string& path, VAREZ& document, bool encrypted,
+                         bool keep_backup);
 
 }  // namespace varez_tool
 
