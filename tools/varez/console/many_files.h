@@ -14,8 +14,7 @@ namespace varez_tool {
 // error and the next file follows. Returns the exit status: 0 when all
 // succeeded; otherwise the highest status of a failure (1, or 3 when a file
 // was changed and then the report failed). With more than one file and any
-// failure, ends with "varez: N of M files failed" (`verb` names what was
-// done, e.g. "checked").
+// failure, ends with "varez: N of M files failed".
 int ForEachFile(const std::vector<std::string>& files,
                 const std::function<void(const std::string&)>& each);
 
