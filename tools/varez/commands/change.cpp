@@ -17,6 +17,7 @@
 #include "console/failure.h"
 #include "console/printable.h"
 #include "mapping/mapping.h"
+#include "mapping/mapping_data.h"
 #include "mapping/part_lookup.h"
 #include "mapping/write_back.h"
 
@@ -162,14 +163,16 @@ int Add(const AddOptions& options) {
   RequireFieldValue(options.vendor, QV_MAP_NAME_SIZE, "--vendor");
   return ChangeFile(options, [&](VAREZ& document, std::string&) -> std::string {
     std::string name = options.library_part;
-    std::string path = options.path;
-    std::string subseries = options.subseries;
-    std::string generic_path = options.generic_path;
-    std::string vendor = options.vendor;
-    auto* part = new QV_MapLibPart(name.data(), path.data(), options.select, subseries.data(),
-                                   options.user, options.obsolete);
-    part->SetGenericPath(generic_path.data());
-    part->SetVendorCode(vendor.data());
+    LibraryPartData values;
+    values.name = options.library_part;
+    values.subseries = options.subseries;
+    values.selected = options.select;
+    values.user = options.user;
+    values.obsolete = options.obsolete;
+    values.generic_path = options.generic_path;
+    values.path = options.path;
+    values.vendor_code = options.vendor;
+    QV_MapLibPart* part = NewLibraryPart(values);
     FactoryEntry entry = FindFactoryPart(document, options.factory, options.cell);
     std::string done;
     if (entry.part == nullptr) {

@@ -18,19 +18,6 @@ LibraryPartData SnapshotPart(QV_MapLibPart& part) {
   return data;
 }
 
-QV_MapLibPart* NewPart(const LibraryPartData& data) {
-  std::string name = data.name;
-  std::string path = data.path;
-  std::string subseries = data.subseries;
-  std::string generic_path = data.generic_path;
-  std::string vendor_code = data.vendor_code;
-  auto* part = new QV_MapLibPart(name.data(), path.data(), data.selected, subseries.data(),
-                                 data.user, data.obsolete);
-  part->SetGenericPath(generic_path.data());
-  part->SetVendorCode(vendor_code.data());
-  return part;
-}
-
 }  // namespace
 
 MappingData Snapshot(VAREZ& document) {
@@ -49,16 +36,17 @@ MappingData Snapshot(VAREZ& document) {
   return data;
 }
 
-void Fill(const MappingData& data, VAREZ& document) {
-  for (const FactoryPartData& factory : data.factory_parts) {
-    std::string name = factory.name;
-    std::string cell = factory.cell;
-    std::string path = factory.path;
-    auto* list = new QV_MapLibList();
-    for (const LibraryPartData& part : factory.library_parts) list->Insert(NewPart(part));
-    document.Insert(new QV_MapFPart(name.data(), cell.data(), path.data(), false), list);
-  }
-  document.SetVersion(data.version);
+QV_MapLibPart* NewLibraryPart(const LibraryPartData& data) {
+  std::string name = data.name;
+  std::string path = data.path;
+  std::string subseries = data.subseries;
+  std::string generic_path = data.generic_path;
+  std::string vendor_code = data.vendor_code;
+  auto* part = new QV_MapLibPart(name.data(), path.data(), data.selected, subseries.data(),
+                                 data.user, data.obsolete);
+  part->SetGenericPath(generic_path.data());
+  part->SetVendorCode(vendor_code.data());
+  return part;
 }
 
 }  // namespace varez_tool

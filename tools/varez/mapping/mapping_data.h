@@ -1,5 +1,5 @@
 // A mapping document's contents as plain values, for comparing two mappings
-// (varez diff). Only what a mapping file stores is here
+// (varez diff) and for making library parts. Only what a mapping file stores is here
 // (a factory part's hint and support-alternate flag, and a library part's
 // series, are not written to files).
 #ifndef VAREZ_TOOL_MAPPING_MAPPING_DATA_H
@@ -39,9 +39,9 @@ struct MappingData {
 // order; `selected` is each part's own select flag.
 MappingData Snapshot(VAREZ& document);
 
-// Adds the factory parts and their library parts to `document`, which takes
-// them over, and sets its version. Factory parts must be distinct.
-void Fill(const MappingData& data, VAREZ& document);
+// A new library part on the heap with the values of `data` (its series
+// none); the caller, or the list it is put in, owns it.
+QV_MapLibPart* NewLibraryPart(const LibraryPartData& data);
 
 }  // namespace varez_tool
 
