@@ -139,8 +139,9 @@ class CommandLine {
 };
 
 CommandLine::CommandLine(std::span<const CommandRow> table) {
-  // The commands take over the top level's help formatter and footer, and
-  // that one command may follow another as an argument only.
+  // A command takes over what its parent has when it is added (the help
+  // formatter and footer, -h,--help, one command at a time), so the top level
+  // is set up first.
   SetUpTopHelp(app_);
   app_.set_version_flag("--version", std::string("varez ") + VAREZ_TOOL_VERSION,
                         "Print the version and exit")
