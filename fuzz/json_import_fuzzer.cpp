@@ -16,13 +16,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "failure.h"
+#include "console/failure.h"
 #include "fuzz_support.h"
-#include "mapping.h"
-#include "mapping_data.h"
-#include "mapping_json.h"
+#include "mapping/mapping.h"
+#include "mapping/mapping_data.h"
+#include "mapping/mapping_json.h"
+#include "mapping/text_codec.h"
 #include "model_env.h"
-#include "text_codec.h"
 #include "varez/outside/rirarav.h"
 #include "varez/write_report.h"
 

@@ -36,6 +36,21 @@ ALLOWED_HEADERS = {
     # them in place.
     "mapfile": {"records/record_fields.h"},
 }
+# The tool's own folders (tools/varez/FOLDER/, "" for main.cpp) -> the tool
+# folders their sources may include, besides their own and the public
+# headers: the commands stand on the tool's small libraries and never the
+# other way round, and the command line knows no command but through the
+# table it is given.
+TOOL = "tools/varez/"
+TOOL_ALLOWED = {
+    "os": set(),
+    "console": {"os"},
+    "io": {"console", "os"},
+    "mapping": {"io", "console", "os"},
+    "cli": {"io", "console", "os"},
+    "commands": {"cli", "mapping", "io", "console", "os"},
+    "": {"cli", "commands", "console", "os"},
+}
 # Folders whose sources are no part of the product and may reach anything.
 UNCHECKED = ("tests/", "bench/", "fuzz/")
 
@@ -66,6 +81,23 @@ def target_of(included):
     return None  # a header beside the source (same folder)
 
 
+def tool_folder_of(path):
+    """The tool folder of a source under tools/varez/, in the terms of TOOL_ALLOWED."""
+    parts = path[len(TOOL):].split("/")
+    return parts[0] if len(parts) > 1 else ""
+
+
+def tool_problem(name, included):
+    """Why a source of the tool may not include `included`, or None."""
+    if not name.startswith(TOOL) or "/" not in included:
+        return None
+    own = tool_folder_of(name)
+    target = included.split("/")[0]
+    if target not in TOOL_ALLOWED or target == own or target in TOOL_ALLOWED[own]:
+        return None
+    return f"{TOOL}{own + '/' if own else ''} may not include {included}"
+
+
 def main():
     root = pathlib.Path(
         subprocess.check_output(["git", "rev-parse", "--show-toplevel"], text=True).strip())
@@ -89,7 +121,12 @@ def main():
             if not match:
                 continue
             target = target_of(match.group(1))
-            if target is None or target == own or target in ALLOWED[folder]:
+            if target is None:
+                problem = tool_problem(name, match.group(1))
+                if problem:
+                    problems.append(f"{name}:{number}: {problem}")
+                continue
+            if target == own or target in ALLOWED[folder]:
                 continue
             if match.group(1) in ALLOWED_HEADERS.get(folder, ()):
                 continue

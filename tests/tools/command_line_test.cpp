@@ -81,6 +81,13 @@ TEST_F(CommandLineTest, UsageErrorsArePrefixedAndNameTheCommand) {
       {{"--key-file", "", "show", map}, "varez: --key-file: an empty path names no key file"},
       {{"show", map, "--key-file", ""}, "varez: show: --key-file: an empty path"},
       {{"--key-file=", "show", map}, "varez: --key-file: an empty path"},
+      {{"show", map, "--key-file="}, "varez: show: --key-file: an empty path"},
+      {{"key", "new", "--key-file=", "x"}, "varez: key new: --key-file: an empty path"},
+      // A mistake before the command is the first told, also when the
+      // command has one of its own or help is asked for after it.
+      {{"--bogus", "show"}, "varez: unknown option '--bogus'\nvarez: see 'varez --help'\n"},
+      {{"bogus", "--help"}, "varez: unknown command 'bogus'\n"},
+      {{"--key-file", "", "--bogus"}, "varez: --key-file: an empty path names no key file\n"},
   };
   for (const Mistyped& c : cases) {
     SCOPED_TRACE(c.message);

@@ -2,33 +2,42 @@
 # fuzz target that drives its JSON import as the tool builds it.
 set(VAREZ_TOOL_SOURCES)
 foreach(source IN ITEMS
-    help.cpp
-    console.cpp
-    show.cpp
-    check.cpp
-    select.cpp
-    import.cpp
-    edit.cpp
-    diff.cpp
-    verbs.cpp
-    part_lookup.cpp
-    near_names.cpp
-    progress.cpp
-    key_commands.cpp
-    key_file_commands.cpp
-    key_setup.cpp
-    many_files.cpp
-    file_access.cpp
-    file_stamp.cpp
-    input.cpp
-    output.cpp
-    private_dir.cpp
-    mapping.cpp
-    mapping_json.cpp
-    mapping_data.cpp
-    write_back.cpp
-    text_codec.cpp
-    printable.cpp)
+    # The commands, one file per command or group of commands.
+    commands/show.cpp
+    commands/check.cpp
+    commands/import.cpp
+    commands/edit.cpp
+    commands/diff.cpp
+    commands/change.cpp
+    commands/crypt.cpp
+    commands/key.cpp
+    commands/help.cpp
+    commands/table.cpp
+    # The command line: registration, the one parse, help texts.
+    cli/command_line.cpp
+    cli/common_options.cpp
+    cli/help_text.cpp
+    # Console and messages.
+    console/console.cpp
+    console/printable.cpp
+    console/near_names.cpp
+    console/progress.cpp
+    console/many_files.cpp
+    console/utf8.cpp
+    # Files and standard streams.
+    io/file_access.cpp
+    io/file_stamp.cpp
+    io/input.cpp
+    io/output.cpp
+    io/private_dir.cpp
+    io/key_setup.cpp
+    # The mapping in memory and its JSON.
+    mapping/mapping.cpp
+    mapping/mapping_json.cpp
+    mapping/mapping_data.cpp
+    mapping/part_lookup.cpp
+    mapping/write_back.cpp
+    mapping/text_codec.cpp)
   list(APPEND VAREZ_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/${source})
 endforeach()
 

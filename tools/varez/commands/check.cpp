@@ -1,0 +1,139 @@
+// varez check FILE...: reads each file, names every line the reader skipped
+// or could not take as FILE:LINE: reason, and reports what the file holds.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/help_text.h"
+#include "commands/commands.h"
+#include "console/console.h"
+#include "console/failure.h"
+#include "console/many_files.h"
+#include "console/printable.h"
+#include "io/file_access.h"
+#include "io/input.h"
+#include "mapping/mapping.h"
+
+namespace varez_tool {
+namespace {
+
+struct CheckOptions {
+  std::vector<std::string> maps;
+  bool lenient = false;
+};
+
+const char* DescribeQuotes(EQV_RM_RetVal result) {
+  switch (result) {
+    case EQV_RM_Success:
+      return "yes";
+    case EQV_RM_NoQuotes:
+      return "no";
+    default:
+      return "cannot tell (no records)";
+  }
+}
+
+void CheckOne(const std::string& path, bool lenient) {
+  OwnedDocument owned;
+  VAREZ& document = owned.get();
+  const LoadedMapping loaded = LoadMapping(path, document, LoadPurpose::kInspect);
+  const varez::ReadDiagnostics& diagnostics = loaded.diagnostics;
+  const std::string shown = ShownPath(path);
+  // Every line the reader skipped or could not take, as compilers write
+  // them: these are check's findings, on standard output.
+  std::string out;
+  for (std::size_t i = 0; i < diagnostics.size(); ++i) {
+    out += Printable(varez::FormatDiagnostic(shown.c_str(), diagnostics.at(i))) + "\n";
+  }
+  if (diagnostics.total() > diagnostics.size()) {
+    out += shown + ": and " + std::to_string(diagnostics.total() - diagnostics.size()) + " more\n";
+  }
+  const bool passes =
+      diagnostics.Passes(lenient ? varez::CheckMode::kLenient : varez::CheckMode::kStrict);
+
+  EQV_RM_RetVal quotes = EQV_RM_Failure;
+  // The quote check opens the file again: only a regular file allows that.
+  const bool regular = KindOf(path) == PathKind::kRegular;
+  if (regular) {
+    std::string target = path;
+    quotes = document.DoesQvmContainQuotes(target.data(), loaded.info.encrypted);
+  }
+  std::size_t library_parts = 0;
+  std::vector<std::string> unselected;
+  std::size_t factory_parts = 0;
+  for (const FactoryEntry& entry : FactoryParts(document)) {
+    ++factory_parts;
+    library_parts += static_cast<std::size_t>(entry.parts->Entries());
+    if (!entry.parts->IsSelected()) {
+      unselected.push_back(FactoryLabel(NameOf(*entry.part), CellOf(*entry.part)));
+    }
+  }
+  const std::size_t blocks = document.Get_List().entries();
+
+  const std::string problems = Counted(diagnostics.total(), "problem");
+  if (diagnostics.total() == 0) {
+    out += shown + ": read without errors\n";
+  } else if (passes) {
+    out += shown + ": read, with " + problems + " that --lenient lets pass\n";
+  } else {
+    out += shown + ": " + problems + "\n";
+  }
+  if (!Quiet()) {
+    out += "  form: " +
+           (loaded.info.encrypted ? "encrypted with " + DescribeKey(loaded.info) : "plain text") +
+           "\n";
+    out += "  version: " + std::to_string(document.GetVersion()) + "\n";
+    out += "  factory parts: " + std::to_string(factory_parts) + "\n";
+    out += "  library parts: " + std::to_string(library_parts) + "\n";
+    if (regular) out += std::string("  values in quotes: ") + DescribeQuotes(quotes) + "\n";
+    if (blocks > factory_parts) {
+      out += "  blocks that repeat an earlier factory part: " +
+             std::to_string(blocks - factory_parts) + " (their library parts were joined)\n";
+    }
+    out += "  factory parts without a selected part: " + std::to_string(unselected.size()) + "\n";
+    for (const std::string& label : unselected) out += "    " + label + "\n";
+  } else if (passes) {
+    out.clear();
+  }
+  Out(out);
+  if (!passes) {
+    // The hint only where it is true: a malformed record fails --lenient too.
+    const bool lenient_passes = diagnostics.Passes(varez::CheckMode::kLenient);
+    throw Failure("varez: " + shown + ": " + problems +
+                  (!lenient && lenient_passes ? " (--lenient passes what the reader accepts)"
+                                              : std::string()));
+  }
+}
+
+}  // namespace
+
+const CommandHelp kCheckHelp = {
+    "check",
+    "check [--lenient] [--quiet] FILE...",
+    "Read mapping files, report every problem as FILE:LINE: reason and what each file holds",
+    "For each file: every line the reader skips or cannot take (an unknown tag, a value that\n"
+    "does not split, a control byte, a repeated part, two selected parts, a missing version or\n"
+    "a text cut short), then its form (plain, or encrypted and under which key), its version,\n"
+    "how many factory parts and library parts it holds, whether its values are quoted, and\n"
+    "which factory parts have no selected part. A file fails on any problem; --lenient fails\n"
+    "it only where the library's reader fails (a malformed record), as hosts read files. A\n"
+    "file that is no mapping file, a damaged container and a wrong key fail either way. With\n"
+    "several files, one failure does not stop the others.",
+    "  $ varez check board.map\n"
+    "  $ varez check --quiet maps/*.map && echo all good",
+    false};
+
+Run AddCheck(CommandOptions& options) {
+  auto check = std::make_shared<CheckOptions>();
+  CLI::App& command = options.command();
+  command
+      .add_option("FILE", check->maps, "Mapping files (plain or encrypted; - for standard input)")
+      ->required();
+  command.add_flag("--lenient", check->lenient,
+                   "Fail only where the reader fails, not on lines it skips");
+  return [check] {
+    return ForEachFile(check->maps, [&](const std::string& map) { CheckOne(map, check->lenient); });
+  };
+}
+
+}  // namespace varez_tool
