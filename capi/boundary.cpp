@@ -24,6 +24,12 @@ const char* ErrorRecord::message() const noexcept {
   return fixed_ != nullptr ? fixed_ : text_.c_str();
 }
 
+bool SaysOutOfMemory(const std::string& reason) noexcept {
+  // The platform's words for a file whose bytes found no room.
+  return reason.empty() || reason == "out of memory" ||
+         reason.find("is too large to hold in memory") != std::string::npos;
+}
+
 varez_status Record(varez_document* own, varez_status status, std::string_view message,
                     unsigned line) noexcept {
   last_error.Set(status, message, line);

@@ -57,6 +57,11 @@ class Refusal : public std::exception {
   throw Refusal(status, std::move(message), line);
 }
 
+// Whether a reason in words, as the library's functions give one with a
+// failure, says that memory ran out: "out of memory", or no reason at all
+// (there was no memory for it either).
+bool SaysOutOfMemory(const std::string& reason) noexcept;
+
 // Records a failure in the calling thread's last error and, when `own` is not
 // null, in that document's message. Returns `status`.
 varez_status Record(varez_document* own, varez_status status, std::string_view message,

@@ -33,7 +33,7 @@ bool KeepsItsForm(const char* path) {
 varez_status StatusOfWrite(const WriteReport& report) {
   // The writer reports running out of memory as a failure of its temporary
   // file, in these words.
-  if (report.reason() == "out of memory") return VAREZ_ERR_NO_MEMORY;
+  if (SaysOutOfMemory(report.reason())) return VAREZ_ERR_NO_MEMORY;
   switch (report.failed_step()) {
     case WriteStep::kValue:
       return VAREZ_ERR_BAD_VALUE;
@@ -155,11 +155,18 @@ varez_status VAREZ_CALL varez_document_contains_quotes(const char* path, int* qu
       *quoted = found == EQV_RM_Success ? 1 : 0;
       return;
     }
-    // Why not: a read of the file says it as every read does.
+    // Why not: a read of the file says it as every read does. The check may
+    // also have failed for want of memory alone: once more, then the file is
+    // taken to hold no record.
     varez::capi::Contents read(std::make_unique<VAREZ>());
     varez::ReadDiagnostics diagnostics;
     varez::ReadMappingFile(read.mapping(), path, false, diagnostics);
     varez::capi::RequireOpened(path, diagnostics);
+    const EQV_RM_RetVal again = checker.DoesQvmContainQuotes(target.data(), false);
+    if (again != EQV_RM_Failure) {
+      *quoted = again == EQV_RM_Success ? 1 : 0;
+      return;
+    }
     Refuse(VAREZ_ERR_NOT_FOUND,
            std::string(path) +
                ": holds no record to look at (it is empty, holds only a version, or a line "

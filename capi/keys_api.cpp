@@ -78,6 +78,9 @@ varez_status VAREZ_CALL varez_use_key_file(const char* path) {
     varez::capi::ForgetAdded(added);
     std::string error;
     if (varez::UseKeyFile(path, &error)) return;
+    if (varez::capi::SaysOutOfMemory(error)) {
+      Refuse(VAREZ_ERR_NO_MEMORY, error.empty() ? "out of memory" : error);
+    }
     // A file that is not there or cannot be read is a failure of the system;
     // anything else is the file's content.
     varez::FileInfo info{};
@@ -111,7 +114,7 @@ varez_status VAREZ_CALL varez_add_key(const char* name, const unsigned char* key
     if (!varez::InstallKeyTable(grown.table, &error)) {
       // No keys are configured now.
       varez::capi::ForgetAdded(added);
-      Refuse(error == "out of memory" ? VAREZ_ERR_NO_MEMORY : VAREZ_ERR_INTERNAL, error);
+      Refuse(varez::capi::SaysOutOfMemory(error) ? VAREZ_ERR_NO_MEMORY : VAREZ_ERR_INTERNAL, error);
     }
     std::swap(added.keys.table, grown.table);
   });
@@ -147,7 +150,9 @@ varez_status VAREZ_CALL varez_each_key(varez_key_fn fn, void* context) {
   return Guarded(nullptr, [&] {
     std::vector<varez::ConfiguredKey> keys;
     std::string error;
-    if (!varez::ListConfiguredKeys(&keys, &error)) Refuse(VAREZ_ERR_KEY_FILE, error);
+    if (!varez::ListConfiguredKeys(&keys, &error)) {
+      Refuse(varez::capi::SaysOutOfMemory(error) ? VAREZ_ERR_NO_MEMORY : VAREZ_ERR_KEY_FILE, error);
+    }
     for (const varez::ConfiguredKey& key : keys) {
       if (fn != nullptr && fn(context, key.name.c_str(), key.key_id_hex.c_str()) != 0) break;
     }

@@ -13,7 +13,8 @@ void RequireOpened(const char* path, const ReadDiagnostics& diagnostics) {
   if (opened == EQV_File_NoKey) status = VAREZ_ERR_NO_KEY;
   if (opened == EQV_File_Damaged) status = VAREZ_ERR_WRONG_KEY;
   const std::string& reason = diagnostics.open_reason();
-  Refuse(status, std::string(path) + ": " + (reason.empty() ? "cannot be opened" : reason));
+  if (opened == EQV_File_CannotOpen && SaysOutOfMemory(reason)) status = VAREZ_ERR_NO_MEMORY;
+  Refuse(status, std::string(path) + ": " + (reason.empty() ? "out of memory" : reason));
 }
 
 void RequireRead(const char* path, const ReadDiagnostics& diagnostics) {
