@@ -55,15 +55,19 @@ VAREZ_BUILD_PACKAGES=(cmake make g++ pkg-config libssl-dev libcli11-dev nlohmann
 # library (the benchmarks are compiled, not run), the openssl command line that
 # checks encrypted files independently, clang (which also lays out the tables
 # of virtual functions as Microsoft's compiler does, for the layout check), the
-# 32-bit build's libraries, and what the tool's tests run beside it (git, groff
-# for the manual page, script(1)).
+# 32-bit build's libraries, what the tool's tests run beside it (git, groff
+# for the manual page, script(1)), and abidiff for the binary-interface
+# baselines.
 VAREZ_TEST_PACKAGES=("${VAREZ_BUILD_PACKAGES[@]}" openssl python3 clang clang-format
                      libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
                      g++-multilib libssl-dev:i386 libgtest-dev:i386 libgmock-dev:i386
-                     git groff-base bsdutils)
+                     git groff-base bsdutils abigail-tools)
 
 # The Windows build: the mingw-w64 cross compiler with the posix thread model
 # (std::thread and std::mutex), GoogleTest's sources to build for it, and
-# wine to run its tests.
-VAREZ_WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix googletest wine wine32:i386)
+# wine to run its tests; llvm-dlltool (llvm) for varez.lib, and for the host
+# built for Microsoft's ABI clang, lld-link (lld) and wine's C runtime headers
+# and import libraries (libwine-dev:i386).
+VAREZ_WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix googletest wine wine32:i386 llvm lld
+                        libwine-dev:i386)
 VAREZ_TEST_PACKAGES+=("${VAREZ_WINDOWS_PACKAGES[@]}")
