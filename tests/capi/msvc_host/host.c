@@ -10,27 +10,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "../c_checks.h"
 #include "varez/varez_c.h"
-
-static int failures;
-
-#define CHECK(condition)                                          \
-  do {                                                            \
-    if (!(condition)) {                                           \
-      printf("FAIL %s:%d: %s\n", __FILE__, __LINE__, #condition); \
-      ++failures;                                                 \
-    }                                                             \
-  } while (0)
-
-#define CHECK_STATUS(call, expected)                                                    \
-  do {                                                                                  \
-    varez_status got_ = (call);                                                         \
-    if (got_ != (expected)) {                                                           \
-      printf("FAIL %s:%d: %s gave %s, not %s (%s)\n", __FILE__, __LINE__, #call,        \
-             varez_status_name(got_), varez_status_name(expected), varez_last_error()); \
-      ++failures;                                                                       \
-    }                                                                                   \
-  } while (0)
 
 static const unsigned char kKey[VAREZ_KEY_SIZE] = {0x3c, 0x11, 0x5a, 0x02, 0xe7, 0x48, 0x90, 0x6b,
                                                    0x21, 0xd4, 0x0f, 0x77, 0xa3, 0x5e, 0xc8, 0x19};
@@ -81,6 +62,7 @@ int main(void) {
   size_t i, j;
   FILE* file;
 
+  current_test = "host of Microsoft's ABI";
   printf("varez %s, C interface %u, called from a host of Microsoft's ABI\n",
          varez_version_string(), (unsigned)varez_c_abi_version());
   CHECK(varez_c_abi_version() >= VAREZ_C_ABI_VERSION);
