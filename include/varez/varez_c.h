@@ -28,7 +28,8 @@
 // document: the host never frees them. A handle stays valid until the record
 // it stands for is taken out of the document or the document is read again
 // or freed; each function below says which handles it ends. Changes of
-// fields, renaming, selection, writing and adding other records end none.
+// fields, renaming (a renamed factory part's strings excepted), selection,
+// writing and adding other records end none.
 // Unlike the C++ classes, the document owns every record in it, library
 // parts included: the host keeps no books.
 //
@@ -181,7 +182,8 @@ VAREZ_C_API varez_status VAREZ_CALL varez_document_read(varez_document* doc, con
 // text is put in place, a file that is never left half written. `flags`:
 // VAREZ_WRITE_* above (0: the file's own form, no backup kept). On failure
 // the file keeps its previous content: VAREZ_ERR_IO (the message names the
-// step: target, temp file, flush, close, rename, and the system's reason),
+// step: target, temp file, flush, close, rename, and the system's reason; or,
+// without a form asked for, the file's form cannot be told),
 // VAREZ_ERR_NO_KEY (encrypted without a write key), VAREZ_ERR_BAD_VALUE,
 // VAREZ_ERR_INVALID_ARGUMENT (unknown flags, or both forms). The version is
 // counted up once the file was opened, also when the write-out then failed.
@@ -327,8 +329,9 @@ VAREZ_C_API varez_status VAREZ_CALL varez_document_add_fpart(varez_document* doc
 VAREZ_C_API varez_status VAREZ_CALL varez_document_remove_fpart(varez_document* doc,
                                                                 const char* name, const char* cell);
 // Gives the factory part another name and cell name (null: ""); it keeps its
-// place, its fields and its library parts, and its handle. VAREZ_ERR_EXISTS
-// when another factory part has that identity.
+// place, its fields, its library parts and its handle. Its fields move to a
+// new record: the strings it returned before end. VAREZ_ERR_EXISTS when
+// another factory part has that identity.
 VAREZ_C_API varez_status VAREZ_CALL varez_fpart_rename(varez_fpart* fp, const char* name,
                                                        const char* cell);
 VAREZ_C_API varez_status VAREZ_CALL varez_fpart_set_path(varez_fpart* fp, const char* path);
@@ -397,8 +400,8 @@ VAREZ_C_API varez_status VAREZ_CALL varez_key_id_hex(const char* name, char* buf
 // name and identifier, never its bytes; the strings are valid during the
 // call only. Return 0 to go on, non-zero to stop.
 typedef int(VAREZ_CALL* varez_key_fn)(void* context, const char* name, const char* key_id_hex);
-// Walks the configured keys. VAREZ_ERR_KEY_FILE (or VAREZ_ERR_IO) when the
-// source in use cannot be used; no source at all is no failure (no call).
+// Walks the configured keys. VAREZ_ERR_KEY_FILE when the source in use cannot
+// be used (the message says why); no source at all is no failure (no call).
 VAREZ_C_API varez_status VAREZ_CALL varez_each_key(varez_key_fn fn, void* context);
 
 #ifdef __cplusplus
