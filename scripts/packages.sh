@@ -55,13 +55,16 @@ VAREZ_BUILD_PACKAGES=(cmake make g++ pkg-config libssl-dev libcli11-dev nlohmann
 # library (the benchmarks are compiled, not run), the openssl command line that
 # checks encrypted files independently, clang (which also lays out the tables
 # of virtual functions as Microsoft's compiler does, for the layout check), the
-# 32-bit build's libraries, what the tool's tests run beside it (git, groff
-# for the manual page, script(1)), and abidiff for the binary-interface
-# baselines.
+# 32-bit build's libraries, and what the tool's tests run beside it (git, groff
+# for the manual page, script(1)).
 VAREZ_TEST_PACKAGES=("${VAREZ_BUILD_PACKAGES[@]}" openssl python3 clang clang-format
                      libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
                      g++-multilib libssl-dev:i386 libgtest-dev:i386 libgmock-dev:i386
-                     git groff-base bsdutils abigail-tools)
+                     git groff-base bsdutils)
+
+# abidiff, which holds the library to its recorded binary interface
+# (tests/abi/baseline/); without it those checks are skipped.
+VAREZ_TEST_PACKAGES+=(abigail-tools)
 
 # The Windows build: the mingw-w64 cross compiler with the posix thread model
 # (std::thread and std::mutex), GoogleTest's sources to build for it, and
