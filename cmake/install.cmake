@@ -1,6 +1,8 @@
-# What `cmake --install` puts under the prefix: the public headers, the shared
-# library with its SONAME link, the varez tool, a CMake package
-# (find_package(varez) giving varez::varez) and a pkg-config file varez.pc.
+# What `cmake --install` puts under the prefix: the public headers (the C
+# interface and its C++ wrapper among them), the shared library with its
+# SONAME link (on Windows the DLL, libvarez.dll.a and varez.lib), the varez
+# tool, a CMake package (find_package(varez) giving varez::varez) and a
+# pkg-config file varez.pc.
 include(CMakePackageConfigHelpers)
 
 set(VAREZ_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/varez)
@@ -8,7 +10,7 @@ set(VAREZ_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/varez)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/varez
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
         COMPONENT development
-        FILES_MATCHING PATTERN "*.h")
+        FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
 
 install(TARGETS varez EXPORT varezTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -16,6 +18,11 @@ install(TARGETS varez EXPORT varezTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+if(TARGET varez_import_lib)
+  # varez.lib, for Microsoft's linker, beside libvarez.dll.a.
+  install(FILES ${VAREZ_IMPORT_LIB} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+endif()
 
 if(TARGET varez_cli)
   install(TARGETS varez_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}

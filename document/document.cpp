@@ -16,13 +16,16 @@ constexpr unsigned kInitialBuckets = 64;
 
 }  // namespace
 
+// The iterator, the one member held by a plain pointer, is made last, once
+// every other member stands: running out of memory on the way leaks nothing.
 VAREZ::VAREZ()
     : m_version(0),
       m_mappingExists(false),
       m_factoryParts(kInitialBuckets),
-      m_factoryIter(new QVS_Dictionary_Iterator(m_factoryParts)),
+      m_factoryIter(nullptr),
       m_factoryList() {
   varez::records::IndexByFactoryPartDigest(m_factoryParts);
+  m_factoryIter = new QVS_Dictionary_Iterator(m_factoryParts);
 }
 
 // The dictionary's copy carries its digest function.
@@ -30,8 +33,10 @@ VAREZ::VAREZ(const VAREZ& other)
     : m_version(other.m_version),
       m_mappingExists(other.m_mappingExists),
       m_factoryParts(other.m_factoryParts),
-      m_factoryIter(new QVS_Dictionary_Iterator(m_factoryParts)),
-      m_factoryList(other.m_factoryList) {}
+      m_factoryIter(nullptr),
+      m_factoryList(other.m_factoryList) {
+  m_factoryIter = new QVS_Dictionary_Iterator(m_factoryParts);
+}
 
 // The target keeps its own walk; it meets the new contents once a walk is
 // started again.

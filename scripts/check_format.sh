@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fails when a C++ source of the project is not in the style of .clang-format.
+# Fails when a C or C++ source of the project is not in the style of .clang-format.
 # Usage: scripts/check_format.sh [clang-format binary]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,8 +8,8 @@ if ! command -v "$format" >/dev/null 2>&1; then
   echo "varez: $format is not installed; the format check is skipped"
   exit 0
 fi
-# Every tracked C++ source.
-mapfile -t sources < <(git ls-files '*.cpp' '*.h')
+# Every tracked C and C++ source.
+mapfile -t sources < <(git ls-files '*.cpp' '*.h' '*.c' '*.hpp')
 if ! "$format" --dry-run -Werror "${sources[@]}"; then
   echo "varez: sources above are not formatted; run: clang-format -i <file>" >&2
   exit 1

@@ -23,6 +23,7 @@ ALLOWED = {
     "streams": {"varez", "streams", "platform"},
     "files": {"varez", "files", "streams", "platform"},
     "mapfile": {"varez", "mapfile", "files", "streams", "platform"},
+    "capi": {"varez", "capi"},
     "tools": {"varez"},
     "examples": {"varez"},
 }
@@ -35,6 +36,9 @@ ALLOWED_HEADERS = {
     # The reader fills the fields of records it made itself, the writer reads
     # them in place.
     "mapfile": {"records/record_fields.h"},
+    # The C interface hands out the records' own name, cell name and path
+    # fields, which no getter of the classes points to.
+    "capi": {"records/record_fields.h"},
 }
 # The tool's own folders (tools/varez/FOLDER/, "" for main.cpp) -> the tool
 # folders their sources may include, besides their own and the public

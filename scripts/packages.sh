@@ -63,8 +63,15 @@ VAREZ_TEST_PACKAGES=("${VAREZ_BUILD_PACKAGES[@]}" openssl python3 clang libclang
                      g++-multilib libssl-dev:i386 libgtest-dev:i386 libgmock-dev:i386
                      git groff-base bsdutils)
 
+# abidiff, which holds the library to its recorded binary interface
+# (tests/abi/baseline/); without it those checks are skipped.
+VAREZ_TEST_PACKAGES+=(abigail-tools)
+
 # The Windows build: the mingw-w64 cross compiler with the posix thread model
 # (std::thread and std::mutex), GoogleTest's sources to build for it, and
-# wine to run its tests.
-VAREZ_WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix googletest wine wine32:i386)
+# wine to run its tests; llvm-dlltool (llvm) for varez.lib, and for the host
+# built for Microsoft's ABI clang, lld-link (lld) and wine's C runtime headers
+# and import libraries (libwine-dev:i386).
+VAREZ_WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix googletest wine wine32:i386 llvm lld
+                        libwine-dev:i386)
 VAREZ_TEST_PACKAGES+=("${VAREZ_WINDOWS_PACKAGES[@]}")

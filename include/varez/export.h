@@ -1,4 +1,6 @@
-// One export macro for every symbol that crosses the library's interface.
+// One export macro for every symbol that crosses the library's interface,
+// and the calling convention of its C functions. Plain preprocessor text:
+// C and C++ hosts include it alike.
 //
 // Building the library defines VAREZ_BUILDING; a host that links the shared
 // library defines nothing. A host that links a static build defines
@@ -18,6 +20,16 @@
 #define VAREZ_EXPORT __attribute__((visibility("default")))
 #else
 #define VAREZ_EXPORT
+#endif
+
+// The calling convention of the C interface (varez/varez_c.h): cdecl, spelled
+// out on Windows, so that a host compiled with another default (/Gz, /Gr,
+// /Gv) still calls the DLL as it was built. Elsewhere cdecl is the only
+// convention.
+#if defined(_WIN32) || defined(__CYGWIN__)
+#define VAREZ_CALL __cdecl
+#else
+#define VAREZ_CALL
 #endif
 
 #endif  // VAREZ_EXPORT_H

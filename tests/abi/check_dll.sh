@@ -2,14 +2,18 @@
 # Checks the Windows DLL's interface with the cross binutils, as the check of
 # the shared library does on Linux: a 32-bit x86 DLL named varez.dll that
 # exports the classes and hides what is internal, and that needs, like the
-# tool, no DLL but the system's (the C++ runtime is linked in).
-# Usage: check_dll.sh OBJDUMP NM VAREZ_DLL LIBVAREZ_INTERNAL_A VAREZ_EXE
+# tool, no DLL but the system's (the C++ runtime is linked in); and that it
+# exports every function of the C interface (varez.def) under its plain
+# name, as Microsoft's linker and GetProcAddress look it up: no leading
+# underscore, no @N.
+# Usage: check_dll.sh OBJDUMP NM VAREZ_DLL LIBVAREZ_INTERNAL_A VAREZ_EXE VAREZ_DEF
 set -u
 objdump=$1
 nm=$2
 dll=$3
 archive=$4
 exe=$5
+def=$6
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
@@ -34,8 +38,19 @@ internal=_ZN5varez7records17FactoryPartDigestEPK7QVS_Obj
   fail "$internal is missing from the objects; pick another internal symbol"
 echo "$exported" | grep -qx "$internal" && fail "$internal is exported"
 leaked=$(echo "$exported" |
-         grep -E "^_ZN5varez(6detail|7records|4keys|5files|8platform|9container|7mapfile)" || true)
+         grep -E "^_ZN5varez(6detail|7records|4keys|5files|8platform|9container|7mapfile|4capi)" ||
+         true)
 [ -z "$leaked" ] || fail "internal symbols exported: $leaked"
+
+# The C interface, undecorated.
+listed=$(sed -n 's/^[[:space:]]*\(varez_[a-z0-9_]*\)[[:space:]]*$/\1/p' "$def" | sort)
+[ -n "$listed" ] || fail "$def lists no function"
+c_exported=$(echo "$exported" | grep -E '^_?varez_' | sort)
+[ "$listed" = "$c_exported" ] ||
+  fail "the C functions the DLL exports differ from varez.def:" \
+       "$(printf '%s\n%s\n' "$listed" "$c_exported" | sort | uniq -u | tr '\n' ' ')"
+decorated=$(echo "$exported" | grep -E '^_varez_|^varez_.*@' || true)
+[ -z "$decorated" ] || fail "C functions exported with decorated names: $decorated"
 
 # What the DLL and the tool load: the system's DLLs, and the tool varez.dll.
 for image in "$dll" "$exe"; do
@@ -50,5 +65,6 @@ for image in "$dll" "$exe"; do
 done
 
 [ $failed -eq 0 ] &&
-  echo "varez.dll: PE32 i386, interface exported, internals hidden, no runtime DLL needed"
+  echo "varez.dll: PE32 i386, interface exported ($(echo "$listed" | wc -l) C functions" \
+       "undecorated), internals hidden, no runtime DLL needed"
 exit $failed

@@ -2,13 +2,18 @@
 # Checks the shared library's dynamic interface with the binutils a host's
 # loader agrees with: its SONAME, that it exports the classes, and that a
 # function with external linkage inside the library (present in the objects)
-# is not exported.
-# Usage: check_shared_library.sh LIBVAREZ_SO LIBVAREZ_INTERNAL_A
+# is not exported; and that it exports exactly the functions of the C
+# interface that its header declares and varez.def lists.
+# Usage: check_shared_library.sh LIBVAREZ_SO LIBVAREZ_INTERNAL_A VAREZ_C_H VAREZ_DEF
 set -u
 shared=$1
 archive=$2
+c_header=$3
+def=$4
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
+# The names in one of two lists and not in the other.
+differ() { printf '%s\n%s\n' "$1" "$2" | sort | uniq -u | tr '\n' ' '; }
 
 soname=$(readelf -d "$shared" | sed -n 's/.*Library soname: \[\(.*\)\].*/\1/p')
 [ "$soname" = "libvarez.so.1" ] || fail "SONAME is '$soname', not libvarez.so.1"
@@ -25,8 +30,23 @@ nm --defined-only "$archive" 2>/dev/null | awk '{print $NF}' | grep -qx "$intern
   fail "$internal is missing from the objects; pick another internal symbol"
 echo "$exported" | grep -qx "$internal" && fail "$internal is exported"
 # Nothing of the library's internal namespace may cross the interface.
-leaked=$(echo "$exported" | grep -E "^_ZN5varez(6detail|7records|4keys|5files|8platform|9container|7mapfile)" || true)
+leaked=$(echo "$exported" |
+         grep -E "^_ZN5varez(6detail|7records|4keys|5files|8platform|9container|7mapfile|4capi)" ||
+         true)
 [ -z "$leaked" ] || fail "internal symbols exported: $leaked"
 
-[ $failed -eq 0 ] && echo "libvarez: SONAME $soname, interface exported, internals hidden"
+# The C interface: the header's functions, varez.def's list and the exported
+# C names are one and the same set.
+declared=$(sed -n 's/.*VAREZ_CALL \(varez_[a-z0-9_]*\)(.*/\1/p' "$c_header" | sort)
+listed=$(sed -n 's/^[[:space:]]*\(varez_[a-z0-9_]*\)[[:space:]]*$/\1/p' "$def" | sort)
+c_exported=$(echo "$exported" | grep -E '^varez_' | sort)
+[ -n "$declared" ] || fail "$c_header declares no function"
+[ "$declared" = "$listed" ] ||
+  fail "varez.def and varez_c.h differ in: $(differ "$declared" "$listed")"
+[ "$declared" = "$c_exported" ] ||
+  fail "the exported C functions and varez_c.h differ in: $(differ "$declared" "$c_exported")"
+
+[ $failed -eq 0 ] &&
+  echo "libvarez: SONAME $soname, interface exported ($(echo "$declared" | wc -l) C functions)," \
+       "internals hidden"
 exit $failed

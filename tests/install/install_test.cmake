@@ -49,10 +49,15 @@ endif()
 if(WINDOWS)
   # The DLL beside the tool, its import library for hosts that link it.
   set(binaries bin/varez.dll bin/varez.exe ${LIBDIR}/libvarez.dll.a)
+  if(IMPORT_LIB)
+    # For Microsoft's linker, made from the C interface's varez.def.
+    list(APPEND binaries ${LIBDIR}/varez.lib)
+  endif()
 else()
   set(binaries ${LIBDIR}/libvarez.so ${LIBDIR}/libvarez.so.1 bin/varez)
 endif()
-foreach(installed include/varez/document.h include/varez/keys.h
+foreach(installed include/varez/document.h include/varez/keys.h include/varez/varez_c.h
+                  include/varez/cwrap.hpp
                   include/varez/outside/vorridezo.h ${binaries}
                   ${LIBDIR}/cmake/varez/varezConfig.cmake
                   ${LIBDIR}/cmake/varez/varezConfigVersion.cmake ${LIBDIR}/pkgconfig/varez.pc

@@ -1,0 +1,31 @@
+#include "capi/read_outcome.h"
+
+#include <string>
+
+#include "capi/boundary.h"
+
+namespace varez::capi {
+
+void RequireOpened(const char* path, const ReadDiagnostics& diagnostics) {
+  const EQV_File_RetVal opened = diagnostics.open_result();
+  if (opened == EQV_File_Success) return;
+  varez_status status = VAREZ_ERR_IO;
+  if (opened == EQV_File_NoKey) status = VAREZ_ERR_NO_KEY;
+  if (opened == EQV_File_Damaged) status = VAREZ_ERR_WRONG_KEY;
+  const std::string& reason = diagnostics.open_reason();
+  if (opened == EQV_File_CannotOpen && SaysOutOfMemory(reason)) status = VAREZ_ERR_NO_MEMORY;
+  Refuse(status, std::string(path) + ": " + (reason.empty() ? "out of memory" : reason));
+}
+
+void RequireRead(const char* path, const ReadDiagnostics& diagnostics) {
+  RequireOpened(path, diagnostics);
+  if (const Diagnostic* failure = diagnostics.failure()) {
+    Refuse(VAREZ_ERR_NOT_MAPPING, FormatDiagnostic(path, *failure), failure->line);
+  }
+  // The reader fails without a malformed record only when memory ran out.
+  if (diagnostics.result() != EQV_RM_Success) {
+    Refuse(VAREZ_ERR_NO_MEMORY, std::string(path) + ": out of memory while reading");
+  }
+}
+
+}  // namespace varez::capi
