@@ -56,8 +56,9 @@ enum class ErrorKind {
   kCrossDevice,   // the two paths lie on different file systems
   kIo,            // the device failed
   kTargetGone,    // a replacing move removed the old target but could not
-                  // put the new file in its place (Windows ReplaceFileW
-                  // halfway): the new text lies under the moved-from name
+                  // put the new file in its place (Windows ReplaceFileW,
+                  // used for EFS-encrypted files, halfway): the new text
+                  // lies under the moved-from name
   kOther,
 };
 
@@ -163,13 +164,15 @@ class Env {
   virtual bool CloseFile(std::FILE* file, const std::string& path, FileError* error) = 0;
 
   // Moves `from` to `to` in one step, within one directory. With `replace`,
-  // an existing `to` is replaced (keeping its attributes where the platform
-  // does so: ReplaceFileW); without, an existing `to` fails with kExists and
-  // nothing moves. A target that another program holds open is retried
-  // briefly before kInUse. A replace that failed after the old target was
-  // removed (ReplaceFileW gave up halfway and the move after it failed too)
-  // is kTargetGone: the error's path is then `from`, which holds the new
-  // text and must be kept.
+  // an existing `to` is replaced by one rename, so that `to` never goes
+  // missing; on Windows `from` first takes on what the replaced file keeps
+  // (its attributes, creation time, access list, owner; docs/windows.md).
+  // Without, an existing `to` fails with kExists and nothing moves. A target
+  // that another program holds open is retried briefly before kInUse. A
+  // replace that failed after the old target was removed (Windows'
+  // ReplaceFileW, which an EFS-encrypted target takes, gave up halfway and
+  // the move after it failed too) is kTargetGone: the error's path is then
+  // `from`, which holds the new text and must be kept.
   virtual bool MoveFile(const std::string& from, const std::string& to, bool replace,
                         FileError* error) = 0;
 

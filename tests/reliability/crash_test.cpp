@@ -56,17 +56,11 @@ unsigned Seed() {
 }
 
 std::optional<unsigned> GenerationIn(const std::string& file) {
-  const std::optional<std::string> text = PlainText(ReadBytes(file));
-  if (!text) return std::nullopt;
-  return GenerationOf(*text, kParts, kPadding);
+  return reliability_test::GenerationIn(file, kParts, kPadding);
 }
 
 bool WriteGeneration(const std::string& file, unsigned generation, bool keep, bool encrypted) {
-  OwnedDocument document;
-  Fill(document, Generation(generation, kParts, kPadding));
-  document->SetVersion(generation - 1);
-  std::vector<char> path = Chars(file);
-  return document->Write(path.data(), keep, encrypted);
+  return reliability_test::WriteGeneration(file, generation, keep, encrypted, kParts, kPadding);
 }
 
 // What a kill left in the directory, checked; the backups and the killed

@@ -79,6 +79,21 @@ std::optional<unsigned> GenerationOf(const std::string& text, int count, std::si
   return version;
 }
 
+bool WriteGeneration(const std::string& file, unsigned generation, bool keep_backup, bool encrypted,
+                     int count, std::size_t padding) {
+  OwnedDocument document;
+  Fill(document, Generation(generation, count, padding));
+  document->SetVersion(generation - 1);
+  std::vector<char> path = Chars(file);
+  return document->Write(path.data(), keep_backup, encrypted);
+}
+
+std::optional<unsigned> GenerationIn(const std::string& file, int count, std::size_t padding) {
+  const std::optional<std::string> text = PlainText(varez_test::ReadBytes(file));
+  if (!text) return std::nullopt;
+  return GenerationOf(*text, count, padding);
+}
+
 TestKeys::TestKeys() {
   roz_keytable table;
   table.names.push_back("reliability-test");

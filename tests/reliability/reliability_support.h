@@ -37,6 +37,17 @@ std::string TextOf(const std::vector<FactoryValues>& parts, unsigned version);
 std::optional<unsigned> GenerationOf(const std::string& text, int count = 3,
                                      std::size_t padding = 0);
 
+// Writes generation `generation` of `count` factory parts padded with
+// `padding` bytes each (version `generation`) to `file` with VAREZ::Write;
+// its result.
+bool WriteGeneration(const std::string& file, unsigned generation, bool keep_backup, bool encrypted,
+                     int count = 3, std::size_t padding = 0);
+
+// The generation the file at `file` holds whole (its plain text under the
+// configured keys is exactly the text of one); nothing otherwise.
+std::optional<unsigned> GenerationIn(const std::string& file, int count = 3,
+                                     std::size_t padding = 0);
+
 // The one test key as the process's keys (an installed table), and no keys
 // again at the end.
 class TestKeys {
