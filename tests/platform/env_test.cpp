@@ -173,10 +173,15 @@ TEST_F(PlatformEnv, MoveWithoutReplaceLeavesAnExistingTargetAlone) {
   EXPECT_EQ(ReadBytes(target), "first backup");
   EXPECT_EQ(ReadBytes(temp), "second backup");
 
+  // The moved-from name may still name the file (a link on POSIX): the
+  // caller removes it, as any temporary name.
   const std::string other = dir_.File("other.edm");
   ASSERT_TRUE(env_.MoveFile(temp, other, false, &error)) << error.Describe();
   EXPECT_EQ(ReadBytes(other), "second backup");
+  ASSERT_TRUE(RemoveTemporary(env_, temp, &error)) << error.Describe();
   EXPECT_FALSE(Exists(temp));
+  EXPECT_EQ(ReadBytes(other), "second backup");
+  EXPECT_TRUE(RemoveTemporary(env_, temp, &error)) << "a name gone already counts as removed";
 }
 
 TEST_F(PlatformEnv, LinkAndRemove) {

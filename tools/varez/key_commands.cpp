@@ -19,6 +19,7 @@
 #include "varez/diagnostics.h"
 #include "varez/keys.h"
 #include "varez/write_report.h"
+#include "write_back.h"
 
 namespace varez_tool {
 namespace {
@@ -121,7 +122,10 @@ void Convert(Conversion conversion, const std::string& map, const std::string& o
   if (!varez::WriteMappingText(target.c_str(), text.data(), text.size(), encrypt, permissions_of,
                                !encrypt, report)) {
     throw ToolFailure("cannot write " + Printable(target) + ": " + report.message() +
-                      (in_place ? "; the file keeps its previous content" : ""));
+                      (in_place ? "; the file keeps its previous content" : "") +
+                      (report.leftover_paths().empty() ? std::string()
+                                                       : "; " + DescribeLeftovers(report) +
+                                                             " could not be removed: delete it"));
   }
   const std::string done = Printable(target) + ": " + verb;
   ReportDone(done + (encrypt ? " with " + FormOfWritten(target, done) : std::string()));

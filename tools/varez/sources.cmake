@@ -6,6 +6,7 @@ foreach(source IN ITEMS
     console.cpp
     show.cpp
     check.cpp
+    died_writer.cpp
     select.cpp
     import.cpp
     edit.cpp
