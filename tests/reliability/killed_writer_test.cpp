@@ -17,7 +17,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -48,16 +47,6 @@ constexpr int kToolKills = 40;
 // How long a writer may take to begin a write before the test gives up on
 // it (a program starting under a loaded wine takes seconds).
 constexpr auto kBeginDeadline = std::chrono::seconds(60);
-
-unsigned Seed() {
-  static const unsigned seed = [] {
-    const char* given = std::getenv("VAREZ_CRASH_SEED");
-    return given != nullptr && *given != '\0'
-               ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
-               : std::random_device()();
-  }();
-  return seed;
-}
 
 // The child: writes generations from the one given on, with the key file
 // given, until it is killed. Exit 3 when a write fails, 4 without keys.
@@ -199,7 +188,8 @@ void Report(const std::string& what, const Figures& figures) {
   std::printf(
       "killed writers, %s: %d kills, %d landed mid-write, %d writers finished first, targets "
       "missing: %d (seed %u, VAREZ_CRASH_SEED repeats it)\n",
-      what.c_str(), figures.kills, figures.mid_write, figures.finished, figures.missing, Seed());
+      what.c_str(), figures.kills, figures.mid_write, figures.finished, figures.missing,
+      CrashSeed());
 }
 
 // Kill after kill, most of them must land inside a write: a test that never
@@ -217,7 +207,7 @@ TEST_P(KilledLibraryWriter, TheTargetAlwaysHoldsOneWholeGeneration) {
   const auto [encrypted, keep] = GetParam();
   const std::string label = std::string("Write ") + (encrypted ? "encrypted" : "plain") +
                             (keep ? ", backup kept" : ", backup dropped");
-  std::mt19937 random(Seed() + (encrypted ? 2 : 0) + (keep ? 1 : 0));
+  std::mt19937 random(CrashSeed() + (encrypted ? 2 : 0) + (keep ? 1 : 0));
   Scene scene(encrypted);
   ASSERT_FALSE(::testing::Test::HasFailure());
   // A whole write here, to spread the kills over one from its temporary
@@ -265,24 +255,14 @@ INSTANTIATE_TEST_SUITE_P(EveryWrite, KilledLibraryWriter,
 // --- The tool ---------------------------------------------------------------------
 
 #if defined(VAREZ_TOOL)
-// The tool's processes take the keys from the environment, as a user's do.
-class ToolKeys {
- public:
-  explicit ToolKeys(const std::string& key_file) {
-    varez_test::SetEnvironment("VAREZ_KEY_FILE", key_file);
-  }
-  ~ToolKeys() { varez_test::SetEnvironment("VAREZ_KEY_FILE", ""); }
-  ToolKeys(const ToolKeys&) = delete;
-  ToolKeys& operator=(const ToolKeys&) = delete;
-};
-
 // Runs `arguments` of the tool again and again, killing each run inside its
 // write; `next` gives, before each run, the texts the target may hold after
 // it (the one before and the one the run writes).
 Figures KillTheTool(const Scene& scene, const std::string& label,
                     const std::function<std::vector<std::string>(std::set<std::string>*)>& next,
                     std::mt19937& random) {
-  ToolKeys keys(scene.key_file());
+  // The tool takes the keys from the environment, as a user's does.
+  const varez_test::ScopedEnvironment keys("VAREZ_KEY_FILE", scene.key_file());
   // A whole write of a text of the same size, to spread the kills over the
   // tool's.
   const std::string timing = scene.dir().File("timing.map");
@@ -315,27 +295,15 @@ Figures KillTheTool(const Scene& scene, const std::string& label,
 }
 
 TEST(KilledTool, SelectLeavesTheTextBeforeOrAfterWhole) {
-  std::mt19937 random(Seed() + 4);
+  std::mt19937 random(CrashSeed() + 4);
   Scene scene(true);
   ASSERT_FALSE(::testing::Test::HasFailure());
   const std::vector<FactoryValues> parts = Generation(1, kParts, kPadding);
   const Figures figures = KillTheTool(
       scene, "varez select",
       [&](std::set<std::string>* allowed) {
-        // The first two library parts take turns, so that every run changes
-        // the file.
-        OwnedDocument document;
-        std::vector<char> path = Chars(scene.file()), name = Chars(parts[0].name),
-                          cell = Chars(parts[0].cell_name);
-        EXPECT_EQ(document->Read(path.data(), true), EQV_RM_Success);
-        const std::vector<FactoryValues> now = varez_test::Snapshot(*document);
-        if (now.empty()) return std::vector<std::string>();
-        const std::string choice = now[0].parts[now[0].parts[0].select ? 1 : 0].name;
-        std::string before, after, reason;
-        EXPECT_TRUE(varez::FormatMappingText(*document, &before, &reason)) << reason;
-        std::vector<char> part = Chars(choice);
-        document->SelectLibPartForFactory(name.data(), cell.data(), part.data());
-        EXPECT_TRUE(varez::FormatMappingText(*document, &after, &reason)) << reason;
+        std::string after;
+        const std::string choice = NextSelection(scene.file(), true, parts[0], &after);
         allowed->insert(*PlainText(varez_test::ReadBytes(scene.file())));
         allowed->insert(after);
         return std::vector<std::string>{"select", scene.file(),       parts[0].name,  choice,
@@ -346,7 +314,7 @@ TEST(KilledTool, SelectLeavesTheTextBeforeOrAfterWhole) {
 }
 
 TEST(KilledTool, RekeyLeavesTheTextWhole) {
-  std::mt19937 random(Seed() + 5);
+  std::mt19937 random(CrashSeed() + 5);
   Scene scene(true);
   ASSERT_FALSE(::testing::Test::HasFailure());
   const std::string text = *PlainText(varez_test::ReadBytes(scene.file()));

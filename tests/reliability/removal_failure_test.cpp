@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "fault_env.h"
-#include "portable.h"
 #include "reliability_support.h"
 #include "varez/keys.h"
 #include "varez/write_report.h"
@@ -22,17 +21,6 @@ namespace {
 using varez::platform::ErrorKind;
 using varez::platform::Step;
 using varez_test::TempDir;
-
-// Fails unlink of temporary names as `setting` says while it lives.
-class FailingUnlink {
- public:
-  explicit FailingUnlink(const std::string& setting) {
-    varez_test::SetEnvironment("VAREZ_FAIL_UNLINK", setting);
-  }
-  ~FailingUnlink() { varez_test::SetEnvironment("VAREZ_FAIL_UNLINK", ""); }
-  FailingUnlink(const FailingUnlink&) = delete;
-  FailingUnlink& operator=(const FailingUnlink&) = delete;
-};
 
 TEST(RemovalFailure, ATemporaryNameThatStaysIsNamedAndTheResultStands) {
   struct Case {
@@ -70,7 +58,7 @@ TEST(RemovalFailure, ATemporaryNameThatStaysIsNamedAndTheResultStands) {
     varez::WriteReport report;
     bool result = false;
     {
-      FailingUnlink failing(c.unlink_fails);
+      const varez_test::ScopedEnvironment failing("VAREZ_FAIL_UNLINK", c.unlink_fails);
       varez_test::FaultEnv faulty;
       // The backup's flush comes first, then the write's own.
       if (c.flush_fails) faulty.FailStep(Step::kFlush, ErrorKind::kIo, EIO, 1);
