@@ -15,6 +15,7 @@
 // The seed is printed with the figures; VAREZ_CRASH_SEED=N repeats a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -114,28 +115,36 @@ void RemoveFile(const std::string& path) {
 enum class Ending { kKilled, kFinished, kFailed, kNeverBegan };
 
 // Waits for `child` to begin writing the target, lets it go on for a random
-// part of `window`, and kills it.
+// part of *window, and kills it. Without a window yet (zero), the write is
+// timed instead (how long its temporary file lives, from the writer's
+// progress as the directory shows it) and sets the window, a quarter longer,
+// and the child is let finish (a program that ends) or killed once the write
+// is over (a writer that goes on for ever, `endless`).
 Ending KillDuringAWrite(const TempDir& dir, ChildProcess& child, std::mt19937& random,
-                        std::chrono::microseconds window) {
+                        std::chrono::microseconds* window, bool endless) {
   const auto deadline = std::chrono::steady_clock::now() + kBeginDeadline;
   while (!WriteUnderWay(dir)) {
     if (child.Ended()) return child.Wait() == 0 ? Ending::kFinished : Ending::kFailed;
     if (std::chrono::steady_clock::now() > deadline) return Ending::kNeverBegan;
   }
-  SpinFor(std::chrono::microseconds(
-      std::uniform_int_distribution<long long>(0, window.count())(random)));
+  if (window->count() == 0) {
+    const auto start = std::chrono::steady_clock::now();
+    while (WriteUnderWay(dir) && std::chrono::steady_clock::now() < deadline) {
+    }
+    *window = std::max(std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now() - start) *
+                           5 / 4,
+                       std::chrono::microseconds(100));
+    if (!endless) return child.Wait() == 0 ? Ending::kFinished : Ending::kFailed;
+  } else {
+    SpinFor(std::chrono::microseconds(
+        std::uniform_int_distribution<long long>(0, window->count())(random)));
+  }
   child.Kill();
   const int status = child.Wait();
   // A writer that finished just before the kill ends as it would have.
   if (status == -1) return Ending::kKilled;
   return status == 0 ? Ending::kFinished : Ending::kFailed;
-}
-
-std::chrono::microseconds TimeOf(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                               start);
 }
 
 struct Figures {
@@ -210,20 +219,17 @@ TEST_P(KilledLibraryWriter, TheTargetAlwaysHoldsOneWholeGeneration) {
   std::mt19937 random(CrashSeed() + (encrypted ? 2 : 0) + (keep ? 1 : 0));
   Scene scene(encrypted);
   ASSERT_FALSE(::testing::Test::HasFailure());
-  // A whole write here, to spread the kills over one from its temporary
-  // file's first moment to a little beyond its end.
-  auto window = TimeOf([&] {
-                  EXPECT_TRUE(WriteGeneration(scene.file(), 2, keep, encrypted, kParts, kPadding));
-                }) *
-                5 / 4;
-  unsigned seen = 2;
+  // The kills spread over a write from its temporary file's first moment to
+  // a little beyond its end; the first writer's write is timed.
+  std::chrono::microseconds window(0);
+  unsigned seen = 1;
   Figures figures;
   for (int round = 0; round < kLibraryKills; ++round) {
     const std::string where = label + ", kill " + std::to_string(round);
     ChildProcess child("write-generations-until-killed",
                        {scene.file(), scene.key_file(), encrypted ? "encrypted" : "plain",
                         keep ? "keep" : "drop", std::to_string(seen + 1)});
-    const Ending ending = KillDuringAWrite(scene.dir(), child, random, window);
+    const Ending ending = KillDuringAWrite(scene.dir(), child, random, &window, true);
     ASSERT_EQ(ending, Ending::kKilled) << where << ": the writer failed or never wrote";
     ++figures.kills;
     const std::optional<unsigned> now = GenerationIn(scene.file(), kParts, kPadding);
@@ -263,13 +269,8 @@ Figures KillTheTool(const Scene& scene, const std::string& label,
                     std::mt19937& random) {
   // The tool takes the keys from the environment, as a user's does.
   const varez_test::ScopedEnvironment keys("VAREZ_KEY_FILE", scene.key_file());
-  // A whole write of a text of the same size, to spread the kills over the
-  // tool's.
-  const std::string timing = scene.dir().File("timing.map");
-  auto window =
-      TimeOf([&] { EXPECT_TRUE(WriteGeneration(timing, 1, false, true, kParts, kPadding)); }) * 5 /
-      4;
-  RemoveFile(timing);
+  // The first run's write is timed, to spread the kills over the others'.
+  std::chrono::microseconds window(0);
   std::set<std::string> earlier = {*PlainText(varez_test::ReadBytes(scene.file()))};
   Figures figures;
   for (int round = 0; round < kToolKills; ++round) {
@@ -278,7 +279,7 @@ Figures KillTheTool(const Scene& scene, const std::string& label,
     const std::vector<std::string> arguments = next(&allowed);
     if (::testing::Test::HasFailure()) break;
     std::unique_ptr<ChildProcess> child = ChildProcess::StartProgram(VAREZ_TOOL, arguments);
-    const Ending ending = KillDuringAWrite(scene.dir(), *child, random, window);
+    const Ending ending = KillDuringAWrite(scene.dir(), *child, random, &window, false);
     EXPECT_TRUE(ending == Ending::kKilled || ending == Ending::kFinished)
         << where << ": the tool failed or never wrote";
     if (ending == Ending::kKilled) ++figures.kills;
