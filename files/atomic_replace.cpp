@@ -143,8 +143,9 @@ AtomicReplace::~AtomicReplace() {
 void AtomicReplace::Discard() {
   pending_ = false;
   try {
-    FileError ignored;
-    platform::CurrentEnv().RemoveFile(temporary_, &ignored);
+    if (!platform::RemoveTemporary(platform::CurrentEnv(), temporary_, nullptr)) {
+      leftover_ = temporary_;
+    }
   } catch (const std::bad_alloc&) {
     // Only the message of a failed removal needs memory; there is nobody to
     // tell.
@@ -206,7 +207,8 @@ bool AtomicReplace::Finish(std::FILE* file, bool commit) {
   return false;
 }
 
-bool LinkReplace(const std::string& existing, const std::string& path, FileError* error) {
+bool LinkReplace(const std::string& existing, const std::string& path, FileError* error,
+                 std::string* leftover) {
   platform::Env& env = platform::CurrentEnv();
   FileInfo from;
   FileInfo to;
@@ -220,18 +222,17 @@ bool LinkReplace(const std::string& existing, const std::string& path, FileError
       if (error->kind == ErrorKind::kExists) continue;
       return false;
     }
-    if (!env.MoveFile(temporary, path, true, error)) {
-      FileError ignored;
-      env.RemoveFile(temporary, &ignored);
-      return false;
-    }
+    const bool moved = env.MoveFile(temporary, path, true, error);
     // A move between two names of one file does nothing (POSIX rename): when
     // another writer gave `path` to the same file meanwhile, the temporary
     // name is still there, and goes now. After a real move it is gone, and
     // the removal finds nothing.
-    FileError ignored;
-    env.RemoveFile(temporary, &ignored);
+    if (!platform::RemoveTemporary(env, temporary, nullptr) && leftover != nullptr) {
+      *leftover = temporary;
+    }
+    if (!moved) return false;
     // As after a write-out's move: a failed sync does not undo the name.
+    FileError ignored;
     env.SyncDirectoryOf(path, &ignored);
     return true;
   }
@@ -254,7 +255,12 @@ bool AtomicReplace::MoveIntoPlace(FileError* failure) {
 
 bool AtomicReplace::MoveToFreeName(FileError* failure) {
   platform::Env& env = platform::CurrentEnv();
-  if (env.MoveFile(temporary_, target_, false, failure)) return true;
+  if (env.MoveFile(temporary_, target_, false, failure)) {
+    // The text is in place under its new name; the temporary name may still
+    // name it too, and goes now.
+    if (!platform::RemoveTemporary(env, temporary_, nullptr)) leftover_ = temporary_;
+    return true;
+  }
   if (failure->kind != ErrorKind::kNotSupported && failure->kind != ErrorKind::kAccessDenied) {
     return false;
   }

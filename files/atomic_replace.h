@@ -4,8 +4,10 @@
 // At any moment the target holds either its old or its new complete text.
 //
 // Temporary files are named "<file name>.tmp-<12 hex digits>" in the target's
-// directory, so that the move stays within one file system; one left behind
-// by a writer that was killed can be deleted.
+// directory, so that the move stays within one file system. Each is removed
+// (tried twice) once it is moved or thrown away; one that cannot be is named
+// by leftover(). One left behind by a writer that was killed may hold the
+// only whole copy of a text (docs/reliability.md).
 #ifndef VAREZ_FILES_ATOMIC_REPLACE_H
 #define VAREZ_FILES_ATOMIC_REPLACE_H
 
@@ -73,6 +75,12 @@ class AtomicReplace : public detail::FileAttachment {
   // was free.
   const std::string& target() const override { return target_; }
 
+  // The temporary name, when it could not be removed (tried twice): after a
+  // move that gives the text a new name without replacing one (POSIX links
+  // it there, and the temporary name goes afterwards), or after the text
+  // was thrown away. Empty when it went.
+  const std::string& leftover() const override { return leftover_; }
+
  private:
   AtomicReplace(std::string target, std::string temporary, const ReplaceOptions& options);
   void Discard();
@@ -85,6 +93,7 @@ class AtomicReplace : public detail::FileAttachment {
   std::function<std::string(unsigned n)> alternative_name_;
   bool pending_ = true;
   platform::FileError error_;
+  std::string leftover_;
 };
 
 // Gives the file at `existing` the further name `path` (a hard link), in one
@@ -93,8 +102,11 @@ class AtomicReplace : public detail::FileAttachment {
 // after a write-out's move, leaves the name in place). True also when `path`
 // already names that file. False, with the reason in *error, when the file
 // system cannot link the two (no links, another file system, no permission)
-// or a step fails; `path` is then as it was and nothing is left behind.
-bool LinkReplace(const std::string& existing, const std::string& path, platform::FileError* error);
+// or a step fails; `path` is then as it was. The temporary name is removed
+// either way (tried twice); when it stays, *leftover (when not null) names
+// it: a further name of `existing`.
+bool LinkReplace(const std::string& existing, const std::string& path, platform::FileError* error,
+                 std::string* leftover = nullptr);
 
 // Gives the file at `existing` the further name `path` (a hard link) only
 // while no file has that name, or else the first free one that

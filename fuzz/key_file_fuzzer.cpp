@@ -3,10 +3,9 @@
 // lines are skipped; every other line is a name, blanks (spaces or tabs) and
 // exactly 32 hexadecimal digits, with blanks allowed before the name and
 // after the digits and one carriage return at the very end; no other control
-// byte, no name ending with a colon, no line beginning with a byte order
-// mark. The parser's
-// verdict, the line it names, its reason and the table it fills are the
-// grammar's.
+// byte, no name ending with a colon, no line (the first or any later one)
+// beginning with a byte order mark. The parser's verdict, the line it names,
+// its reason and the table it fills are the grammar's.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -63,7 +62,10 @@ Verdict Grammar(std::string_view text) {
     std::string reason;
     const bool marked = line.substr(0, 3) == "\xEF\xBB\xBF";
     if (marked) {
-      reason = "the line begins with a UTF-8 byte order mark: save the key file without one";
+      reason = number == 1 ? "the line begins with a UTF-8 byte order mark: save the key file "
+                             "without one"
+                           : "the line begins with a UTF-8 byte order mark, as where two files "
+                             "were joined: remove the mark";
     } else if (words.empty() || words[0][0] == '#') {
       continue;
     }

@@ -126,7 +126,9 @@ BackupOutcome WriteBackup(const std::string& destination, const platform::FileIn
     return outcome;
   }
   output.rdbuf()->str(std::move(content));
-  if (QV_CloseFile(output) != EQV_File_Success) {
+  const EQV_File_RetVal closed = QV_CloseFile(output);
+  outcome.leftover = detail::BufferAccess::LeftOver(buffer);
+  if (closed != EQV_File_Success) {
     outcome.failure = detail::BufferAccess::LastError(buffer).Describe();
     return outcome;
   }
@@ -158,7 +160,7 @@ bool BackUpAsItIs(const std::string& file, const platform::FileInfo& info,
                        file, destination,
                        [&destination](unsigned n) { return NumberedBackupName(destination, n); },
                        &outcome->path, &ignored)
-                 : files::LinkReplace(file, destination, &ignored);
+                 : files::LinkReplace(file, destination, &ignored, &outcome->leftover);
     if (linked) {
       if (!numbered) outcome->path = destination;
       outcome->made = true;
@@ -229,7 +231,7 @@ bool CopyAsBackup(const std::string& source, const std::string& destination) {
   return BackUpTo(source, destination, false).made;
 }
 
-void SeparateBackup(const std::string& path, const std::string& backup) {
+std::string SeparateBackup(const std::string& path, const std::string& backup) {
   platform::Env& env = platform::CurrentEnv();
   platform::FileError ignored;
   std::string file;
@@ -238,10 +240,10 @@ void SeparateBackup(const std::string& path, const std::string& backup) {
   if (!env.ResolveWriteTarget(path, &file, &ignored) || !env.GetInfo(file, &original, &ignored) ||
       !env.GetInfo(backup, &copy, &ignored) || original.type != platform::FileType::kRegular ||
       copy.device != original.device || copy.inode != original.inode) {
-    return;
+    return std::string();
   }
   std::string bytes;
-  if (files::ReadWholeFile(backup, &bytes, nullptr) != EQV_File_Success) return;
+  if (files::ReadWholeFile(backup, &bytes, nullptr) != EQV_File_Success) return std::string();
   // In place of the second name, with the file's own bits.
   roz_oefstream output;
   if (files::OpenReplacing(backup, OptionsFor(original, backup, false), false, output) ==
@@ -249,6 +251,7 @@ void SeparateBackup(const std::string& path, const std::string& backup) {
     output.rdbuf()->str(std::move(bytes));
   }
   QV_CloseFile(output);
+  return detail::BufferAccess::LeftOver(*output.rdbuf());
 }
 
 }  // namespace varez::mapfile

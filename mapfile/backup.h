@@ -21,6 +21,10 @@ struct BackupOutcome {
   // Why the file at the source got no backup; empty when it got one, or when
   // there was no regular file to back up.
   std::string failure;
+  // A temporary name of the backup that could not be removed (tried twice):
+  // it stays, holding what the backup holds (or part of it, when the backup
+  // failed). Empty when none stayed.
+  std::string leftover;
 };
 
 // The n-th name (n >= 2) for a backup named `name`: "_<n>" before its last
@@ -41,8 +45,10 @@ bool CopyAsBackup(const std::string& source, const std::string& destination);
 // (it failed), this makes the backup a copy of its own, so that a change
 // another program makes to the file in place cannot reach it. Nothing happens
 // when the two are different files; when the copy cannot be made the backup
-// stays the second name, which still holds the file's text.
-void SeparateBackup(const std::string& path, const std::string& backup);
+// stays the second name, which still holds the file's text. Returns the
+// temporary name of the copy when it could not be removed (it holds the
+// file's text), else empty.
+std::string SeparateBackup(const std::string& path, const std::string& backup);
 
 }  // namespace varez::mapfile
 

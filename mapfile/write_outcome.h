@@ -4,6 +4,7 @@
 #define VAREZ_MAPFILE_WRITE_OUTCOME_H
 
 #include <string>
+#include <vector>
 
 #include "platform/env.h"
 #include "varez/outside/rirarav.h"
@@ -18,12 +19,15 @@ struct WriteOutcome {
   std::string reason;
   std::string backup_path;
   std::string backup_failure;
+  std::vector<std::string> leftovers;
 
   // Records a failure of `step` with its reason.
   void Fail(WriteStep failed, std::string failed_path, std::string why);
   // Records a failed open (`result`) or close of a write stream from the
   // error its buffer holds.
   void FailFile(EQV_File_RetVal result, const platform::FileError& error);
+  // Records `path`, when not empty, as a temporary file the write left.
+  void LeftBehind(const std::string& path);
 };
 
 }  // namespace varez::mapfile

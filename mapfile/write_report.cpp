@@ -71,6 +71,10 @@ void WriteOutcome::Fail(WriteStep failed, std::string failed_path, std::string w
   reason = std::move(why);
 }
 
+void WriteOutcome::LeftBehind(const std::string& left) {
+  if (!left.empty()) leftovers.push_back(left);
+}
+
 void WriteOutcome::FailFile(EQV_File_RetVal result, const platform::FileError& error) {
   if (result == EQV_File_NoKey) {
     Fail(WriteStep::kKey, std::string(), error.reason);
@@ -122,6 +126,9 @@ const std::string& WriteReport::failed_path() const { return rep_->outcome.path;
 const std::string& WriteReport::reason() const { return rep_->outcome.reason; }
 const std::string& WriteReport::backup_path() const { return rep_->outcome.backup_path; }
 const std::string& WriteReport::backup_failure() const { return rep_->outcome.backup_failure; }
+const std::vector<std::string>& WriteReport::leftover_paths() const {
+  return rep_->outcome.leftovers;
+}
 
 std::string WriteReport::message() const {
   const mapfile::WriteOutcome& outcome = rep_->outcome;
@@ -254,6 +261,7 @@ bool WriteText(const char* path, const char* text, std::size_t size, bool encryp
   }
   stream.rdbuf()->str(std::move(copy));
   const EQV_File_RetVal closed = QV_CloseFile(stream);
+  outcome.LeftBehind(detail::BufferAccess::LeftOver(*stream.rdbuf()));
   if (closed != EQV_File_Success) {
     outcome.FailFile(closed, detail::BufferAccess::LastError(*stream.rdbuf()));
     return false;

@@ -814,6 +814,7 @@ bool WriteDocumentOrThrow(VAREZ& document, const char* path, bool keep_backup, b
   BackupOutcome backup = BackUp(target, backup_name);
   outcome->backup_failure = std::move(backup.failure);
   if (backup.made) outcome->backup_path = backup.path;
+  outcome->LeftBehind(backup.leftover);
 
   // The text's room is taken before the file is opened: out of memory then
   // leaves the file untouched (and once it is open, nothing below needs
@@ -828,7 +829,7 @@ bool WriteDocumentOrThrow(VAREZ& document, const char* path, bool keep_backup, b
   if (opened != EQV_File_Success) {
     outcome->FailFile(opened, detail::BufferAccess::LastError(*stream.rdbuf()));
     // A backup just made stays, apart from the file it backs up.
-    if (backup.made) SeparateBackup(target, backup.path);
+    if (backup.made) outcome->LeftBehind(SeparateBackup(target, backup.path));
     return false;
   }
   // Should anything below throw after all, the stream closes without its
@@ -848,15 +849,17 @@ bool WriteDocumentOrThrow(VAREZ& document, const char* path, bool keep_backup, b
     stream.rdbuf()->mode = std::ios_base::in;
     QV_CloseFile(stream);
     outcome->Fail(WriteStep::kValue, std::string(), kChangedRecords);
-    if (backup.made) SeparateBackup(target, backup.path);
+    outcome->LeftBehind(detail::BufferAccess::LeftOver(*stream.rdbuf()));
+    if (backup.made) outcome->LeftBehind(SeparateBackup(target, backup.path));
     return false;
   }
   std::vector<Block>().swap(blocks);
   PutText(stream, std::move(text));
   const EQV_File_RetVal closed = QV_CloseFile(stream);
+  outcome->LeftBehind(detail::BufferAccess::LeftOver(*stream.rdbuf()));
   if (closed != EQV_File_Success) {
     outcome->FailFile(closed, detail::BufferAccess::LastError(*stream.rdbuf()));
-    if (backup.made) SeparateBackup(target, backup.path);
+    if (backup.made) outcome->LeftBehind(SeparateBackup(target, backup.path));
     return false;
   }
   outcome->written = true;

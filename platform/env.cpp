@@ -59,6 +59,15 @@ bool Env::ReadFileRange(const std::string& path, std::uint64_t offset, std::size
   return true;
 }
 
+bool RemoveTemporary(Env& env, const std::string& path, FileError* error) {
+  FileError failure;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (env.RemoveFile(path, &failure) || failure.kind == ErrorKind::kNotFound) return true;
+  }
+  if (error != nullptr) *error = failure;
+  return false;
+}
+
 Env& CurrentEnv() {
   Env* env = replacement.load(std::memory_order_acquire);
   return env != nullptr ? *env : PlatformEnv();

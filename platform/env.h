@@ -56,8 +56,9 @@ enum class ErrorKind {
   kCrossDevice,   // the two paths lie on different file systems
   kIo,            // the device failed
   kTargetGone,    // a replacing move removed the old target but could not
-                  // put the new file in its place (Windows ReplaceFileW
-                  // halfway): the new text lies under the moved-from name
+                  // put the new file in its place (Windows ReplaceFileW,
+                  // used for EFS-encrypted files, halfway): the new text
+                  // lies under the moved-from name
   kOther,
 };
 
@@ -163,13 +164,18 @@ class Env {
   virtual bool CloseFile(std::FILE* file, const std::string& path, FileError* error) = 0;
 
   // Moves `from` to `to` in one step, within one directory. With `replace`,
-  // an existing `to` is replaced (keeping its attributes where the platform
-  // does so: ReplaceFileW); without, an existing `to` fails with kExists and
-  // nothing moves. A target that another program holds open is retried
-  // briefly before kInUse. A replace that failed after the old target was
-  // removed (ReplaceFileW gave up halfway and the move after it failed too)
-  // is kTargetGone: the error's path is then `from`, which holds the new
-  // text and must be kept.
+  // an existing `to` is replaced by one rename, so that `to` never goes
+  // missing; on Windows `from` first takes on what the replaced file keeps
+  // (its attributes, creation time, access list, owner; docs/windows.md).
+  // Without, an existing `to` fails with kExists and nothing moves; on
+  // success `from` may still name the file too (POSIX gives the new name as
+  // a hard link, the one step that never replaces a file; Windows moves
+  // it): the caller removes it with RemoveTemporary, as every temporary
+  // name. A target that another program holds open is retried briefly
+  // before kInUse. A replace that failed after the old target was removed
+  // (Windows' ReplaceFileW, which an EFS-encrypted target takes, gave up
+  // halfway and the move after it failed too) is kTargetGone: the error's
+  // path is then `from`, which holds the new text and must be kept.
   virtual bool MoveFile(const std::string& from, const std::string& to, bool replace,
                         FileError* error) = 0;
 
@@ -185,6 +191,13 @@ class Env {
   // Removes the file at `path`.
   virtual bool RemoveFile(const std::string& path, FileError* error) = 0;
 };
+
+// Removes the temporary name `path` (a name the library made for a file of
+// its own, which is not to stay), trying once more when the removal fails;
+// a name that is gone already counts as removed. False, with the second
+// failure in *error (when not null), when the name stays: the caller names
+// it to whoever may delete it, since it holds a text.
+bool RemoveTemporary(Env& env, const std::string& path, FileError* error);
 
 // The platform's own implementation, which lives as long as the process.
 Env& PlatformEnv();

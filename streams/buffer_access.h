@@ -32,6 +32,10 @@ class FileAttachment {
 
   // The path the written file is put in place at.
   virtual const std::string& target() const = 0;
+
+  // A temporary name that Finish could not remove (it tried twice) and that
+  // stays on disk with the text it holds; empty when none did.
+  virtual const std::string& leftover() const = 0;
 };
 
 class BufferAccess {
@@ -56,6 +60,9 @@ class BufferAccess {
   // Where the last close that finished an attachment put (or was to put) the
   // written file; empty when none did.
   static const std::string& PlacedAt(const roz_encryptbuf& buffer);
+  // The temporary name that the last close that finished an attachment
+  // could not remove; empty when there is none.
+  static const std::string& LeftOver(const roz_encryptbuf& buffer);
   static const std::string& SourceKeyName(const roz_encryptbuf& buffer);
 };
 

@@ -23,6 +23,7 @@ struct roz_encryptbuf::state {
   bool last_close_succeeded = true;
   varez::platform::FileError last_error;
   std::string placed_at;
+  std::string leftover;
   bool source_encrypted = false;
   std::string source_key_name;
 };
@@ -171,6 +172,7 @@ void roz_encryptbuf::close() {
       if (state_->attachment) {
         state_->last_error = state_->attachment->error();
         state_->placed_at = state_->attachment->target();
+        state_->leftover = state_->attachment->leftover();
       }
       if (!written) {
         static const std::string kNoPath;
@@ -212,6 +214,10 @@ void BufferAccess::SetSource(roz_encryptbuf& buffer, bool encrypted, const std::
 
 const std::string& BufferAccess::PlacedAt(const roz_encryptbuf& buffer) {
   return buffer.state_->placed_at;
+}
+
+const std::string& BufferAccess::LeftOver(const roz_encryptbuf& buffer) {
+  return buffer.state_->leftover;
 }
 
 bool BufferAccess::SourceEncrypted(const roz_encryptbuf& buffer) {

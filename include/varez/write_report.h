@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "varez/document.h"
 #include "varez/export.h"
@@ -84,6 +85,15 @@ class VAREZ_EXPORT WriteReport {
   // there was nothing to back up. A write goes on without a backup, as
   // VAREZ::Write does.
   const std::string& backup_failure() const;
+
+  // The temporary files this write made and could not remove (each removal
+  // was tried twice), which stay beside the file: "<name>.tmp-<12 hex
+  // digits>" of the file or of its backup. The write's outcome is what
+  // written() says all the same. After a successful write such a file holds
+  // the previous text (the backup's copy); after a failed one the new text,
+  // whole or in part. Delete them once no program is writing there
+  // (docs/reliability.md). Empty when none stayed, as nearly always.
+  const std::vector<std::string>& leftover_paths() const;
 
  private:
   friend class detail::WriteReportAccess;

@@ -231,10 +231,9 @@ class PosixEnv : public Env {
       if (::rename(from.c_str(), to.c_str()) != 0) return Fail(error, Step::kReplace, to, errno);
       return true;
     }
-    // link() never replaces an existing name: the move either happens whole
-    // or fails with EEXIST.
+    // link() never replaces an existing name: the new name is given whole or
+    // fails with EEXIST. The old name is the caller's to remove.
     if (::link(from.c_str(), to.c_str()) != 0) return Fail(error, Step::kReplace, to, errno);
-    ::unlink(from.c_str());
     return true;
   }
 
@@ -260,10 +259,18 @@ class PosixEnv : public Env {
   }
 
  private:
+  // The file just created at `path` did not become a stream: it goes again
+  // (tried twice); the error says so when its empty file stays.
   static std::FILE* Abandon(int fd, const std::string& path, FileError* error) {
     Fail(error, Step::kCreate, path, errno);
     ::close(fd);
-    ::unlink(path.c_str());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (::unlink(path.c_str()) == 0 || errno == ENOENT) return nullptr;
+    }
+    if (error != nullptr) {
+      error->reason +=
+          std::string("; the empty file could not be removed: ") + std::strerror(errno);
+    }
     return nullptr;
   }
 

@@ -10,7 +10,8 @@
 #include <windows.h>
 // <windows.h> maps MoveFile to MoveFileW; here it is the Env's operation.
 #undef MoveFile
-
+// After <windows.h>, whose types it uses.
+#include <aclapi.h>
 #include <fcntl.h>
 #include <io.h>
 #include <stdlib.h>
@@ -45,7 +46,7 @@ constexpr std::size_t kLongPath = MAX_PATH - 12;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The attributes a replaced file keeps (ReplaceFileW's promise).
+// The attributes a replaced file keeps.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
@@ -443,8 +444,8 @@ class WindowsEnv : public Env {
   std::FILE* CreateExclusive(const std::string& path, const NewFileMode& /*mode*/,
                              FileError* error) override {
     // Permission bits and owners are POSIX notions: a new file takes the
-    // security the directory passes on, and a replaced file keeps its own
-    // (ReplaceFileW).
+    // security the directory passes on, and one that replaces another takes
+    // on that one's when it is moved into place (MoveFile).
     std::wstring wide;
     if (!WidePath(path, &wide)) {
       FailPath(error, Step::kCreate, path);
@@ -461,14 +462,14 @@ class WindowsEnv : public Env {
     if (fd < 0) {
       FailStdio(error, Step::kCreate, path);
       ::CloseHandle(handle);
-      ::DeleteFileW(wide.c_str());
+      RemoveAbandoned(path, error);
       return nullptr;
     }
     std::FILE* file = ::_fdopen(fd, "wb");
     if (file == nullptr) {
       FailStdio(error, Step::kCreate, path);
       ::_close(fd);  // closes the handle as well
-      ::DeleteFileW(wide.c_str());
+      RemoveAbandoned(path, error);
       return nullptr;
     }
     return file;
@@ -514,9 +515,25 @@ class WindowsEnv : public Env {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
       return Refuse(error, Step::kReplace, to, ErrorKind::kReadOnly, "is read-only");
     }
+    WIN32_FILE_ATTRIBUTE_DATA target{};
+    const bool exists = ::GetFileAttributesExW(wide_to.c_str(), GetFileExInfoStandard, &target);
+    // The replacement is one rename, so that the target's name never goes
+    // missing, whatever moment the writer dies. The new file takes on what
+    // the old one kept of its own first. An encrypted (EFS) target over a
+    // new file that is not is the exception: a rename would leave its text
+    // in the clear on the disk, and ReplaceFileW keeps the encryption.
+    const bool keeps_encryption =
+        exists && (target.dwFileAttributes & FILE_ATTRIBUTE_ENCRYPTED) != 0 &&
+        (::GetFileAttributesW(wide_from.c_str()) & FILE_ATTRIBUTE_ENCRYPTED) == 0;
+    if (exists && !keeps_encryption) CarryOver(target, wide_to, wide_from);
     bool target_removed = false;
-    const DWORD code = RetryWhileInUse(
-        [&]() -> DWORD { return ReplaceOrMove(wide_from, wide_to, &target_removed); });
+    const DWORD code = RetryWhileInUse([&]() -> DWORD {
+      if (keeps_encryption) return ReplaceOrMove(wide_from, wide_to, &target_removed);
+      return ::MoveFileExW(wide_from.c_str(), wide_to.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                 ? ERROR_SUCCESS
+                 : ::GetLastError();
+    });
     if (code == ERROR_SUCCESS) return true;
     if (target_removed && ::GetFileAttributesW(wide_to.c_str()) == INVALID_FILE_ATTRIBUTES) {
       // The old text is gone and the new one lies under the temporary name
@@ -532,8 +549,8 @@ class WindowsEnv : public Env {
   }
 
   bool SyncDirectoryOf(const std::string& /*path*/, FileError* /*error*/) override {
-    // A move with MOVEFILE_WRITE_THROUGH, and ReplaceFileW, are on the disk
-    // when they return; Windows has no handle on a directory to flush.
+    // A move with MOVEFILE_WRITE_THROUGH is on the disk when it returns;
+    // Windows has no handle on a directory to flush.
     return true;
   }
 
@@ -558,11 +575,20 @@ class WindowsEnv : public Env {
   }
 
  private:
-  // One attempt to put `from` in the place of `to`: ReplaceFileW over an
-  // existing target, so that it keeps its attributes, security and streams;
-  // a move for a new one. The system's error, or ERROR_SUCCESS. Sets
-  // *target_removed when ReplaceFileW removed the old target without
-  // putting `from` in its place.
+  // Removes the file just created at `path` that did not become a stream
+  // (with RemoveFile's retries, tried twice); the error of the create says
+  // so when its empty file stays.
+  void RemoveAbandoned(const std::string& path, FileError* error) {
+    FileError failure;
+    if (RemoveTemporary(*this, path, &failure) || error == nullptr) return;
+    error->reason += "; the empty file could not be removed: " + failure.reason;
+  }
+
+  // One attempt to put `from` in the place of an encrypted `to` with
+  // ReplaceFileW, which keeps the encryption (and the attributes, security
+  // and streams); a move when the target went meanwhile. The system's error,
+  // or ERROR_SUCCESS. Sets *target_removed when ReplaceFileW removed the old
+  // target without putting `from` in its place.
   static DWORD ReplaceOrMove(const std::wstring& from, const std::wstring& to,
                              bool* target_removed) {
     const DWORD attributes = ::GetFileAttributesW(to.c_str());
@@ -596,6 +622,92 @@ class WindowsEnv : public Env {
       return ERROR_SUCCESS;
     }
     return ::GetLastError();
+  }
+
+  // Gives `from`, about to take the place of `to` (described by `target`),
+  // what the replaced file keeps: its attributes (hidden, system, archive,
+  // not content-indexed), its creation time, its access list, and its owner
+  // and group where the writer may give them. Each is carried where the
+  // writer may read and set it, and left as the new file has it otherwise: a
+  // failure here never keeps the new text from its place. A `from` with
+  // other names is the second name of a file of its own (a backup made as a
+  // link), which keeps what it has.
+  static void CarryOver(const WIN32_FILE_ATTRIBUTE_DATA& target, const std::wstring& to,
+                        const std::wstring& from) {
+    Handle file(::CreateFileW(from.c_str(), FILE_WRITE_ATTRIBUTES | READ_CONTROL | WRITE_DAC,
+                              kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                              nullptr));
+    if (!file.valid()) return;
+    BY_HANDLE_FILE_INFORMATION status{};
+    if (!::GetFileInformationByHandle(file.get(), &status) || status.nNumberOfLinks != 1) return;
+    ::SetFileTime(file.get(), &target.ftCreationTime, nullptr, nullptr);
+    CarrySecurity(to, file.get(), from);
+    const DWORD kept = target.dwFileAttributes & kKeptAttributes;
+    if ((status.dwFileAttributes & kKeptAttributes) != kept) {
+      DWORD attributes = (status.dwFileAttributes & ~kKeptAttributes) | kept;
+      if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+      ::SetFileAttributesW(from.c_str(), attributes);
+    }
+  }
+
+  // The access list of `to` on `from` (open as `file`) where `to` has one of
+  // its own (entries not inherited from the folder, or inheritance turned
+  // off): a new file in the same folder inherits the rest already. Then the
+  // owner and the group, where they differ and the writer may give them.
+  static void CarrySecurity(const std::wstring& to, HANDLE file, const std::wstring& from) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PSID owner = nullptr;
+    PSID group = nullptr;
+    PACL access = nullptr;
+    if (::GetNamedSecurityInfoW(
+            to.c_str(), SE_FILE_OBJECT,
+            OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+            &owner, &group, &access, nullptr, &descriptor) != ERROR_SUCCESS) {
+      return;
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ::GetSecurityDescriptorControl(descriptor, &control, &revision);
+    const bool is_protected = (control & SE_DACL_PROTECTED) != 0;
+    if (access != nullptr && (is_protected || HasOwnEntries(access))) {
+      ::SetSecurityInfo(
+          file, SE_FILE_OBJECT,
+          DACL_SECURITY_INFORMATION | (is_protected ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                    : UNPROTECTED_DACL_SECURITY_INFORMATION),
+          nullptr, nullptr, access, nullptr);
+    }
+    PSECURITY_DESCRIPTOR own = nullptr;
+    PSID own_owner = nullptr;
+    PSID own_group = nullptr;
+    if (owner != nullptr && group != nullptr &&
+        ::GetSecurityInfo(file, SE_FILE_OBJECT,
+                          OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, &own_owner,
+                          &own_group, nullptr, nullptr, &own) == ERROR_SUCCESS) {
+      if (!::EqualSid(owner, own_owner) || !::EqualSid(group, own_group)) {
+        // Giving a file to another owner takes a privilege; without it the
+        // new file stays the writer's.
+        std::wstring path = from;
+        ::SetNamedSecurityInfoW(&path[0], SE_FILE_OBJECT,
+                                OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, owner,
+                                group, nullptr, nullptr);
+      }
+      ::LocalFree(own);
+    }
+    ::LocalFree(descriptor);
+  }
+
+  // Whether `access` holds an entry of its own, not inherited.
+  static bool HasOwnEntries(PACL access) {
+    ACL_SIZE_INFORMATION size{};
+    if (!::GetAclInformation(access, &size, sizeof size, AclSizeInformation)) return false;
+    for (DWORD i = 0; i < size.AceCount; ++i) {
+      void* entry = nullptr;
+      if (::GetAce(access, i, &entry) &&
+          (static_cast<ACE_HEADER*>(entry)->AceFlags & INHERITED_ACE) == 0) {
+        return true;
+      }
+    }
+    return false;
   }
 
   // A file that could not be opened for reading: a directory says so (it

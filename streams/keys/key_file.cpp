@@ -122,7 +122,12 @@ bool ParseKeyFile(std::string_view text, roz_keytable* table, unsigned* line, st
     if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
     std::string problem;
     if (content.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-      problem = "the line begins with a UTF-8 byte order mark: save the key file without one";
+      // Editors drop a mark at the start of a file when asked to; one on a
+      // later line is where two files were joined, and stays until removed.
+      problem = number == 1 ? "the line begins with a UTF-8 byte order mark: save the key file "
+                              "without one"
+                            : "the line begins with a UTF-8 byte order mark, as where two files "
+                              "were joined: remove the mark";
     }
     const std::vector<std::string_view> words = SplitWords(content);
     if (problem.empty() && (words.empty() || words[0][0] == '#')) continue;

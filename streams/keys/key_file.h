@@ -14,8 +14,10 @@ namespace varez::keys {
 // carriage return. Blank lines and lines whose first non-blank character is
 // '#' are skipped. Anything else but "NAME HEX" is malformed: a control byte
 // (a carriage return inside the line included), a name that ends with a
-// colon, a line that begins with a byte order mark. False at the first malformed line, with its
-// 1-based number in *line and the reason in *reason (neither ever holds key bytes); *table is then
+// colon, any line (the first or a later one, as where two files were joined)
+// that begins with a UTF-8 byte order mark, even a blank or a comment line.
+// False at the first malformed line, with its 1-based number in *line and
+// the reason in *reason (neither ever holds key bytes); *table is then
 // empty. A text without any key is no failure here.
 bool ParseKeyFile(std::string_view text, roz_keytable* table, unsigned* line, std::string* reason);
 

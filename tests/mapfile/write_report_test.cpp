@@ -167,10 +167,10 @@ TEST_F(WriteReportTest, AFailedStepIsNamedWithItsPathAndTheSystemsReason) {
 }
 
 TEST_F(WriteReportTest, AReplaceThatRemovedTheTargetKeepsTheNewTextWhereItLies) {
-  // Windows' ReplaceFileW can give up halfway: the old file is gone, the new
-  // text still lies under the temporary name, and the move after it fails
-  // too. That file is then the one copy of the new text: it stays, and the
-  // report names it.
+  // Windows' ReplaceFileW (which an EFS-encrypted file takes) can give up
+  // halfway: the old file is gone, the new text still lies under the
+  // temporary name, and the move after it fails too. That file is then the
+  // one copy of the new text: it stays, and the report names it.
   WriteBytes(file_, kPrevious);
   std::string temporary;
   {

@@ -146,6 +146,21 @@ TEST_F(PlatformEnv, MoveReplacesAnExistingTargetOrCreatesANewOne) {
   EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"board.map", "fresh.map"}));
 }
 
+TEST_F(PlatformEnv, MoveReplacesAFileNamedWithoutAFolder) {
+  // Names relative to the working directory, as a tool run in the folder
+  // of its file gives them.
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(varez_test::FsPath(dir_.path()));
+  WriteBytes("board.map", "old text");
+  WriteBytes("board.map.tmp-1", "new text");
+  FileError error;
+  const bool moved = env_.MoveFile("board.map.tmp-1", "board.map", true, &error);
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(moved) << error.Describe();
+  EXPECT_EQ(ReadBytes(dir_.File("board.map")), "new text");
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"board.map"});
+}
+
 TEST_F(PlatformEnv, MoveWithoutReplaceLeavesAnExistingTargetAlone) {
   const std::string target = dir_.File("board.map_20240102_030405.edm");
   const std::string temp = dir_.File("backup.tmp");
@@ -158,10 +173,15 @@ TEST_F(PlatformEnv, MoveWithoutReplaceLeavesAnExistingTargetAlone) {
   EXPECT_EQ(ReadBytes(target), "first backup");
   EXPECT_EQ(ReadBytes(temp), "second backup");
 
+  // The moved-from name may still name the file (a link on POSIX): the
+  // caller removes it, as any temporary name.
   const std::string other = dir_.File("other.edm");
   ASSERT_TRUE(env_.MoveFile(temp, other, false, &error)) << error.Describe();
   EXPECT_EQ(ReadBytes(other), "second backup");
+  ASSERT_TRUE(RemoveTemporary(env_, temp, &error)) << error.Describe();
   EXPECT_FALSE(Exists(temp));
+  EXPECT_EQ(ReadBytes(other), "second backup");
+  EXPECT_TRUE(RemoveTemporary(env_, temp, &error)) << "a name gone already counts as removed";
 }
 
 TEST_F(PlatformEnv, LinkAndRemove) {

@@ -42,31 +42,12 @@ using varez_test::TempDir;
 constexpr int kParts = 3;
 constexpr std::size_t kPadding = 30000;
 
-// One seed for the whole run, printed, so that a run can be repeated.
-unsigned Seed() {
-  static const unsigned seed = [] {
-    const char* given = std::getenv("VAREZ_CRASH_SEED");
-    const unsigned chosen = given != nullptr && *given != '\0'
-                                ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
-                                : std::random_device()();
-    std::printf("crash test seed %u (VAREZ_CRASH_SEED=%u repeats it)\n", chosen, chosen);
-    return chosen;
-  }();
-  return seed;
-}
-
 std::optional<unsigned> GenerationIn(const std::string& file) {
-  const std::optional<std::string> text = PlainText(ReadBytes(file));
-  if (!text) return std::nullopt;
-  return GenerationOf(*text, kParts, kPadding);
+  return reliability_test::GenerationIn(file, kParts, kPadding);
 }
 
 bool WriteGeneration(const std::string& file, unsigned generation, bool keep, bool encrypted) {
-  OwnedDocument document;
-  Fill(document, Generation(generation, kParts, kPadding));
-  document->SetVersion(generation - 1);
-  std::vector<char> path = Chars(file);
-  return document->Write(path.data(), keep, encrypted);
+  return reliability_test::WriteGeneration(file, generation, keep, encrypted, kParts, kPadding);
 }
 
 // What a kill left in the directory, checked; the backups and the killed
@@ -147,7 +128,7 @@ class CrashTest : public ::testing::TestWithParam<std::pair<bool, bool>> {
 
 TEST_P(CrashTest, EveryKillLeavesOneWholeGeneration) {
   const auto [encrypted, keep] = GetParam();
-  const unsigned seed = Seed();
+  const unsigned seed = CrashSeed();
   RecordProperty("seed", static_cast<int>(seed));
   std::mt19937 random(seed + (encrypted ? 2 : 0) + (keep ? 1 : 0));
   TempDir dir;
@@ -277,7 +258,7 @@ void KillAfter(pid_t child, double microseconds, int* status) {
 }
 
 TEST(ToolCrashTest, KilledImportsLeaveOneWholeGeneration) {
-  const unsigned seed = Seed();
+  const unsigned seed = CrashSeed();
   std::mt19937 random(seed + 4);
   for (const bool encrypted : {false, true}) {
     TempDir dir;
@@ -342,7 +323,7 @@ TEST(ToolCrashTest, KilledImportsLeaveOneWholeGeneration) {
 // text before the selection or the text after it, whole, and every backup a
 // whole earlier text.
 TEST(ToolCrashTest, KilledSelectsLeaveTheTextBeforeOrAfter) {
-  const unsigned seed = Seed();
+  const unsigned seed = CrashSeed();
   std::mt19937 random(seed + 5);
   for (const bool encrypted : {false, true}) {
     TempDir dir;
@@ -361,20 +342,9 @@ TEST(ToolCrashTest, KilledSelectsLeaveTheTextBeforeOrAfter) {
       // that every select changes the file (one that changes nothing
       // writes nothing).
       const std::string before = *PlainText(varez_test::ReadBytes(file));
-      std::string choice, after;
-      {
-        OwnedDocument document;
-        std::vector<char> path = Chars(file), name = Chars(parts[0].name),
-                          cell = Chars(parts[0].cell_name);
-        ASSERT_EQ(document->Read(path.data(), encrypted), EQV_RM_Success) << where;
-        const std::vector<FactoryValues> now = varez_test::Snapshot(*document);
-        ASSERT_FALSE(now.empty()) << where;
-        choice = now[0].parts[now[0].parts[0].select ? 1 : 0].name;
-        std::vector<char> part = Chars(choice);
-        document->SelectLibPartForFactory(name.data(), cell.data(), part.data());
-        std::string reason;
-        ASSERT_TRUE(varez::FormatMappingText(*document, &after, &reason)) << reason;
-      }
+      std::string after;
+      const std::string choice = NextSelection(file, encrypted, parts[0], &after);
+      ASSERT_FALSE(HasFailure()) << where;
       const auto start = std::chrono::steady_clock::now();
       const pid_t child = Spawn({VAREZ_TOOL, "select", file, parts[0].name, choice, "--cell",
                                  parts[0].cell_name, "--keep-backup"},

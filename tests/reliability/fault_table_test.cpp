@@ -5,6 +5,7 @@
 // reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -103,6 +104,10 @@ struct Figures {
   std::size_t full_disks = 0;  // runs on a disk that stays full
 };
 
+// Temporary files left where every removal of them failed, each named by
+// the report; counted over all runs.
+std::size_t g_named_leftovers = 0;
+
 // Fails each operation of the scenario in turn with each error of its step,
 // then runs it on disks too small for it.
 Figures EveryFault(const std::function<std::unique_ptr<Scenario>()>& make, const std::string& label,
@@ -189,8 +194,9 @@ class FaultTableTest : public ::testing::Test {
   static void SetUpTestSuite() { totals_ = Figures(); }
   static void TearDownTestSuite() {
     std::printf(
-        "fault table: %zu operations of %zu scenarios, %zu faults injected, %zu full disks\n",
-        totals_.operations, scenarios_, totals_.faults, totals_.full_disks);
+        "fault table: %zu operations of %zu scenarios, %zu faults injected, %zu full disks, %zu "
+        "temporary files left where their removal failed (all named)\n",
+        totals_.operations, scenarios_, totals_.faults, totals_.full_disks, g_named_leftovers);
   }
   void Add(const Figures& figures) {
     totals_.operations += figures.operations;
@@ -210,8 +216,13 @@ std::size_t FaultTableTest::scenarios_ = 0;
 
 class WriteScenario : public Scenario {
  public:
-  WriteScenario(bool encrypted, bool keep_backup, bool after_remove)
-      : encrypted_(encrypted), keep_backup_(keep_backup), after_remove_(after_remove) {}
+  // With `removals_fail`, besides the fault of the run, every removal of a
+  // temporary name fails (each is tried twice).
+  WriteScenario(bool encrypted, bool keep_backup, bool after_remove, bool removals_fail)
+      : encrypted_(encrypted),
+        keep_backup_(keep_backup),
+        after_remove_(after_remove),
+        removals_fail_(removals_fail) {}
 
   void SetUp(ModelEnv& model) override {
     model.AddDirectory(kDirectory);
@@ -246,6 +257,7 @@ class WriteScenario : public Scenario {
     }
     version_before_ = document_->GetVersion();
     new_text_ = TextOf(next, version_before_ + 1);
+    if (removals_fail_) model.FailRemovals(".tmp-", EIO);
   }
 
   void Run(ModelEnv& model, const ModelOp* failed, const Fault* fault,
@@ -310,39 +322,129 @@ class WriteScenario : public Scenario {
     }
     EXPECT_EQ(document_->GetVersion(), version_before_ + (opened ? 1 : 0)) << where;
 
+    // A temporary file stays only where its removal failed, and then the
+    // report names it; one of a backup holds the old text whole.
+    const std::vector<std::string>& leftovers = report.leftover_paths();
+    std::size_t temporaries = 0;
     std::size_t backups = 0;
     for (const std::string& name : model.Names(kDirectory)) {
-      EXPECT_EQ(name.find(".tmp-"), std::string::npos) << where << ": left " << name;
+      const std::string path = std::string(kDirectory) + "/" + name;
+      if (name.find(".tmp-") != std::string::npos) {
+        ++temporaries;
+        EXPECT_TRUE(removals_fail_) << where << ": left " << name;
+        EXPECT_NE(std::find(leftovers.begin(), leftovers.end(), path), leftovers.end())
+            << where << ": " << name << " is left but not named";
+        // One that was moved to a backup's name is that backup under a second
+        // name; one thrown away may hold part of a text.
+        const bool moved =
+            std::any_of(model.ops().begin(), model.ops().end(), [&](const ModelOp& op) {
+              return op.step == Step::kReplace && !op.failed && op.from == path;
+            });
+        if (moved) {
+          EXPECT_TRUE(IsBackupName(name.substr(0, name.rfind(".tmp-")))) << where << ": " << name;
+          EXPECT_EQ(PlainText(model.Bytes(path)), old_text_) << where << ": " << name;
+        }
+        continue;
+      }
       if (!IsBackupName(name)) continue;
       ++backups;
       EXPECT_EQ(PlainText(model.Bytes(std::string(kDirectory) + "/" + name)), old_text_)
           << where << ": backup " << name << " is not the old text whole";
     }
+    EXPECT_EQ(leftovers.size(), temporaries) << where << ": every name the report gives is left";
+    g_named_leftovers += temporaries;
     const bool backup_stays = backup_made && (keep_backup_ || !result || backup_removal_failed);
     EXPECT_EQ(backups, backup_stays ? 1u : 0u) << where;
     EXPECT_EQ(model.OpenHandles(), 0u) << where;
   }
 
  private:
-  bool encrypted_, keep_backup_, after_remove_;
+  bool encrypted_, keep_backup_, after_remove_, removals_fail_;
   OwnedDocument document_;
   std::string old_bytes_, old_text_, new_text_;
   unsigned version_before_ = 0;
 };
 
 TEST_F(FaultTableTest, WriteKeepsTheOldTextWholeAtEveryFailure) {
-  for (bool encrypted : {false, true}) {
-    for (bool keep : {false, true}) {
-      for (bool after_remove : {false, true}) {
-        const std::string label = std::string("Write ") + (encrypted ? "encrypted" : "plain") +
-                                  (keep ? ", backup kept" : ", backup dropped") +
-                                  (after_remove ? ", after Read and Remove" : "");
-        Add(EveryFault(
-            [=] { return std::make_unique<WriteScenario>(encrypted, keep, after_remove); }, label,
-            true));
-        if (HasFailure()) return;
+  for (bool removals_fail : {false, true}) {
+    for (bool encrypted : {false, true}) {
+      for (bool keep : {false, true}) {
+        for (bool after_remove : {false, true}) {
+          const std::string label =
+              std::string("Write ") + (encrypted ? "encrypted" : "plain") +
+              (keep ? ", backup kept" : ", backup dropped") +
+              (after_remove ? ", after Read and Remove" : "") +
+              (removals_fail ? ", every removal of a temporary name failing" : "");
+          const std::size_t left_before = g_named_leftovers;
+          Add(EveryFault(
+              [=] {
+                return std::make_unique<WriteScenario>(encrypted, keep, after_remove,
+                                                       removals_fail);
+              },
+              label, true));
+          if (HasFailure()) return;
+          // Every write makes and removes temporary names: failing their
+          // removals must leave some.
+          EXPECT_TRUE(!removals_fail || g_named_leftovers > left_before) << label;
+        }
       }
     }
+  }
+}
+
+// --- The backup copy over an existing file ----------------------------------------
+
+// VAREZ::CopyMappingFile over a destination that exists: the source, a file
+// under the write key, gets the destination as a second name put in place
+// through a temporary name (or, where that fails, a copy).
+class CopyScenario : public Scenario {
+ public:
+  explicit CopyScenario(bool removals_fail) : removals_fail_(removals_fail) {}
+
+  void SetUp(ModelEnv& model) override {
+    model.AddDirectory(kDirectory);
+    std::vector<char> path = Chars(kTarget);
+    OwnedDocument document;
+    Fill(document, Generation(1));
+    ASSERT_TRUE(document->Write(path.data(), false, true));
+    source_bytes_ = model.Bytes(kTarget);
+    model.PutFile(kCopy, "an older copy");
+    if (removals_fail_) model.FailRemovals(".tmp-", EIO);
+  }
+
+  void Run(ModelEnv& model, const ModelOp*, const Fault*, const std::string& where) override {
+    std::vector<char> source = Chars(kTarget), copy = Chars(kCopy);
+    OwnedDocument document;
+    const bool copied =
+        varez::detail::DocumentAccess::CopyMappingFile(*document, source.data(), copy.data());
+    EXPECT_EQ(model.Bytes(kTarget), source_bytes_) << where << ": the source changed";
+    if (copied) {
+      EXPECT_EQ(PlainText(model.Bytes(kCopy)), PlainText(source_bytes_)) << where;
+    } else {
+      EXPECT_EQ(model.Bytes(kCopy), "an older copy") << where << ": a failed copy changed it";
+    }
+    for (const std::string& name : model.Names(kDirectory)) {
+      if (name == "board.map" || name == "board_copy.edm") continue;
+      // Only where removals fail may a temporary name stay.
+      EXPECT_TRUE(removals_fail_ && name.find(".tmp-") != std::string::npos)
+          << where << ": left " << name;
+    }
+    EXPECT_EQ(model.OpenHandles(), 0u) << where;
+  }
+
+ private:
+  static constexpr const char* kCopy = "/maps/board_copy.edm";
+  bool removals_fail_;
+  std::string source_bytes_;
+};
+
+TEST_F(FaultTableTest, BackupCopyKeepsBothFilesWholeAtEveryFailure) {
+  for (bool removals_fail : {false, true}) {
+    Add(EveryFault([=] { return std::make_unique<CopyScenario>(removals_fail); },
+                   std::string("CopyMappingFile over a file") +
+                       (removals_fail ? ", every removal of a temporary name failing" : ""),
+                   false));
+    if (HasFailure()) return;
   }
 }
 

@@ -1,5 +1,10 @@
 #include "reliability_support.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <regex>
 #include <stdexcept>
 #include <utility>
@@ -11,6 +16,7 @@
 #include "varez/keys.h"
 #include "varez/map_lib_list.h"
 #include "varez/map_lib_part.h"
+#include "varez/write_report.h"
 
 namespace reliability_test {
 
@@ -77,6 +83,54 @@ std::optional<unsigned> GenerationOf(const std::string& text, int count, std::si
   // Generation g is written with version g.
   if (TextOf(Generation(version, count, padding), version) != text) return std::nullopt;
   return version;
+}
+
+bool WriteGeneration(const std::string& file, unsigned generation, bool keep_backup, bool encrypted,
+                     int count, std::size_t padding) {
+  OwnedDocument document;
+  Fill(document, Generation(generation, count, padding));
+  document->SetVersion(generation - 1);
+  std::vector<char> path = Chars(file);
+  return document->Write(path.data(), keep_backup, encrypted);
+}
+
+std::optional<unsigned> GenerationIn(const std::string& file, int count, std::size_t padding) {
+  const std::optional<std::string> text = PlainText(varez_test::ReadBytes(file));
+  if (!text) return std::nullopt;
+  return GenerationOf(*text, count, padding);
+}
+
+std::string NextSelection(const std::string& file, bool encrypted, const FactoryValues& factory,
+                          std::string* after) {
+  OwnedDocument document;
+  std::vector<char> path = Chars(file), name = Chars(factory.name), cell = Chars(factory.cell_name);
+  if (document->Read(path.data(), encrypted) != EQV_RM_Success) {
+    ADD_FAILURE() << file << " does not read";
+    return std::string();
+  }
+  const std::vector<FactoryValues> now = varez_test::Snapshot(*document);
+  if (now.empty() || now[0].parts.size() < 2) {
+    ADD_FAILURE() << file << " holds no factory part with two library parts";
+    return std::string();
+  }
+  const std::string choice = now[0].parts[now[0].parts[0].select ? 1 : 0].name;
+  std::vector<char> part = Chars(choice);
+  document->SelectLibPartForFactory(name.data(), cell.data(), part.data());
+  std::string reason;
+  if (!varez::FormatMappingText(*document, after, &reason)) ADD_FAILURE() << reason;
+  return choice;
+}
+
+unsigned CrashSeed() {
+  static const unsigned seed = [] {
+    const char* given = std::getenv("VAREZ_CRASH_SEED");
+    const unsigned chosen = given != nullptr && *given != '\0'
+                                ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
+                                : std::random_device()();
+    std::printf("crash test seed %u (VAREZ_CRASH_SEED=%u repeats it)\n", chosen, chosen);
+    return chosen;
+  }();
+  return seed;
 }
 
 TestKeys::TestKeys() {

@@ -37,6 +37,30 @@ std::string TextOf(const std::vector<FactoryValues>& parts, unsigned version);
 std::optional<unsigned> GenerationOf(const std::string& text, int count = 3,
                                      std::size_t padding = 0);
 
+// Writes generation `generation` of `count` factory parts padded with
+// `padding` bytes each (version `generation`) to `file` with VAREZ::Write;
+// its result.
+bool WriteGeneration(const std::string& file, unsigned generation, bool keep_backup, bool encrypted,
+                     int count = 3, std::size_t padding = 0);
+
+// The generation the file at `file` holds whole (its plain text under the
+// configured keys is exactly the text of one); nothing otherwise.
+std::optional<unsigned> GenerationIn(const std::string& file, int count = 3,
+                                     std::size_t padding = 0);
+
+// The library part that a `varez select` of the factory part `factory`
+// selects next in the mapping file at `file`: its first two library parts
+// take turns, so that every select changes the file (one that changes
+// nothing writes nothing). The text the file holds after it goes to *after.
+// Empty, with a test failure, when the file does not read.
+std::string NextSelection(const std::string& file, bool encrypted, const FactoryValues& factory,
+                          std::string* after);
+
+// The seed of the random moments of the crash tests, one for the whole run:
+// VAREZ_CRASH_SEED when set, else a random one. Printed the first time
+// ("crash test seed N"), so that a run can be repeated.
+unsigned CrashSeed();
+
 // The one test key as the process's keys (an installed table), and no keys
 // again at the end.
 class TestKeys {

@@ -93,10 +93,12 @@ TEST_F(KeyFileTest, MalformedLineGivesNoKeysAndNamesTheLineWithoutKeyBytes) {
       {"cr\rinside 00112233445566778899aabbccddeeff", "a carriage return"},
       {"twice 00112233445566778899aabbccddeeff\r\r", "a carriage return"},
       {"colon: 00112233445566778899aabbccddeeff", "ends with a colon"},
+      // A mark on a later line is where two files were joined.
       {"\xEF\xBB\xBF"
        "bom 00112233445566778899aabbccddeeff",
-       "byte order mark"},
-      {"\xEF\xBB\xBF# a comment after a mark", "byte order mark"},
+       "byte order mark, as where two files were joined: remove the mark"},
+      {"\xEF\xBB\xBF# a comment after a mark", "as where two files were joined"},
+      {"\xEF\xBB\xBF", "as where two files were joined"},
   };
   for (const Case& c : cases) {
     roz_keytable table;
@@ -115,6 +117,30 @@ TEST_F(KeyFileTest, MalformedLineGivesNoKeysAndNamesTheLineWithoutKeyBytes) {
     EXPECT_EQ(error.find("0011223344"), std::string::npos) << "no key bytes: " << error;
     EXPECT_EQ(error.find("0001020304"), std::string::npos) << "no key bytes: " << error;
     EXPECT_FALSE(varez::HasWriteKey()) << "never half a table: " << c.line;
+  }
+}
+
+TEST_F(KeyFileTest, AByteOrderMarkIsRefusedOnEveryLineWithAHintForWhereItCameFrom) {
+  const std::string key = " 000102030405060708090a0b0c0d0e0f\n";
+  struct Case {
+    std::string text;
+    unsigned line;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBFk1" + key, 1,
+       "the line begins with a UTF-8 byte order mark: save the key file without one"},
+      {"k1" + key + "\xEF\xBB\xBFk2" + key, 2,
+       "the line begins with a UTF-8 byte order mark, as where two files were joined: remove the "
+       "mark"},
+  };
+  for (const Case& c : cases) {
+    roz_keytable table;
+    unsigned line = 0;
+    std::string reason;
+    EXPECT_FALSE(ParseKeyFile(c.text, &table, &line, &reason)) << c.line;
+    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(reason, c.reason);
   }
 }
 

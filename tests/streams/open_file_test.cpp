@@ -376,15 +376,37 @@ TEST_F(OpenFileTest, ReplacedFileKeepsItsPermissionBits) {
   }
 }
 
-TEST_F(OpenFileTest, ReplacedFileKeepsItsAttributes) {
-  WriteBytes(dir_.File("f"), "old");
-  if (!varez_test::SetHidden(dir_.File("f"))) {
+TEST_F(OpenFileTest, ReplacedFileKeepsItsAttributesCreationTimeAndAccessList) {
+  const std::string file = dir_.File("f");
+  WriteBytes(file, "old");
+  if (!varez_test::SetHidden(file)) {
     GTEST_SKIP() << "POSIX files have no attributes besides their permission bits, which "
                     "ReplacedFileKeepsItsPermissionBits checks";
   }
-  ASSERT_EQ(Write(dir_.File("f"), "new", false), EQV_File_Success);
-  EXPECT_TRUE(varez_test::IsHidden(dir_.File("f")));
-  EXPECT_EQ(ReadBytes(dir_.File("f")), "new");
+  // A day in 2001, and an access list of the file's own (not the folder's).
+  // Wine keeps neither (it makes a file's access list from its POSIX
+  // permission bits, and Linux sets no creation time): there, only the
+  // attributes are checked.
+  const long long created = 126222624000000000;
+  long long now = 0;
+  const bool keeps_creation_times = varez_test::SetCreationTime(file, created) &&
+                                    varez_test::CreationTime(file, &now) && now == created;
+  const std::string own_access = "D:P(A;;FA;;;WD)";
+  const bool keeps_access_lists =
+      varez_test::SetAccessList(file, own_access) && varez_test::AccessList(file) == own_access;
+  ConfiguredKeys keys;
+  for (const bool encrypted : {false, true}) {
+    ASSERT_EQ(Write(file, "Version: 2\n", encrypted), EQV_File_Success);
+    EXPECT_TRUE(varez_test::IsHidden(file));
+    if (keeps_creation_times) {
+      EXPECT_TRUE(varez_test::CreationTime(file, &now));
+      EXPECT_EQ(now, created);
+    }
+    if (keeps_access_lists) {
+      EXPECT_EQ(varez_test::AccessList(file), own_access);
+    }
+  }
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"f"});
 }
 
 TEST_F(OpenFileTest, ReadOnlyFileIsRefusedAndKept) {

@@ -8,6 +8,7 @@
 #define VAREZ_TESTS_SUPPORT_CHILD_PROCESS_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,13 +41,25 @@ class ChildProcess {
   // Kills the child if it still runs, and waits for it.
   ~ChildProcess();
 
+  // Starts the program at `program` (a path) with `arguments` and this
+  // process's environment, its standard input, output and error on the null
+  // device: a tool that another process kills part-way. Throws
+  // std::runtime_error when it cannot be started.
+  static std::unique_ptr<ChildProcess> StartProgram(const std::string& program,
+                                                    const std::vector<std::string>& arguments);
+
   // Ends the child at once, wherever it is (SIGKILL, TerminateProcess).
   void Kill();
   // Waits for the child to end: its exit status, or -1 when it was killed
   // (by Kill or otherwise).
   int Wait();
+  // Whether the child has ended, without waiting; once it has, Wait returns
+  // its status at once.
+  bool Ended();
 
  private:
+  ChildProcess() = default;
+
   long long pid_ = -1;
   void* handle_ = nullptr;
   bool waited_ = false;

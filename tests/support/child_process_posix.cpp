@@ -1,5 +1,7 @@
 // Children of the tests on POSIX: a fork that runs the body and exits.
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +11,8 @@
 #include <stdexcept>
 
 #include "child_process.h"
+
+extern char** environ;
 
 namespace varez_test {
 
@@ -42,6 +46,30 @@ ChildProcess::ChildProcess(const std::string& role, const std::vector<std::strin
   pid_ = pid;
 }
 
+std::unique_ptr<ChildProcess> ChildProcess::StartProgram(
+    const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> words{program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int stream = 0; stream < 3; ++stream) {
+    posix_spawn_file_actions_addopen(&actions, stream, "/dev/null",
+                                     stream == 0 ? O_RDONLY : O_WRONLY, 0);
+  }
+  pid_t pid = -1;
+  const int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    throw std::runtime_error("cannot start " + program + ": " + std::strerror(error));
+  }
+  std::unique_ptr<ChildProcess> child(new ChildProcess());
+  child->pid_ = pid;
+  return child;
+}
+
 ChildProcess::~ChildProcess() {
   if (!waited_) {
     Kill();
@@ -63,6 +91,19 @@ int ChildProcess::Wait() {
   waited_ = true;
   status_ = result == pid_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return status_;
+}
+
+bool ChildProcess::Ended() {
+  if (waited_) return true;
+  int status = 0;
+  pid_t result = 0;
+  do {
+    result = ::waitpid(static_cast<pid_t>(pid_), &status, WNOHANG);
+  } while (result < 0 && errno == EINTR);
+  if (result == 0) return false;
+  waited_ = true;
+  status_ = result == pid_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return true;
 }
 
 bool RunChildIfAsked(int argc, char** argv, int* status) {

@@ -64,6 +64,39 @@ ChildProcess::ChildProcess(const std::string& role, const std::vector<std::strin
   pid_ = process.dwProcessId;
 }
 
+std::unique_ptr<ChildProcess> ChildProcess::StartProgram(
+    const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> line{program};
+  line.insert(line.end(), arguments.begin(), arguments.end());
+  std::wstring command_line = CommandLine(line);
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE null_device =
+      ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherit, OPEN_EXISTING, 0, nullptr);
+  if (null_device == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error("cannot open NUL: error " + std::to_string(::GetLastError()));
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = null_device;
+  startup.hStdOutput = null_device;
+  startup.hStdError = null_device;
+  PROCESS_INFORMATION process{};
+  const BOOL started = ::CreateProcessW(nullptr, &command_line[0], nullptr, nullptr, TRUE, 0,
+                                        nullptr, nullptr, &startup, &process);
+  const DWORD code = ::GetLastError();
+  ::CloseHandle(null_device);
+  if (!started) {
+    throw std::runtime_error("cannot start " + program + ": error " + std::to_string(code));
+  }
+  ::CloseHandle(process.hThread);
+  std::unique_ptr<ChildProcess> child(new ChildProcess());
+  child->handle_ = process.hProcess;
+  child->pid_ = process.dwProcessId;
+  return child;
+}
+
 ChildProcess::~ChildProcess() {
   if (!waited_) {
     Kill();
@@ -88,6 +121,13 @@ int ChildProcess::Wait() {
   }
   status_ = killed_ && code == kKilledStatus ? -1 : static_cast<int>(code);
   return status_;
+}
+
+bool ChildProcess::Ended() {
+  if (waited_) return true;
+  if (::WaitForSingleObject(static_cast<HANDLE>(handle_), 0) == WAIT_TIMEOUT) return false;
+  Wait();
+  return true;
 }
 
 bool RunChildIfAsked(int argc, char** argv, int* status) {

@@ -489,7 +489,9 @@ bool ModelEnv::MoveFile(const std::string& from, const std::string& to, bool rep
   const auto existing = names_.find(to);
   if (existing != names_.end() && existing->second == inode) return true;
   SetName(to, inode);
-  SetName(from, -1);
+  // Without replacing, the model gives the new name as POSIX does, by a
+  // link: the old name is the caller's to remove.
+  if (replace) SetName(from, -1);
   return true;
 }
 
@@ -526,6 +528,9 @@ bool ModelEnv::RemoveFile(const std::string& path, FileError* error) {
   if (Begin(Op(Step::kRemove, path), error)) return false;
   if (directories_.count(Normal(path)) != 0) return Fail(Step::kRemove, path, EISDIR, error);
   if (names_.count(path) == 0) return Fail(Step::kRemove, path, ENOENT, error);
+  if (!failing_removals_.empty() && path.find(failing_removals_) != std::string::npos) {
+    return Fail(Step::kRemove, path, removal_code_, error);
+  }
   SetName(path, -1);
   return true;
 }

@@ -88,6 +88,12 @@ class ModelEnv : public varez::platform::Env {
   // platform would map it); for a write, `accepted` bytes are taken first.
   void FailOperation(std::size_t index, int code, std::size_t accepted = 0);
   void ClearFaults() { fault_ = nullptr; }
+  // From now on, besides any fault above, every removal of an existing name
+  // that holds `marker` fails with `code`, as on a disk that fails them.
+  void FailRemovals(const std::string& marker, int code) {
+    failing_removals_ = marker;
+    removal_code_ = code;
+  }
   // The disk holds at most `bytes` of file data (that the process sees, or
   // that open handles hold); writes beyond fail with ENOSPC, taking what
   // fits. Removing files frees their room.
@@ -198,6 +204,8 @@ class ModelEnv : public varez::platform::Env {
 
   std::vector<ModelOp> ops_;
   Fault fault_;
+  std::string failing_removals_;
+  int removal_code_ = 0;
   std::function<void(std::size_t)> observer_;
   std::unique_ptr<class ScratchDirectory> scratch_;
 };

@@ -63,6 +63,17 @@ unsigned SetUmask(unsigned mask);
 bool SetHidden(const std::string& path);
 bool IsHidden(const std::string& path);
 
+// The access list (DACL) of the file at `path` in the system's notation
+// (SDDL, "D:P(A;;FA;;;WD)"), and setting it; POSIX has none (empty, false).
+std::string AccessList(const std::string& path);
+bool SetAccessList(const std::string& path, const std::string& sddl);
+
+// The creation time of the file at `path`, in the system's ticks (100 ns
+// since 1601 on Windows), and setting it; POSIX keeps none that can be set
+// (false).
+bool CreationTime(const std::string& path, long long* ticks);
+bool SetCreationTime(const std::string& path, long long ticks);
+
 // Gives the file `existing` the second name `link` (a hard link). False when
 // that fails.
 bool MakeHardLink(const std::string& existing, const std::string& link);

@@ -91,6 +91,14 @@ bool SetHidden(const std::string& /*path*/) { return false; }
 
 bool IsHidden(const std::string& /*path*/) { return false; }
 
+std::string AccessList(const std::string& /*path*/) { return std::string(); }
+
+bool SetAccessList(const std::string& /*path*/, const std::string& /*sddl*/) { return false; }
+
+bool CreationTime(const std::string& /*path*/, long long* /*ticks*/) { return false; }
+
+bool SetCreationTime(const std::string& /*path*/, long long /*ticks*/) { return false; }
+
 bool MakeHardLink(const std::string& existing, const std::string& link) {
   return ::link(existing.c_str(), link.c_str()) == 0;
 }

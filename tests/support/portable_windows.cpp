@@ -12,6 +12,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <windows.h>
+// After <windows.h>, whose types they use.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <atomic>
 #include <chrono>
@@ -165,6 +168,54 @@ bool SetHidden(const std::string& path) {
 bool IsHidden(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+}
+
+std::string AccessList(const std::string& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  PACL access = nullptr;
+  if (::GetNamedSecurityInfoW(Wide(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, &access, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return std::string();
+  }
+  wchar_t* text = nullptr;
+  std::string sddl;
+  if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+    sddl = Narrow(text);
+    ::LocalFree(text);
+  }
+  ::LocalFree(descriptor);
+  return sddl;
+}
+
+bool SetAccessList(const std::string& path, const std::string& sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(Wide(sddl).c_str(), SDDL_REVISION_1,
+                                                              &descriptor, nullptr)) {
+    return false;
+  }
+  const BOOL set = ::SetFileSecurityW(Wide(path).c_str(), DACL_SECURITY_INFORMATION, descriptor);
+  ::LocalFree(descriptor);
+  return set != 0;
+}
+
+bool CreationTime(const std::string& path, long long* ticks) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return false;
+  *ticks = static_cast<long long>(data.ftCreationTime.dwHighDateTime) << 32 |
+           data.ftCreationTime.dwLowDateTime;
+  return true;
+}
+
+bool SetCreationTime(const std::string& path, long long ticks) {
+  HANDLE file = ::CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  const BOOL set = ::SetFileTime(file, &time, nullptr, nullptr);
+  ::CloseHandle(file);
+  return set != 0;
 }
 
 bool MakeHardLink(const std::string& existing, const std::string& link) {

@@ -44,6 +44,21 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 // whether or not its target exists.
 bool Exists(const std::string& path);
 
+// Sets the environment variable `name` to `value` while it lives (for this
+// process and the programs it starts), then gives it back the value it had
+// (empty, when it had none).
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const std::string& name, const std::string& value);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::string name_;
+  std::string before_;
+};
+
 // A writable, NUL-terminated copy of `text` for the char* interfaces; the
 // copy is text.size() + 1 characters long.
 std::vector<char> Chars(const std::string& text);

@@ -2,7 +2,9 @@
 // a selection that names no part changes nothing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -77,6 +79,35 @@ TEST_F(SelectTest, KeepBackupLeavesTheTimeStampedPreviousText) {
   EXPECT_NE(result.out.find("(version 8, plain text, backup " + work() + "/" + backup + ")\n"),
             std::string::npos)
       << result.out;
+}
+
+TEST_F(SelectTest, ATemporaryFileThatCannotBeRemovedIsNamedInOneLine) {
+#if defined(VAREZ_UNLINK_SHIM)
+  // A plain file while a key is configured: its backup is a copy, linked to
+  // its name from a temporary file, whose removal fails every time here (a
+  // shim in front of the C library fails unlink with EIO).
+  const std::string map = CopyExample();
+  std::string preload_options = "verify_asan_link_order=0";
+  if (const char* asan = std::getenv("ASAN_OPTIONS")) preload_options += std::string(":") + asan;
+  const ProcessResult result = VarezWith({"select", map, "DIODE_1", "DIODE_1_STD"},
+                                         {{"LD_PRELOAD", VAREZ_UNLINK_SHIM},
+                                          {"VAREZ_FAIL_UNLINK", "-1:.tmp-"},
+                                          {"ASAN_OPTIONS", preload_options}},
+                                         AlphaKeys());
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::set<std::string> files = Files();
+  ASSERT_EQ(files.size(), 2u);
+  const std::string left = *files.rbegin();
+  EXPECT_TRUE(
+      std::regex_match(left, std::regex("board_[0-9]{8}_[0-9]{6}\\.edm\\.tmp-[0-9a-f]{12}")))
+      << left;
+  EXPECT_EQ(result.err, "varez: warning: " + map + ": the temporary file " + work() + "/" + left +
+                            " could not be removed; it holds the previous text: delete it\n");
+  // It is the backup's copy: the previous text, under the key.
+  EXPECT_EQ(VarezOk({"decrypt", PathOf(left), "-o", "-"}, AlphaKeys()).out, ExampleText());
+#else
+  GTEST_SKIP() << "the shim that fails unlink replaces the C library's: POSIX only";
+#endif
 }
 
 TEST_F(SelectTest, ASelectionThatAlreadyStandsWritesNothing) {

@@ -1,9 +1,12 @@
 // varez show and varez check on good files.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "portable.h"
 #include "tool_fixture.h"
 
 namespace varez_test {
@@ -116,6 +119,47 @@ TEST_F(ShowCheckTest, CheckNamesTheKeyOfAnEncryptedFile) {
             std::string::npos)
       << result.out;
   EXPECT_NE(result.out.find("  factory parts: 2\n"), std::string::npos);
+}
+
+TEST_F(ShowCheckTest, CheckOfAMissingFileNamesTheWholeTextAWriterThatDiedLeft) {
+  // A writer killed while it replaced board.map left only its temporary
+  // files: an older whole text, the newest whole one (encrypted), and one
+  // cut short.
+  const std::string map = PathOf("board.map");
+  const std::string keys = AlphaKeys();
+  const std::string older = WriteFile("board.map.tmp-00000000000a", ExampleText());
+  const std::string newest = CopyExample("board.map.tmp-00000000000b");
+  VarezOk({"encrypt", newest}, keys);
+  const std::string cut = WriteFile("board.map.tmp-00000000000c", ExampleText().substr(0, 200));
+  const auto now = std::filesystem::file_time_type::clock::now();
+  std::filesystem::last_write_time(FsPath(older), now - std::chrono::hours(2));
+  std::filesystem::last_write_time(FsPath(newest), now - std::chrono::hours(1));
+  std::filesystem::last_write_time(FsPath(cut), now);
+  struct Case {
+    const char* title;
+    std::vector<std::string> gone;  // temporary files removed first
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a whole text among others",
+       {},
+       "varez: " + map + ": no such file, but a writer that died while it replaced the file " +
+           "left a whole mapping in " + newest + " (version 7, 2 factory parts); to restore " +
+           "it, rename that file to " + map +
+           " (2 other temporary files beside it: older or not whole)\n"},
+      {"no whole text",
+       {older, newest},
+       "varez: " + map + ": no such file; the temporary file a writer left beside it holds no " +
+           "whole mapping: " + cut + "\n"},
+      {"no temporary file", {cut}, "varez: " + map + ": no such file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    for (const std::string& path : c.gone) std::filesystem::remove(FsPath(path));
+    const ProcessResult result = Varez({"check", map}, keys);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.error);
+  }
 }
 
 TEST_F(ShowCheckTest, AResultThatCannotBeDeliveredIsAFailure) {

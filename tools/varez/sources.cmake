@@ -37,6 +37,7 @@ foreach(source IN ITEMS
     mapping/mapping_data.cpp
     mapping/part_lookup.cpp
     mapping/write_back.cpp
+    mapping/died_writer.cpp
     mapping/text_codec.cpp)
   list(APPEND VAREZ_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/${source})
 endforeach()

@@ -12,6 +12,7 @@
 #include "console/printable.h"
 #include "io/file_access.h"
 #include "io/input.h"
+#include "mapping/died_writer.h"
 #include "mapping/mapping.h"
 
 namespace varez_tool {
@@ -34,6 +35,9 @@ const char* DescribeQuotes(EQV_RM_RetVal result) {
 }
 
 void CheckOne(const std::string& path, bool lenient) {
+  // A missing file may have been left by a writer that died, with its text
+  // in a temporary file beside it.
+  if (KindOf(path) == PathKind::kMissing) throw FileFailure(path, WhyMissing(path));
   OwnedDocument owned;
   VAREZ& document = owned.get();
   const LoadedMapping loaded = LoadMapping(path, document, LoadPurpose::kInspect);
@@ -117,8 +121,10 @@ const CommandHelp kCheckHelp = {
     "how many factory parts and library parts it holds, whether its values are quoted, and\n"
     "which factory parts have no selected part. A file fails on any problem; --lenient fails\n"
     "it only where the library's reader fails (a malformed record), as hosts read files. A\n"
-    "file that is no mapping file, a damaged container and a wrong key fail either way. With\n"
-    "several files, one failure does not stop the others.",
+    "file that is no mapping file, a damaged container and a wrong key fail either way. A\n"
+    "missing file fails too, naming the newest whole text that a writer that died left in a\n"
+    "temporary file beside it, if any, and how to restore it. With several files, one failure\n"
+    "does not stop the others.",
     "  $ varez check board.map\n"
     "  $ varez check --quiet maps/*.map && echo all good",
     false};

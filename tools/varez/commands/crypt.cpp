@@ -15,6 +15,7 @@
 #include "io/file_stamp.h"
 #include "io/input.h"
 #include "io/output.h"
+#include "mapping/write_back.h"
 #include "os/os.h"
 #include "varez/diagnostics.h"
 #include "varez/keys.h"
@@ -121,7 +122,10 @@ void Convert(Conversion conversion, const std::string& map, const std::string& o
   if (!varez::WriteMappingText(target.c_str(), text.data(), text.size(), encrypt, permissions_of,
                                !encrypt, report)) {
     throw ToolFailure("cannot write " + Printable(target) + ": " + report.message() +
-                      (in_place ? "; the file keeps its previous content" : ""));
+                      (in_place ? "; the file keeps its previous content" : "") +
+                      (report.leftover_paths().empty() ? std::string()
+                                                       : "; " + DescribeLeftovers(report) +
+                                                             " could not be removed: delete it"));
   }
   const std::string done = Printable(target) + ": " + verb;
   ReportDone(done + (encrypt ? " with " + FormOfWritten(target, done) : std::string()));

@@ -19,6 +19,17 @@ std::string DescribeStored(const StoredFile& stored) {
   return described;
 }
 
+std::string DescribeLeftovers(const varez::WriteReport& report) {
+  const std::vector<std::string>& left = report.leftover_paths();
+  if (left.empty()) return std::string();
+  std::string described = left.size() == 1 ? "the temporary file " : "the temporary files ";
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    if (i > 0) described += i + 1 == left.size() ? " and " : ", ";
+    described += Printable(left[i]);
+  }
+  return described;
+}
+
 std::string WriteKeyIdHex() {
   std::vector<varez::ConfiguredKey> keys;
   if (!varez::ListConfiguredKeys(&keys, nullptr) || keys.empty()) return std::string();
@@ -57,10 +68,17 @@ StoredFile StoreDocument(const std::string& path, VAREZ& document, bool encrypte
     if (!report.backup_path().empty()) {
       message += " (and a copy of it is in " + Printable(report.backup_path()) + ")";
     }
+    if (!report.leftover_paths().empty()) {
+      message += "; " + DescribeLeftovers(report) + " could not be removed: delete it";
+    }
     throw ToolFailure(message);
   }
   if (!report.backup_failure().empty()) {
     Warn(Printable(path) + ": no backup was made: " + report.backup_failure());
+  }
+  if (!report.leftover_paths().empty()) {
+    Warn(Printable(path) + ": " + DescribeLeftovers(report) +
+         " could not be removed; it holds the previous text: delete it");
   }
   StoredFile stored;
   stored.version = document.GetVersion();

@@ -9,6 +9,7 @@
 
 #include "mapping/mapping.h"
 #include "varez/document.h"
+#include "varez/write_report.h"
 
 namespace varez_tool {
 
@@ -24,6 +25,11 @@ struct StoredFile {
 // "version 8, plain text" or "version 8, encrypted with key alpha, backup
 // board_20261223_101500.edm".
 std::string DescribeStored(const StoredFile& stored);
+
+// The temporary files a write could not remove, as a message names them
+// ("the temporary file board.map.tmp-1a2b3c4d5e6f", "the temporary files A
+// and B"); empty when it left none.
+std::string DescribeLeftovers(const varez::WriteReport& report);
 
 // The key identifier (64 hexadecimal digits) of the configured write key;
 // empty when there is none.
