@@ -18,7 +18,6 @@
 #include "mapfile/document_access.h"
 #include "mapfile/format.h"
 #include "mapfile/messages.h"
-#include "mapfile/value_scan.h"
 #include "platform/env.h"
 #include "platform/memory.h"
 #include "records/record_fields.h"
@@ -36,35 +35,36 @@ namespace {
 
 bool IsEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
 
-// How a value goes into the text: in plain quotes; as QV_addQuotes gives it,
-// when it holds a double quote (whose quoting is that function's rule); or
-// not at all, when it holds a control byte but tab: a line break would split
-// its record, and other control bytes are no text (an encrypted file holding
-// one could not be told from noise when read).
-enum class Shape { kPlain, kQuoted, kUnwritable };
+// A value as the text carries it between two double quotes.
+struct PlainValue {
+  const char* text;
+  std::size_t size;
+};
 
-// The shape of a value when every control byte but tab is refused: for text
-// that is to be encrypted, which reads back only when it holds none.
-Shape StrictShapeOf(const char* value, std::size_t* length) {
-  // A plain value stops at its end, a double quote or a control byte but tab.
-  const std::size_t plain = PlainValueLength(value);
-  *length = plain;
-  if (value[plain] == '\0') return Shape::kPlain;
-  if (value[plain] != format::kQuote ||
-      FindUnwritableByte(value + plain) != std::string_view::npos) {
-    return Shape::kUnwritable;
-  }
-  return Shape::kQuoted;
+// A field that its getter copies into a caller's buffer of `array` bytes
+// (names, paths, the cell name): at most array - 1 bytes of it. False when
+// the value is not plain (the writer's general path then takes the record).
+bool CopiedField(const char* field, std::size_t array, PlainValue* value) {
+  const format::ValueBytes bytes = format::ScanValue(field, array - 1);
+  if (!bytes.plain()) return false;
+  *value = PlainValue{field, bytes.size};
+  return true;
 }
 
-// The shape of a value when only line breaks are refused (which would split
-// its record): for plain text, which carries any other byte as it is.
-Shape ShapeOf(const char* value, std::size_t* length) {
-  const std::size_t plain = std::strcspn(value, "\r\n\"");
-  *length = plain;
-  if (value[plain] == '\0') return Shape::kPlain;
-  if (std::strpbrk(value + plain, "\r\n") != nullptr) return Shape::kUnwritable;
-  return Shape::kQuoted;
+// A field that its getter hands out as a pointer to its array of `array`
+// bytes (the generic path, subseries name, vendor code): read to its
+// terminating zero. False when the value is not plain or has no terminating
+// zero inside its array.
+bool PointedField(const char* field, std::size_t array, PlainValue* value) {
+  const format::ValueBytes bytes = format::ScanValue(field, array);
+  if (!bytes.plain() || !bytes.terminated) return false;
+  *value = PlainValue{field, bytes.size};
+  return true;
+}
+
+// The whole zero-terminated `value`, scanned once.
+format::ValueBytes ScanWhole(const char* value) {
+  return format::ScanValue(value, std::strlen(value) + 1);
 }
 
 // The records of one library part, or the first records of one factory
@@ -180,7 +180,8 @@ char* Put(char* at, const DirectFactory& factory) {
 class TextMeasure {
  public:
   // With `strict`, every control byte but tab is refused, else line breaks.
-  explicit TextMeasure(bool strict) : strict_(strict) {}
+  explicit TextMeasure(bool strict)
+      : rule_(strict ? format::ValueRule::kNoControlByte : format::ValueRule::kNoLineBreak) {}
 
   void Put(std::string_view text) { size_ += text.size(); }
   void Put(char) { ++size_; }
@@ -192,15 +193,15 @@ class TextMeasure {
   bool Overflowed() const { return false; }
   void Rewind(std::size_t mark) { size_ = mark; }
   bool Quoted(const char* value, const char* field) {
-    std::size_t length = 0;
-    switch (strict_ ? StrictShapeOf(value, &length) : ShapeOf(value, &length)) {
-      case Shape::kPlain:
-        size_ += length + 2;
+    const format::ValueBytes bytes = ScanWhole(value);
+    switch (format::ShapeOf(bytes, rule_)) {
+      case format::Shape::kPlain:
+        size_ += bytes.size + 2;
         return true;
-      case Shape::kQuoted:
+      case format::Shape::kQuoted:
         size_ += QV_addQuotes(value).size();
         return true;
-      case Shape::kUnwritable:
+      case format::Shape::kUnwritable:
         break;
     }
     Refuse(value, field);
@@ -216,7 +217,7 @@ class TextMeasure {
   // Kept out of the passes' way: a refusal is rare.
   [[gnu::noinline, gnu::cold]] void Refuse(const char* value, const char* field);
 
-  bool strict_;
+  format::ValueRule rule_;
   std::size_t size_ = 0;
   std::string problem_;
 };
@@ -248,20 +249,20 @@ class TextFill {
   char* Mark() const { return at_; }
   void Rewind(char* mark) { at_ = mark; }
   bool Quoted(const char* value, const char*) {
-    std::size_t length = 0;
-    switch (ShapeOf(value, &length)) {
-      case Shape::kPlain:
-        if (Fits(length + 2)) {
+    const format::ValueBytes bytes = ScanWhole(value);
+    switch (format::ShapeOf(bytes, format::ValueRule::kNoLineBreak)) {
+      case format::Shape::kPlain:
+        if (Fits(bytes.size + 2)) {
           *at_++ = format::kQuote;
-          std::memcpy(at_, value, length);
-          at_ += length;
+          std::memcpy(at_, value, bytes.size);
+          at_ += bytes.size;
           *at_++ = format::kQuote;
         }
         return true;
-      case Shape::kQuoted:
+      case format::Shape::kQuoted:
         Put(QV_addQuotes(value));
         return true;
-      case Shape::kUnwritable:
+      case format::Shape::kUnwritable:
         break;
     }
     return false;
@@ -499,7 +500,7 @@ bool FormatBlock(Out& out, QV_MapFPart& factory, QV_MapLibList& parts, Walk walk
 }
 
 void TextMeasure::Refuse(const char* value, const char* field) {
-  const std::size_t bad = FindUnwritableByte(value);
+  const std::size_t bad = ScanWhole(value).first_control;
   problem_ = std::string("the ") + field + " " + Shown(value) + " holds " +
              NameOfByte(static_cast<unsigned char>(value[bad])) +
              ", which a mapping file cannot carry";
