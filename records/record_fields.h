@@ -59,9 +59,11 @@ class RecordFields : private QV_MapLibPart {
   static const char* VendorCode(const QV_MapLibPart& part) {
     return part.*(&RecordFields::m_vendorCode);
   }
-  static bool Select(const QV_MapLibPart& part) { return part.*(&RecordFields::m_select); }
-  static bool IsUser(const QV_MapLibPart& part) { return part.*(&RecordFields::m_isUser); }
-  static bool IsObsolete(const QV_MapLibPart& part) { return part.*(&RecordFields::m_isObsolete); }
+  static const bool& Select(const QV_MapLibPart& part) { return part.*(&RecordFields::m_select); }
+  static const bool& IsUser(const QV_MapLibPart& part) { return part.*(&RecordFields::m_isUser); }
+  static const bool& IsObsolete(const QV_MapLibPart& part) {
+    return part.*(&RecordFields::m_isObsolete);
+  }
 };
 
 class FactoryPartFields : private QV_MapFPart {
