@@ -28,7 +28,7 @@ auto PlacesOf(const TextFields& text_fields, const Flags& flags, const Record& r
   std::size_t n = 0;
   places[n++] = &record;
   EachField(text_fields, [&](const auto& field) {
-    const char* at = field.in_place(record);
+    const char* at = field.InPlace(record);
     places[n++] = at;
     places[n++] = at + 63;
     return true;

@@ -58,24 +58,33 @@ struct FlagBy {
   }
 };
 
+// The size of a field's array.
+template <class Record, std::size_t kSize>
+constexpr std::size_t SizeOfField(char (Record::*)[kSize]) {
+  return kSize;
+}
+
 // One text field of a record: the value it gives, what messages call it,
-// the size of its array, where it lies in a record of the library's own
-// class (`in_place(record)`, an address only), and its getter.
-template <class Values, class InPlace, class Getter>
+// the field itself (`kField`, a pointer to the member) and its getter.
+template <class Values, auto kField, class Getter>
 struct TextField {
   Value Values::*value;
   const char* label;
-  std::size_t array;
-  InPlace in_place;
   Getter get;
+
+  static constexpr std::size_t kArray = SizeOfField(kField);
   static constexpr Handout kHandout = Getter::kHandout;
+  // The field's array in a record of the library's own class.
+  template <class Record>
+  static const char* InPlace(const Record& record) {
+    return record.*kField;
+  }
 };
 
-template <class Values, class InPlace, class Getter>
-constexpr TextField<Values, InPlace, Getter> MakeTextField(Value Values::*value, const char* label,
-                                                           std::size_t array, InPlace in_place,
-                                                           Getter get) {
-  return {value, label, array, in_place, get};
+template <auto kField, class Values, class Getter>
+constexpr TextField<Values, kField, Getter> MakeTextField(Value Values::*value, const char* label,
+                                                          Getter get) {
+  return {value, label, get};
 }
 
 // One flag of a record: the value it gives; in a record of the library's
@@ -95,37 +104,33 @@ constexpr FlagField<Values, Place, InPlace, Getter> MakeFlagField(bool Values::*
   return {value, place, in_place, get};
 }
 
-// A flag of a library part, stored as a bool at `kPlace(part)`.
-template <const bool& (*kPlace)(const QV_MapLibPart&), class Getter>
+// A flag of a library part, stored as the bool `kField`.
+template <auto kField, class Getter>
 constexpr auto MakeBoolFlag(bool LibraryPartValues::*value, Getter get) {
   return MakeFlagField(
-      value, [](const QV_MapLibPart& part) -> const void* { return &kPlace(part); },
-      [](const QV_MapLibPart& part) { return kPlace(part); }, get);
+      value, [](const QV_MapLibPart& part) -> const void* { return &(part.*kField); },
+      [](const QV_MapLibPart& part) { return part.*kField; }, get);
 }
 
 // The fields of a factory part's records, in the order of the records. A
-// field added here is read by both sources and asked for ahead.
+// field listed here is read by both sources and asked for ahead.
 inline constexpr auto kFactoryTextFields = std::make_tuple(
-    MakeTextField(
-        &FactoryValues::name, "name", QV_MAP_NAME_SIZE,
-        [](const QV_MapFPart& factory) { return records::RecordFields::Name(factory); },
-        CopiedBy<&QV_MapFPart::GetName>()),
-    MakeTextField(
-        &FactoryValues::path, "path", QV_MAP_PATH_SIZE,
-        [](const QV_MapFPart& factory) { return records::RecordFields::Path(factory); },
-        CopiedBy<&QV_MapFPart::GetPath>()),
-    MakeTextField(
-        &FactoryValues::cell_name, "cell name", QV_MAP_NAME_SIZE,
-        [](const QV_MapFPart& factory) { return records::FactoryPartFields::CellName(factory); },
-        CopiedBy<&QV_MapFPart::GetCellName>()));
+    MakeTextField<records::RecordFields::kName>(&FactoryValues::name, "name",
+                                                CopiedBy<&QV_MapFPart::GetName>()),
+    MakeTextField<records::RecordFields::kPath>(&FactoryValues::path, "path",
+                                                CopiedBy<&QV_MapFPart::GetPath>()),
+    MakeTextField<records::FactoryPartFields::kCellName>(&FactoryValues::cell_name, "cell name",
+                                                         CopiedBy<&QV_MapFPart::GetCellName>()));
 
 // Of the hint only its emptiness counts: only an empty hint is written.
 inline constexpr auto kFactoryFlags = std::make_tuple(MakeFlagField(
     &FactoryValues::empty_hint,
     [](const QV_MapFPart& factory) -> const void* {
-      return records::FactoryPartFields::Hint(factory);
+      return factory.*records::FactoryPartFields::kHint;
     },
-    [](const QV_MapFPart& factory) { return records::FactoryPartFields::Hint(factory)[0] == '\0'; },
+    [](const QV_MapFPart& factory) {
+      return (factory.*records::FactoryPartFields::kHint)[0] == '\0';
+    },
     [](QV_MapFPart& factory) {
       const char* hint = factory.GetHint();
       return hint == nullptr || hint[0] == '\0';
@@ -133,33 +138,26 @@ inline constexpr auto kFactoryFlags = std::make_tuple(MakeFlagField(
 
 // The fields of a library part's records, in the order of the records.
 inline constexpr auto kLibraryPartTextFields = std::make_tuple(
-    MakeTextField(
-        &LibraryPartValues::name, "name", QV_MAP_NAME_SIZE,
-        [](const QV_MapLibPart& part) { return records::RecordFields::Name(part); },
-        CopiedBy<&QV_MapLibPart::GetName>()),
-    MakeTextField(
-        &LibraryPartValues::subseries, "subseries name", QV_MAP_NAME_SIZE,
-        [](const QV_MapLibPart& part) { return records::RecordFields::SubSeriesName(part); },
+    MakeTextField<records::RecordFields::kName>(&LibraryPartValues::name, "name",
+                                                CopiedBy<&QV_MapLibPart::GetName>()),
+    MakeTextField<records::RecordFields::kSubSeriesName>(
+        &LibraryPartValues::subseries, "subseries name",
         PointedBy<&QV_MapLibPart::GetSubSeriesName>()),
-    MakeTextField(
-        &LibraryPartValues::generic_path, "generic path", QV_MAP_PATH_SIZE,
-        [](const QV_MapLibPart& part) { return records::RecordFields::GenericPath(part); },
-        PointedBy<&QV_MapLibPart::GetGenericPath>()),
-    MakeTextField(
-        &LibraryPartValues::path, "path", QV_MAP_PATH_SIZE,
-        [](const QV_MapLibPart& part) { return records::RecordFields::Path(part); },
-        CopiedBy<&QV_MapLibPart::GetPath>()),
-    MakeTextField(
-        &LibraryPartValues::vendor_code, "vendor code", QV_MAP_NAME_SIZE,
-        [](const QV_MapLibPart& part) { return records::RecordFields::VendorCode(part); },
-        PointedBy<&QV_MapLibPart::GetVendorCode>()));
+    MakeTextField<records::RecordFields::kGenericPath>(&LibraryPartValues::generic_path,
+                                                       "generic path",
+                                                       PointedBy<&QV_MapLibPart::GetGenericPath>()),
+    MakeTextField<records::RecordFields::kPath>(&LibraryPartValues::path, "path",
+                                                CopiedBy<&QV_MapLibPart::GetPath>()),
+    MakeTextField<records::RecordFields::kVendorCode>(&LibraryPartValues::vendor_code,
+                                                      "vendor code",
+                                                      PointedBy<&QV_MapLibPart::GetVendorCode>()));
 
 inline constexpr auto kLibraryPartFlags =
-    std::make_tuple(MakeBoolFlag<&records::RecordFields::Select>(
+    std::make_tuple(MakeBoolFlag<records::RecordFields::kSelect>(
                         &LibraryPartValues::select, FlagBy<&QV_MapLibPart::GetSelect>()),
-                    MakeBoolFlag<&records::RecordFields::IsUser>(
+                    MakeBoolFlag<records::RecordFields::kIsUser>(
                         &LibraryPartValues::user, FlagBy<&QV_MapLibPart::GetIsUser>()),
-                    MakeBoolFlag<&records::RecordFields::IsObsolete>(
+                    MakeBoolFlag<records::RecordFields::kIsObsolete>(
                         &LibraryPartValues::obsolete, FlagBy<&QV_MapLibPart::GetIsObsolite>()));
 
 // Calls `visit(field)` for each field of `fields` in order, until one answers
@@ -188,7 +186,7 @@ inline bool ReadFieldsInPlace(const TextFields& text_fields, const Flags& flags,
     return true;
   });
   return EachField(text_fields, [&](const auto& field) {
-    return InPlaceValue(field.in_place(record), field.array, field.kHandout,
+    return InPlaceValue(field.InPlace(record), field.kArray, field.kHandout,
                         &(values->*field.value));
   });
 }
