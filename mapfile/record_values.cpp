@@ -9,22 +9,13 @@
 namespace varez::mapfile {
 namespace {
 
-template <class TextFields, class Flags, class Record, class Values, class Take>
-bool ReadFieldsThroughGetters(const TextFields& text_fields, const Flags& flags, Record& record,
-                              Values* values, Take take) {
-  std::size_t slot = 0;
-  const bool taken = EachField(text_fields, [&](const auto& field) {
-    const bool kept = take(field, slot, values->*field.value);
-    ++slot;
-    return kept;
-  });
-  if (!taken) return false;
-  EachField(flags, [&](const auto& flag) {
-    values->*flag.value = flag.get(record);
-    return true;
-  });
-  return true;
+// Every getter that copies gets a buffer of the largest field's size.
+template <class Fields>
+constexpr bool FitsTheBuffers(const Fields& fields) {
+  return std::apply(
+      [](const auto&... field) { return ((field.kArray <= QV_MAP_PATH_SIZE) && ...); }, fields);
 }
+static_assert(FitsTheBuffers(kFactoryTextFields) && FitsTheBuffers(kLibraryPartTextFields));
 
 std::string NameOf(const QV_MapPart& part) {
   char name[QV_MAP_NAME_SIZE];
@@ -34,20 +25,28 @@ std::string NameOf(const QV_MapPart& part) {
 
 }  // namespace
 
+template <class TextFields, class Flags, class Record, class Values>
+bool RecordValues::GetFields(const TextFields& text_fields, const Flags& flags, Record& record,
+                             Values* values) {
+  std::size_t slot = 0;
+  const bool taken = EachField(text_fields, [&](const auto& field) {
+    const char* given = field.get(record, buffers_[slot].data());
+    return Take(given, field.label, slot++, &(values->*field.value));
+  });
+  if (!taken) return false;
+  EachField(flags, [&](const auto& flag) {
+    values->*flag.value = flag.get(record);
+    return true;
+  });
+  return true;
+}
+
 bool RecordValues::ReadThroughGetters(QV_MapFPart& factory, FactoryValues* values) {
-  return ReadFieldsThroughGetters(
-      kFactoryTextFields, kFactoryFlags, factory, values,
-      [this, &factory](const auto& field, std::size_t slot, Value& value) {
-        return Take(field.get(factory, buffers_[slot].data()), field.label, slot, &value);
-      });
+  return GetFields(kFactoryTextFields, kFactoryFlags, factory, values);
 }
 
 bool RecordValues::ReadThroughGetters(QV_MapLibPart& part, LibraryPartValues* values) {
-  return ReadFieldsThroughGetters(kLibraryPartTextFields, kLibraryPartFlags, part, values,
-                                  [this, &part](const auto& field, std::size_t slot, Value& value) {
-                                    return Take(field.get(part, buffers_[slot].data()), field.label,
-                                                slot, &value);
-                                  });
+  return GetFields(kLibraryPartTextFields, kLibraryPartFlags, part, values);
 }
 
 bool RecordValues::Take(const char* given, const char* label, std::size_t slot, Value* value) {

@@ -10,6 +10,7 @@
 #ifndef VAREZ_MAPFILE_RECORD_VALUES_H
 #define VAREZ_MAPFILE_RECORD_VALUES_H
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
@@ -243,6 +244,10 @@ class RecordValues {
   }
   bool ReadThroughGetters(QV_MapFPart& factory, FactoryValues* values);
   bool ReadThroughGetters(QV_MapLibPart& part, LibraryPartValues* values);
+  // The text fields in order, stopping at the first refused, then the
+  // flags.
+  template <class TextFields, class Flags, class Record, class Values>
+  bool GetFields(const TextFields& text_fields, const Flags& flags, Record& record, Values* values);
 
   // What a getter gave (null for nothing) as the text carries it, quoted in
   // the storage of `slot` when it must be; false when it is refused.
@@ -250,10 +255,9 @@ class RecordValues {
   // The reason a value is refused: the byte at `bad` in it.
   void Refuse(const char* given, std::size_t bad, const char* label);
 
-  static constexpr std::size_t kSlots = std::tuple_size_v<decltype(kLibraryPartTextFields)> >
-                                                std::tuple_size_v<decltype(kFactoryTextFields)>
-                                            ? std::tuple_size_v<decltype(kLibraryPartTextFields)>
-                                            : std::tuple_size_v<decltype(kFactoryTextFields)>;
+  static constexpr std::size_t kSlots =
+      std::max(std::tuple_size_v<decltype(kFactoryTextFields)>,
+               std::tuple_size_v<decltype(kLibraryPartTextFields)>);
 
   Reading reading_;
   format::ValueRule rule_;
