@@ -21,26 +21,11 @@ EQV_File_RetVal Fail(std::string* bytes, EQV_File_RetVal result, std::string* re
   return result;
 }
 
-bool IsControlByte(unsigned char byte) {
-  return (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte == 0x7f;
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// Whether the first line's first word is a tag of the format.
+// Whether the first line's first word is a tag of the format, the word
+// found as the reader finds it.
 bool BeginsWithRecord(std::string_view text) {
-  if (text.substr(0, format::kByteOrderMark.size()) == format::kByteOrderMark) {
-    text.remove_prefix(format::kByteOrderMark.size());
-  }
-  std::size_t start = 0;
-  while (start < text.size() && IsBlank(text[start])) ++start;
-  std::size_t end = start;
-  while (end < text.size() && !IsBlank(text[end]) && text[end] != '\n' && text[end] != '\r') ++end;
-  const std::string_view word = text.substr(start, end - start);
-  for (std::string_view tag : format::kTags) {
-    if (word == tag) return true;
-  }
-  return false;
+  text = format::SkipByteOrderMark(text);
+  return format::IsTag(format::SplitRecord(text.substr(0, text.find(format::kLineEnd))).tag);
 }
 
 // Seven of the header's eight bytes in place: one byte of it changed.
@@ -100,11 +85,12 @@ bool HoldsControlByte(std::string_view text) {
   std::size_t at = 0;
   for (; at + kBlock <= text.size(); at += kBlock) {
     unsigned found = 0;
-    for (std::size_t i = 0; i < kBlock; ++i) found |= IsControlByte(bytes[at + i]) ? 1u : 0u;
+    for (std::size_t i = 0; i < kBlock; ++i)
+      found |= format::IsForeignControl(bytes[at + i]) ? 1u : 0u;
     if (found != 0) return true;
   }
   for (; at < text.size(); ++at) {
-    if (IsControlByte(bytes[at])) return true;
+    if (format::IsForeignControl(bytes[at])) return true;
   }
   return false;
 }

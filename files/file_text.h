@@ -31,7 +31,8 @@ EQV_File_RetVal ReadWholeFile(const std::string& path, std::string* bytes,
 // Whether `text` is mapping text as a writer of mapping files writes it: no
 // zero byte and no other control byte besides tab, carriage return and line
 // feed, and a first line (behind one UTF-8 byte order mark, if any) that is a
-// record of the format, its first word a tag. The empty text passes. A
+// record of the format: its first word, behind any white space as the reader
+// skips it (a carriage return among it), is a tag. The empty text passes. A
 // decrypted text that fails came from another key or a damaged file: CBC
 // without an integrity check turns both into noise rather than an error.
 bool IsMappingText(std::string_view text);

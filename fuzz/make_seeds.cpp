@@ -99,6 +99,11 @@ int main(int argc, char** argv) {
         std::string(1, static_cast<char>(form)) + limits);
   }
   Put("mapping_file", "crlf_with_lone_cr", std::string(1, '\1') + "Version: 3\n\nFPT: \"A\rB\" \n");
+  // The first record behind white space the reader skips, a carriage return
+  // among it: mapping text, decrypted or not.
+  Put("mapping_file", "encrypted_record_behind_a_carriage_return",
+      std::string(1, '\2') +
+          " \rVersion: 3\n\nFPT: \"A\" \nFPH: \"\"\nQVP: \"a\" \"NoSeries\" F F F\n\n");
 
   // Containers as the library writes them, and damaged ones. The first byte
   // (0) puts nothing in front.

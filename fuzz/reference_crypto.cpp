@@ -62,14 +62,16 @@ bool OneHeaderByteChanged(const std::string& bytes) {
 }
 
 // Mapping text as a writer writes it: no control byte but tab, CR and LF,
-// and a first line (behind one byte order mark) whose first word is a tag.
+// and a first line (behind one byte order mark) whose first word, behind
+// the white space the reader skips there (blanks, tabs, carriage returns),
+// is a tag.
 bool IsWrittenMappingText(const std::string& text) {
   for (unsigned char c : text) {
     if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7f) return false;
   }
   if (text.empty()) return true;
   std::size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r')) ++at;
   const std::size_t end = text.find_first_of(" \t\r\n", at);
   const std::string word = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
   for (const char* tag :

@@ -1,8 +1,14 @@
-// The mapping file's text format: its tags and the fixed texts that the
-// reader and the writer share.
+// The mapping file's text format: its tags and fixed texts, and the byte
+// rules that its reader, its writer and the file layer share (which bytes
+// are blanks and white space, how a record's tag is found, which bytes a
+// value and a text may hold).
 #ifndef VAREZ_MAPFILE_FORMAT_H
 #define VAREZ_MAPFILE_FORMAT_H
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace varez::format {
@@ -40,6 +46,163 @@ inline constexpr std::string_view kNoSeries = "NoSeries";
 // first character is kTrue as true.
 inline constexpr char kTrue = 'T';
 inline constexpr char kFalse = 'F';
+
+// --- Bytes -------------------------------------------------------------------
+
+// A blank between the tokens of a value: blank or tab.
+constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// White space around a record's tag, as the streams' word and number
+// extraction skip it in the classic locale (independent of setlocale on
+// purpose).
+constexpr bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// A control byte: below 0x20, or 0x7f.
+constexpr bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7f; }
+
+// A control byte that mapping text never holds: every one but tab, carriage
+// return and line feed.
+constexpr bool IsForeignControl(unsigned char byte) {
+  return IsControl(byte) && byte != '\t' && byte != '\r' && byte != '\n';
+}
+
+// A byte that would end a value's record: line feed or carriage return.
+constexpr bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
+
+// `text` behind one byte order mark, if it begins with one.
+constexpr std::string_view SkipByteOrderMark(std::string_view text) {
+  return text.substr(0, kByteOrderMark.size()) == kByteOrderMark
+             ? text.substr(kByteOrderMark.size())
+             : text;
+}
+
+constexpr std::string_view SkipSpace(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsSpace(text[i])) ++i;
+  return text.substr(i);
+}
+
+// A line taken apart as word extraction and a getline of the rest take it:
+// the first word after leading white space, and everything behind it,
+// starting with the white space that ended the word. A line of white space
+// only gives an empty word and an empty rest.
+struct RecordText {
+  std::string_view tag;
+  std::string_view rest;
+};
+
+constexpr RecordText SplitRecord(std::string_view line) {
+  const std::string_view from_word = SkipSpace(line);
+  std::size_t end = 0;
+  while (end < from_word.size() && !IsSpace(from_word[end])) ++end;
+  return {from_word.substr(0, end), from_word.substr(end)};
+}
+
+// Whether `word` is one of the tags.
+constexpr bool IsTag(std::string_view word) {
+  for (std::string_view tag : kTags) {
+    if (word == tag) return true;
+  }
+  return false;
+}
+
+// --- Values ------------------------------------------------------------------
+
+// The position of the first byte among the first `limit` bytes at `text`
+// that is a control byte (the terminating zero and tab included), a double
+// quote or 0x7f; `limit` when there is none. Reads no byte at or beyond
+// `limit`. Values are scanned a machine word at a time: every byte of the
+// word is tested at once for the three kinds (below 0x20, equal to 0x22,
+// equal to 0x7f), and the lowest byte that tests true is the first such byte
+// (a false hit can only stand above a true one, where a borrow ran on).
+inline std::size_t FirstStop(const char* text, std::size_t limit) {
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    using Word = std::uintptr_t;
+    constexpr Word kOnes = ~Word{0} / 0xff;
+    constexpr Word kHigh = kOnes * 0x80;
+    for (; i + sizeof(Word) <= limit; i += sizeof(Word)) {
+      Word w;
+      std::memcpy(&w, text + i, sizeof w);
+      const Word quote = w ^ (kOnes * static_cast<unsigned char>(kQuote));
+      const Word del = w ^ (kOnes * 0x7f);
+      const Word hits =
+          (((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) | ((del - kOnes) & ~del)) & kHigh;
+      if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+    }
+  }
+  for (; i < limit; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == kQuote || byte == 0x7f) return i;
+  }
+  return limit;
+}
+
+// What a value holds, from one scan of it.
+struct ValueBytes {
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  // Its length: the bytes before its terminating zero, or `limit`.
+  std::size_t size = 0;
+  // A zero byte ended it within the limit.
+  bool terminated = false;
+  // It holds a double quote.
+  bool quote = false;
+  // It holds a line feed or a carriage return.
+  bool line_break = false;
+  // The position of its first control byte but tab (line breaks included);
+  // kNone when it has none.
+  std::size_t first_control = kNone;
+
+  // Written as it is between two double quotes whatever the text: no double
+  // quote, no control byte but tab.
+  bool plain() const { return !quote && first_control == kNone; }
+};
+
+// Scans the value at `text` up to its terminating zero, reading at most
+// `limit` bytes.
+inline ValueBytes ScanValue(const char* text, std::size_t limit) {
+  ValueBytes value;
+  std::size_t at = 0;
+  while (true) {
+    at += FirstStop(text + at, limit - at);
+    if (at == limit) break;
+    const char byte = text[at];
+    if (byte == '\0') {
+      value.terminated = true;
+      break;
+    }
+    if (byte == kQuote) {
+      value.quote = true;
+    } else if (byte != '\t') {
+      value.line_break = value.line_break || IsLineBreak(byte);
+      if (value.first_control == ValueBytes::kNone) value.first_control = at;
+    }
+    ++at;
+  }
+  value.size = at;
+  return value;
+}
+
+// What a text may carry in a value: plain text carries every byte but a line
+// break (which would split its record); text that is to be encrypted no
+// control byte but tab, since a decrypted text that holds one is not told
+// from what a wrong key gives.
+enum class ValueRule { kNoLineBreak, kNoControlByte };
+
+// How a value goes into the text: between two double quotes as it is; as
+// QV_addQuotes gives it, when it holds a double quote (whose quoting is that
+// function's rule); or not at all.
+enum class Shape { kPlain, kQuoted, kUnwritable };
+
+constexpr Shape ShapeOf(const ValueBytes& value, ValueRule rule) {
+  const bool refused =
+      rule == ValueRule::kNoLineBreak ? value.line_break : value.first_control != ValueBytes::kNone;
+  if (refused) return Shape::kUnwritable;
+  return value.quote ? Shape::kQuoted : Shape::kPlain;
+}
 
 }  // namespace varez::format
 

@@ -12,14 +12,12 @@ namespace varez::mapfile {
 
 EQV_RM_RetVal CheckQuotesInText(std::string_view text) {
   // As the reader does, a leading byte order mark is no part of the text.
-  if (text.substr(0, format::kByteOrderMark.size()) == format::kByteOrderMark) {
-    text.remove_prefix(format::kByteOrderMark.size());
-  }
+  text = format::SkipByteOrderMark(text);
   LineCursor lines(text);
   std::string_view line;
   while (lines.Next(line)) {
     if (line.empty()) continue;
-    const RecordText record = SplitRecord(line);
+    const format::RecordText record = format::SplitRecord(line);
     if (record.tag == format::kVersionTag) continue;
     // Only blanks are passed over here: a value behind a tab is no quoted
     // value.

@@ -269,9 +269,7 @@ MappingReader::~MappingReader() = default;
 EQV_RM_RetVal MappingReader::Read(std::string_view text, ReadReport* report) {
   // Editors put a byte order mark before a UTF-8 text; it is no part of the
   // first record.
-  if (text.substr(0, format::kByteOrderMark.size()) == format::kByteOrderMark) {
-    text.remove_prefix(format::kByteOrderMark.size());
-  }
+  text = format::SkipByteOrderMark(text);
   LineCursor lines(text);
   std::string_view line;
   EQV_RM_RetVal result = EQV_RM_Success;
@@ -281,7 +279,7 @@ EQV_RM_RetVal MappingReader::Read(std::string_view text, ReadReport* report) {
       NoteControlBytes(lines.WholeLine());
     }
     if (line.empty()) continue;
-    const RecordText record = SplitRecord(line);
+    const format::RecordText record = format::SplitRecord(line);
     if (!ApplyRecord(record.tag, record.rest)) {
       result = EQV_RM_Failure;
       break;
@@ -394,7 +392,7 @@ bool MappingReader::OnSupportAlternate(std::string_view rest) {
                                                      Quoted(format::kLibraryPartTag) + " record");
   }
   // One character, white space skipped; none at all means false.
-  const std::string_view value = SkipStreamSpace(rest);
+  const std::string_view value = format::SkipSpace(rest);
   current_factory_->SetSupportAlternate(!value.empty() && value[0] == format::kTrue);
   return true;
 }
@@ -588,7 +586,7 @@ bool MappingReader::Fail(DiagnosticKind kind, std::string reason) {
 void MappingReader::NoteControlBytes(std::string_view whole_line) {
   for (std::size_t i = 0; i < whole_line.size(); ++i) {
     const auto byte = static_cast<unsigned char>(whole_line[i]);
-    if (!IsForeignControl(byte)) continue;
+    if (!format::IsForeignControl(byte)) continue;
     Note(DiagnosticKind::kControlByte, line_,
          byte == 0 ? "holds a zero byte: the rest of the line is ignored"
                    : "holds " + NameOfByte(byte) + ", which mapping text never holds",
@@ -615,8 +613,8 @@ void MappingReader::NoteSkippedLine(std::string_view tag) {
 void MappingReader::NoteVersion(std::string_view rest, unsigned before) {
   version_seen_ = true;
   const unsigned version = detail::DocumentAccess::Version(document_);
-  std::string_view value = SkipStreamSpace(rest);
-  while (!value.empty() && IsStreamSpace(value.back())) value.remove_suffix(1);
+  std::string_view value = format::SkipSpace(rest);
+  while (!value.empty() && format::IsSpace(value.back())) value.remove_suffix(1);
   const std::string read_as = ": read as " + std::to_string(version);
   std::string problem;
   if (value.empty()) {
@@ -668,7 +666,7 @@ void MappingReader::NoteEnd(std::string_view text, bool complete) {
     const std::size_t feed = body.rfind(format::kLineEnd);
     const std::string_view last_line =
         feed == std::string_view::npos ? body : body.substr(feed + 1);
-    if (SkipStreamSpace(last_line).empty()) return;
+    if (format::SkipSpace(last_line).empty()) return;
   }
   Note(DiagnosticKind::kUnfinishedText, line_,
        "the text does not end with an empty line, as a written mapping file does: it may have "

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <limits>
 
+#include "mapfile/format.h"
+
 namespace varez::mapfile {
 
 void ExtractUnsignedAsStream(std::string_view text, unsigned int& value) {
-  const std::string_view number = SkipStreamSpace(text);
+  const std::string_view number = format::SkipSpace(text);
   if (number.empty()) return;  // the stream's sentry fails first
 
   std::size_t i = 0;

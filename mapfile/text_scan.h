@@ -1,6 +1,7 @@
-// Lines, words and white space of mapping text, scanned in place. These
-// reproduce what the standard streams do to the same text in the classic
-// locale (a getline per line, then word extraction), without a stream.
+// Lines of mapping text and the version record's number, scanned in place.
+// These reproduce what the standard streams do to the same text in the
+// classic locale (a getline per line, an unsigned extraction), without a
+// stream; a record's words are split by format::SplitRecord.
 #ifndef VAREZ_MAPFILE_TEXT_SCAN_H
 #define VAREZ_MAPFILE_TEXT_SCAN_H
 
@@ -23,18 +24,6 @@
 #endif
 
 namespace varez::mapfile {
-
-// White space as the streams' word and number extraction skip it in the
-// classic locale. Independent of setlocale on purpose.
-constexpr bool IsStreamSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-inline std::string_view SkipStreamSpace(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && IsStreamSpace(text[i])) ++i;
-  return text.substr(i);
-}
 
 // The first line feed or zero byte in [from, end), or end. One pass finds
 // both, so that a text needs no scan for zero bytes of its own.
@@ -96,22 +85,6 @@ class LineCursor {
   std::size_t position_ = 0;
   unsigned line_number_ = 0;
 };
-
-// A line taken apart as word extraction and a getline of the rest take it:
-// the first word after leading white space, and everything behind it,
-// starting with the white space that ended the word. A line of white space
-// only gives an empty word and an empty rest.
-struct RecordText {
-  std::string_view tag;
-  std::string_view rest;
-};
-
-inline RecordText SplitRecord(std::string_view line) {
-  const std::string_view from_word = SkipStreamSpace(line);
-  std::size_t end = 0;
-  while (end < from_word.size() && !IsStreamSpace(from_word[end])) ++end;
-  return {from_word.substr(0, end), from_word.substr(end)};
-}
 
 // The "Version:" record's number, taken as a standard input stream's
 // unsigned extraction takes it, so that odd numbers in old files keep

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace varez::mapfile {
+#include "mapfile/format.h"
 
-inline bool IsTokenBlank(char c) { return c == ' ' || c == '\t'; }
+namespace varez::mapfile {
 
 // Calls `emit(std::string_view token)` for each token of `text`, in order.
 // A token view points into `text` when the token is a plain stretch of it, or
@@ -23,22 +23,22 @@ bool ForEachToken(std::string_view text, std::string& scratch, Emit&& emit) {
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (true) {
-    while (i < n && IsTokenBlank(text[i])) ++i;
+    while (i < n && format::IsBlank(text[i])) ++i;
     if (i == n) return true;
     // Fast path: a bare word, or a word that is exactly one quoted stretch
     // without doubled quotes; its view points into `text`.
     const std::size_t start = i;
-    if (text[i] == '"') {
-      std::size_t close = text.find('"', i + 1);
+    if (text[i] == format::kQuote) {
+      std::size_t close = text.find(format::kQuote, i + 1);
       if (close == std::string_view::npos) return false;
-      if (close + 1 == n || IsTokenBlank(text[close + 1])) {
+      if (close + 1 == n || format::IsBlank(text[close + 1])) {
         emit(text.substr(i + 1, close - i - 1));
         i = close + 1;
         continue;
       }
     } else {
-      while (i < n && !IsTokenBlank(text[i]) && text[i] != '"') ++i;
-      if (i == n || IsTokenBlank(text[i])) {
+      while (i < n && !format::IsBlank(text[i]) && text[i] != format::kQuote) ++i;
+      if (i == n || format::IsBlank(text[i])) {
         emit(text.substr(start, i - start));
         continue;
       }
@@ -50,17 +50,17 @@ bool ForEachToken(std::string_view text, std::string& scratch, Emit&& emit) {
     for (; i < n; ++i) {
       char c = text[i];
       if (quoted) {
-        if (c != '"') {
+        if (c != format::kQuote) {
           scratch.push_back(c);
-        } else if (i + 1 < n && text[i + 1] == '"') {
-          scratch.push_back('"');
+        } else if (i + 1 < n && text[i + 1] == format::kQuote) {
+          scratch.push_back(format::kQuote);
           ++i;
         } else {
           quoted = false;
         }
-      } else if (c == '"') {
+      } else if (c == format::kQuote) {
         quoted = true;
-      } else if (IsTokenBlank(c)) {
+      } else if (format::IsBlank(c)) {
         break;
       } else {
         scratch.push_back(c);

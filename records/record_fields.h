@@ -43,35 +43,36 @@ class RecordFields : private QV_MapLibPart {
  public:
   RecordFields() = delete;
 
-  static char* Name(QV_MapPart& part) { return part.*(&RecordFields::m_name); }
-  static const char* Name(const QV_MapPart& part) { return part.*(&RecordFields::m_name); }
-  static char* Path(QV_MapPart& part) { return part.*(&RecordFields::m_path); }
-  static const char* Path(const QV_MapPart& part) { return part.*(&RecordFields::m_path); }
-  static char* GenericPath(QV_MapLibPart& part) { return part.*(&RecordFields::m_genericPath); }
-  static const char* GenericPath(const QV_MapLibPart& part) {
-    return part.*(&RecordFields::m_genericPath);
-  }
-  static char* SubSeriesName(QV_MapLibPart& part) { return part.*(&RecordFields::m_subSeriesName); }
-  static const char* SubSeriesName(const QV_MapLibPart& part) {
-    return part.*(&RecordFields::m_subSeriesName);
-  }
-  static char* VendorCode(QV_MapLibPart& part) { return part.*(&RecordFields::m_vendorCode); }
-  static const char* VendorCode(const QV_MapLibPart& part) {
-    return part.*(&RecordFields::m_vendorCode);
-  }
-  static bool Select(const QV_MapLibPart& part) { return part.*(&RecordFields::m_select); }
-  static bool IsUser(const QV_MapLibPart& part) { return part.*(&RecordFields::m_isUser); }
-  static bool IsObsolete(const QV_MapLibPart& part) { return part.*(&RecordFields::m_isObsolete); }
+  // The fields as pointers to members, for code that lists them.
+  static constexpr auto kName = &RecordFields::m_name;
+  static constexpr auto kPath = &RecordFields::m_path;
+  static constexpr auto kGenericPath = &RecordFields::m_genericPath;
+  static constexpr auto kSubSeriesName = &RecordFields::m_subSeriesName;
+  static constexpr auto kVendorCode = &RecordFields::m_vendorCode;
+  static constexpr auto kSelect = &RecordFields::m_select;
+  static constexpr auto kIsUser = &RecordFields::m_isUser;
+  static constexpr auto kIsObsolete = &RecordFields::m_isObsolete;
+
+  static char* Name(QV_MapPart& part) { return part.*kName; }
+  static const char* Name(const QV_MapPart& part) { return part.*kName; }
+  static char* Path(QV_MapPart& part) { return part.*kPath; }
+  static const char* Path(const QV_MapPart& part) { return part.*kPath; }
+  static char* GenericPath(QV_MapLibPart& part) { return part.*kGenericPath; }
+  static const char* GenericPath(const QV_MapLibPart& part) { return part.*kGenericPath; }
+  static char* SubSeriesName(QV_MapLibPart& part) { return part.*kSubSeriesName; }
+  static const char* SubSeriesName(const QV_MapLibPart& part) { return part.*kSubSeriesName; }
+  static char* VendorCode(QV_MapLibPart& part) { return part.*kVendorCode; }
+  static const char* VendorCode(const QV_MapLibPart& part) { return part.*kVendorCode; }
 };
 
 class FactoryPartFields : private QV_MapFPart {
  public:
   FactoryPartFields() = delete;
 
-  static const char* CellName(const QV_MapFPart& part) {
-    return part.*(&FactoryPartFields::m_cellName);
-  }
-  static const char* Hint(const QV_MapFPart& part) { return part.*(&FactoryPartFields::m_hint); }
+  static constexpr auto kCellName = &FactoryPartFields::m_cellName;
+  static constexpr auto kHint = &FactoryPartFields::m_hint;
+
+  static const char* CellName(const QV_MapFPart& part) { return part.*kCellName; }
 };
 
 // Writes `value` and its terminator into `field`; value.size() must be

@@ -1,6 +1,7 @@
 #include "streams/container.h"
 
 #include <cstring>
+#include <limits>
 
 #include "platform/crypto.h"
 #include "streams/aes_cbc.h"
@@ -56,21 +57,27 @@ bool DecryptsWhole(std::string_view head, std::string_view tail, std::uint64_t s
   return whole;
 }
 
+bool WriteContainer(std::string_view text, const unsigned char* key, const unsigned char* key_id,
+                    const CipherSink& sink) {
+  unsigned char iv[kIvSize];
+  if (!platform::RandomBytes(iv, sizeof iv)) return false;
+  // The padding block must not wrap the size around (a 32-bit size_t).
+  if (text.size() > std::numeric_limits<std::size_t>::max() - kCipherOffset - kBlockSize) {
+    return false;
+  }
+  return sink(kHeaderBytes, kHeaderSize) && sink(key_id, kKeyIdSize) && sink(iv, kIvSize) &&
+         EncryptCbcInSlices(key, iv, text.data(), text.size(), kWriteSlice, sink);
+}
+
 bool Encrypt(std::string_view text, const unsigned char* key, const unsigned char* key_id,
              std::string* bytes) {
   bytes->clear();
-  unsigned char iv[kIvSize];
-  if (!platform::RandomBytes(iv, sizeof iv)) return false;
   bytes->reserve(kCipherOffset + CipherSize(text.size()));
-  bytes->append(reinterpret_cast<const char*>(kHeaderBytes), kHeaderSize);
-  bytes->append(reinterpret_cast<const char*>(key_id), kKeyIdSize);
-  bytes->append(reinterpret_cast<const char*>(iv), kIvSize);
   const bool encrypted =
-      EncryptCbcInSlices(key, iv, text.data(), text.size(), std::size_t{256} << 10,
-                         [bytes](const unsigned char* piece, std::size_t size) {
-                           bytes->append(reinterpret_cast<const char*>(piece), size);
-                           return true;
-                         });
+      WriteContainer(text, key, key_id, [bytes](const unsigned char* piece, std::size_t size) {
+        bytes->append(reinterpret_cast<const char*>(piece), size);
+        return true;
+      });
   if (!encrypted) bytes->clear();
   return encrypted;
 }

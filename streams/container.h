@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "streams/aes_cbc.h"
+
 namespace varez::container {
 
 // Whether `bytes` begin with the two header words.
@@ -33,10 +35,19 @@ bool Decrypt(std::string_view bytes, const unsigned char* key, std::string* plai
 bool DecryptsWhole(std::string_view head, std::string_view tail, std::uint64_t size,
                    const unsigned char* key);
 
-// The whole container of `text` under the 16-byte `key` whose name has the
-// identifier `key_id` (kKeyIdSize bytes), with a new random initialisation
-// vector, in *bytes. False (and *bytes empty) when no random bytes or no
-// cipher can be had.
+// Writes the whole container of `text` under the 16-byte `key` whose name
+// has the identifier `key_id` (kKeyIdSize bytes), with a new random
+// initialisation vector: the header, the identifier and the vector, then the
+// cipher text in pieces of about kWriteSlice bytes as they are made, each
+// handed to `sink` in order. False when no random bytes can be had or the
+// text is too long for its padding (nothing reached the sink then), or when
+// the cipher fails or the sink refuses a piece (the pieces before it stay
+// where the sink put them).
+bool WriteContainer(std::string_view text, const unsigned char* key, const unsigned char* key_id,
+                    const CipherSink& sink);
+
+// The whole container of `text`, as WriteContainer makes it, in *bytes.
+// False (and *bytes empty) when no random bytes or no cipher can be had.
 bool Encrypt(std::string_view text, const unsigned char* key, const unsigned char* key_id,
              std::string* bytes);
 

@@ -33,6 +33,11 @@ inline constexpr std::size_t kCipherOffset = 56;
 inline constexpr std::size_t kBlockSize = 16;
 inline constexpr std::size_t kKeySize = 16;
 
+// How much cipher text is made and handed on at a time while a container is
+// written: small enough to stay in the cache, so that an encrypted write-out
+// costs little beyond the cipher and holds no second copy of the text.
+inline constexpr std::size_t kWriteSlice = std::size_t{256} << 10;
+
 // The fixed block hashed in front of a key name to make its identifier:
 // the ASCII text "VAREZ mapping file key identifier v1" and 28 zero bytes.
 inline constexpr std::size_t kKeyIdPrefixSize = 64;

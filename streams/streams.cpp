@@ -2,10 +2,8 @@
 // container, and the two streams over it.
 #include "varez/streams.h"
 
-#include <array>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -13,8 +11,8 @@
 #include <vector>
 
 #include "platform/crypto.h"
-#include "streams/aes_cbc.h"
 #include "streams/buffer_access.h"
+#include "streams/container.h"
 #include "streams/container_format.h"
 
 struct roz_encryptbuf::state {
@@ -38,28 +36,17 @@ struct KeyCopy {
   ~KeyCopy() { varez::platform::SecureWipe(bytes.data(), bytes.size()); }
 };
 
-void StoreLittleEndian(std::uint32_t value, unsigned char* out) {
-  for (std::size_t i = 0; i < container::kHeaderWordSize; ++i) {
-    out[i] = static_cast<unsigned char>(value >> (8 * i));
-  }
-}
-
 bool WritePlain(std::string_view text, std::FILE* file) {
   const std::size_t written = text.empty() ? 0 : std::fwrite(text.data(), 1, text.size(), file);
   return std::ferror(file) == 0 && written == text.size();
 }
 
-// How much cipher text is made and written at a time: small enough to stay
-// in the cache, so that an encrypted write-out costs little beyond the cipher
-// and holds no second copy of the text.
-constexpr std::size_t kWriteSlice = std::size_t{256} << 10;
-
-// The key, its identifier and the IV are all fetched before the first byte is
-// written, so a missing key leaves the file untouched. The cipher text is
-// then made and written slice by slice; should a cipher call fail part-way,
-// the file holds a partial container (a file opened by QV_OpenFile is then
-// thrown away, never put in place).
-bool WriteContainer(std::string_view text, const std::string& key_name, roz_keyprovider* provider,
+// The key and its identifier are fetched before the first byte is written,
+// so a missing key leaves the file untouched. The container is then written
+// as it is made; should a cipher call fail part-way, the file holds a partial
+// container (a file opened by QV_OpenFile is then thrown away, never put in
+// place).
+bool WriteEncrypted(std::string_view text, const std::string& key_name, roz_keyprovider* provider,
                     std::FILE* file) {
   if (provider == nullptr || key_name.empty()) return false;
   KeyCopy key;
@@ -68,33 +55,11 @@ bool WriteContainer(std::string_view text, const std::string& key_name, roz_keyp
   }
   std::vector<unsigned char> id;
   if (!provider->get_key_id(key_name, id) || id.size() != container::kKeyIdSize) return false;
-
-  std::array<unsigned char, container::kIvSize> iv{};
-  if (!varez::platform::RandomBytes(iv.data(), iv.size())) return false;
-
-  // The padding block must not wrap the size around (a 32-bit size_t).
-  if (text.size() > std::numeric_limits<std::size_t>::max() - container::kBlockSize) return false;
-
-  unsigned char word[container::kHeaderWordSize];
-  StoreLittleEndian(container::kHeaderWord1, word);
-  std::fwrite(word, sizeof word, 1, file);
-  StoreLittleEndian(container::kHeaderWord2, word);
-  std::fwrite(word, sizeof word, 1, file);
-  if (std::fwrite(id.data(), 1, id.size(), file) != id.size() || std::ferror(file) != 0) {
-    return false;
-  }
-  if (std::fwrite(iv.data(), 1, iv.size(), file) != iv.size() || std::ferror(file) != 0) {
-    return false;
-  }
-  std::size_t cipher_size = 0;
-  const bool encrypted = container::EncryptCbcInSlices(
-      key.bytes.data(), iv.data(), text.data(), text.size(), kWriteSlice,
-      [file, &cipher_size](const unsigned char* piece, std::size_t size) {
-        const std::size_t written = std::fwrite(piece, 1, size, file);
-        cipher_size += written;
-        return written == size && std::ferror(file) == 0;
+  const bool written = container::WriteContainer(
+      text, key.bytes.data(), id.data(), [file](const unsigned char* piece, std::size_t size) {
+        return std::fwrite(piece, 1, size, file) == size && std::ferror(file) == 0;
       });
-  return encrypted && std::ferror(file) == 0 && cipher_size == container::CipherSize(text.size());
+  return written && std::ferror(file) == 0;
 }
 
 // What a failed write-out tells: the file, and the system's reason when the
@@ -143,7 +108,7 @@ bool roz_encryptbuf::write_to_file(std::FILE* out) {
   // large file takes.
   const std::string_view text = view();
   try {
-    return encrypt ? WriteContainer(text, key_name, key_provider, out) : WritePlain(text, out);
+    return encrypt ? WriteEncrypted(text, key_name, key_provider, out) : WritePlain(text, out);
   } catch (const std::bad_alloc&) {
     // The key's copy, its identifier or a slice of cipher text found no
     // memory: nothing or a part was written, and the caller throws it away.

@@ -15,6 +15,7 @@
 #include "fault_env.h"
 #include "mapfile/backup.h"
 #include "mapfile/document_access.h"
+#include "mapfile/messages.h"
 #include "mapfile/writer.h"
 #include "mapfile_support.h"
 #include "portable.h"
@@ -508,6 +509,43 @@ TEST_F(WriteReportTest, TheTextAndTheBytesOfAWriteWithoutTheWrite) {
                                        false, report_));
   EXPECT_EQ(report_.failed_step(), WriteStep::kValue);
   EXPECT_FALSE(varez_test::Exists(file_));
+}
+
+// An encrypted write-out takes a text whose first line is a record as the
+// reader finds it: its tag behind any white space the reader skips, carriage
+// returns among it. What it takes reads back with the reader's version.
+TEST_F(WriteReportTest, AnEncryptedTextNeedsAFirstRecordAsTheReaderFindsIt) {
+  TestKey key(dir_);
+  struct Case {
+    std::string text;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"\rVersion: 3\n\n", true},
+      {" \t\r Version: 3\n", true},
+      {"\xEF\xBB\xBF\rVersion: 3\n", true},
+      {"Version:\r3\n", true},
+      {"\rFPT: \"A\"\nVersion: 3\n", true},
+      {"\r\nVersion: 3\n", false},  // the first line is empty
+      {"\rVersion:3\n", false},     // a tag joined to its value is no tag
+      {"\rversion: 3\n", false},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = varez::mapfile::Shown(c.text);
+    std::string bytes, reason;
+    EXPECT_EQ(varez::EncodeMappingText(c.text.data(), c.text.size(), true, &bytes, &reason),
+              c.taken)
+        << shown << ": " << reason;
+    EXPECT_EQ(varez::WriteMappingText(file_.c_str(), c.text.data(), c.text.size(), true, nullptr,
+                                      false, report_),
+              c.taken)
+        << shown;
+    if (!c.taken) continue;
+    OwnedDocument read;
+    std::vector<char> path = Chars(file_);
+    ASSERT_EQ(read->Read(path.data(), true), EQV_RM_Success) << shown;
+    EXPECT_EQ(read->GetVersion(), 3u) << shown;
+  }
 }
 
 }  // namespace

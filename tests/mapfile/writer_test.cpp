@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "mapfile/format.h"
 #include "mapfile/messages.h"
-#include "mapfile/value_scan.h"
 #include "mapfile_support.h"
 #include "varez/keys.h"
 #include "varez/map_fpart.h"
@@ -177,24 +177,40 @@ TEST(WriterRefusal, LineBreaksAndForEncryptionControlBytesAreRefusedBeforeAnyFil
   }
 }
 
-// The table the writer scans values with stops where strcspn with the set of
-// stopping bytes stops, for every byte value in every position.
-TEST(WriterScan, APlainValueEndsWhereTheSetOfStoppingBytesSays) {
-  std::string stops = "\"";
+// One scan of a value tells what reading it a byte at a time tells: its
+// length, whether it holds a double quote or a line break, and where its
+// first control byte but tab stands, for every byte value in every position;
+// and it reads no byte at or beyond its limit.
+TEST(WriterScan, OneScanOfAValueTellsWhatItHolds) {
+  using varez::format::ValueBytes;
+  std::string controls;
   for (int byte = 1; byte < 0x20; ++byte) {
-    if (byte != '\t') stops.push_back(static_cast<char>(byte));
+    if (byte != '\t') controls.push_back(static_cast<char>(byte));
   }
-  stops.push_back('\x7f');
+  controls.push_back('\x7f');
   for (int byte = 1; byte < 256; ++byte) {
     for (const std::string& around :
-         {std::string(), std::string("C:\\lib\\"), std::string(37, 'x')}) {
+         {std::string(), std::string("C:\\lib\\"), std::string(37, 'x'), std::string("\t\"")}) {
       const std::string value = around + static_cast<char>(byte) + around;
-      EXPECT_EQ(varez::mapfile::PlainValueLength(value.c_str()),
-                std::strcspn(value.c_str(), stops.c_str()))
-          << "byte " << byte << " after " << around.size() << " bytes";
+      const ValueBytes got = varez::format::ScanValue(value.c_str(), value.size() + 1);
+      const std::string where = "byte " + std::to_string(byte) + " after " + around;
+      EXPECT_EQ(got.size, value.size()) << where;
+      EXPECT_TRUE(got.terminated) << where;
+      EXPECT_EQ(got.quote, value.find('"') != std::string::npos) << where;
+      EXPECT_EQ(got.line_break, value.find_first_of("\r\n") != std::string::npos) << where;
+      const std::size_t first = std::strcspn(value.c_str(), controls.c_str());
+      EXPECT_EQ(got.first_control, first == value.size() ? ValueBytes::kNone : first) << where;
     }
   }
-  EXPECT_EQ(varez::mapfile::PlainValueLength(""), 0u);
+  const char cut[] = {'a', 'b', '\n', '"'};
+  const ValueBytes within = varez::format::ScanValue(cut, 2);
+  EXPECT_EQ(within.size, 2u);
+  EXPECT_FALSE(within.terminated);
+  EXPECT_TRUE(within.plain());
+  const ValueBytes empty = varez::format::ScanValue("", 1);
+  EXPECT_EQ(empty.size, 0u);
+  EXPECT_TRUE(empty.terminated);
+  EXPECT_TRUE(empty.plain());
 }
 
 // The word-at-a-time scan of the direct path stops where a byte-at-a-time one
@@ -212,7 +228,7 @@ TEST(WriterScan, TheWordScanStopsAtTheFirstControlByteQuoteOrDelete) {
         for (std::size_t limit : {std::size_t{0}, at, at + 1, std::size_t{19}}) {
           std::size_t expected = 0;
           while (expected < limit && !stops(static_cast<unsigned char>(text[expected]))) ++expected;
-          EXPECT_EQ(varez::mapfile::FirstStop(text, limit), expected)
+          EXPECT_EQ(varez::format::FirstStop(text, limit), expected)
               << "byte " << byte << " at " << at << " limit " << limit;
         }
       }

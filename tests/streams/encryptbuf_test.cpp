@@ -10,6 +10,7 @@
 
 #include "portable.h"
 #include "stream_support.h"
+#include "streams/container_format.h"
 #include "varez/keytable.h"
 #include "varez/streams.h"
 
@@ -83,9 +84,12 @@ TEST_F(EncryptBufTest, ContainerCarriesTheKeyIdentifierAndDecryptsWithOpenssl) {
   const std::string key_id = OpensslKeyId(kKeyName);
   std::string long_text;
   for (int i = 0; i < 3000; ++i) long_text += "FPT:\t\"part " + std::to_string(i) + "\"\r\n";
+  // Made and written a slice at a time: two whole slices and a piece.
+  std::string sliced(2 * varez::container::kWriteSlice + 5, 'c');
+  for (std::size_t i = 0; i < sliced.size(); i += 4093) sliced[i] = static_cast<char>(i);
   for (const std::string& text :
        {std::string(), std::string(15, 'a'), std::string(16, 'b'),
-        std::string("bytes \0\x01\x80\xfe\xff\r\n kept", 18), long_text}) {
+        std::string("bytes \0\x01\x80\xfe\xff\r\n kept", 18), long_text, sliced}) {
     const std::string file = Container(text);
     ASSERT_GE(file.size(), 72u);
     EXPECT_EQ(file.substr(8, 32), key_id);
