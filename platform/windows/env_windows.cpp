@@ -685,9 +685,10 @@ class WindowsEnv : public Env {
                           &own_group, nullptr, nullptr, &own) == ERROR_SUCCESS) {
       if (!::EqualSid(owner, own_owner) || !::EqualSid(group, own_group)) {
         // Giving a file to another owner takes a privilege; without it the
-        // new file stays the writer's.
-        std::wstring path = from;
-        ::SetNamedSecurityInfoW(&path[0], SE_FILE_OBJECT,
+        // new file stays the writer's. (The function does not change the
+        // name it is given; a copy would take memory where a write no
+        // longer may.)
+        ::SetNamedSecurityInfoW(const_cast<wchar_t*>(from.c_str()), SE_FILE_OBJECT,
                                 OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, owner,
                                 group, nullptr, nullptr);
       }
