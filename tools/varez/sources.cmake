@@ -35,6 +35,7 @@ foreach(source IN ITEMS
     mapping/mapping.cpp
     mapping/mapping_json.cpp
     mapping/mapping_data.cpp
+    mapping/mapping_compare.cpp
     mapping/part_lookup.cpp
     mapping/write_back.cpp
     mapping/text_codec.cpp)
