@@ -102,9 +102,9 @@ std::string DescribeTally(const MergeTally& tally) {
 
 // Writes the merge to `out`: encrypted (through the library's write, under
 // OURS's key, which must be the write key), or plain text, with conflict
-// markers when `marked`.
-StoredFile WriteMerge(const MergedMapping& merged, MergeSide side, bool marked,
-                      const std::string& out, const Inputs& inputs, bool in_place) {
+// markers when `marked`. Uses up the merge's factory parts.
+StoredFile WriteMerge(MergedMapping& merged, MergeSide side, bool marked, const std::string& out,
+                      const Inputs& inputs, bool in_place) {
   const LoadedMapping& ours = inputs.ours_file;
   if (in_place) {
     RequireWritable(ours);
@@ -118,7 +118,7 @@ StoredFile WriteMerge(const MergedMapping& merged, MergeSide side, bool marked,
   if (marked) {
     if (!MarkedMergeText(merged, &text, &reason)) throw FileFailure(out, reason);
   } else {
-    FillDocument(merged.Resolved(side), document.get());
+    FillDocument(merged.TakeResolved(side), document.get());
     if (!IsStreamTarget(out)) {
       if (encrypted) return StoreDocument(out, document.get(), true, false);
     }
@@ -162,7 +162,7 @@ int Merge(const MergeOptions& options) {
   const std::string out_name = in_place ? ours_name : ShownOutput(out);
 
   Inputs inputs = ReadInputs(options, in_place);
-  const MergedMapping merged = MergeMappings(inputs.base, inputs.ours, inputs.theirs);
+  MergedMapping merged = MergeMappings(inputs.base, inputs.ours, inputs.theirs);
   // The merge holds what it needs of them.
   inputs.base = MappingData();
   inputs.ours = MappingData();

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <type_traits>
+#include <utility>
 
 #include "console/printable.h"
 #include "mapping/mapping_compare.h"
@@ -44,6 +45,26 @@ std::vector<std::string> AllChanges(const LibraryPartData& before, const Library
   return changes;
 }
 
+// Where a unit lies, for the line of a conflict (made only for one).
+struct Place {
+  const FactoryPartData& factory;
+  // Null for the factory part's own units.
+  const std::string* library_part = nullptr;
+
+  std::string Text() const {
+    std::string text = "factory part " + FactoryLabel(factory.name, factory.cell);
+    if (library_part != nullptr) text += ": library part " + Quoted(*library_part);
+    return text;
+  }
+};
+
+// "ours O, theirs T (base B)"; without a base, "(new on both sides)".
+std::string Versus(const std::string& ours, const std::string& theirs,
+                   const std::optional<std::string>& base) {
+  return "ours " + ours + ", theirs " + theirs +
+         (base ? " (base " + *base + ")" : std::string(" (new on both sides)"));
+}
+
 // The merge of one factory part, with its conflicts resolved to one side.
 // The first pass (the ours resolution) records the conflicts and counts the
 // units; a second pass for the theirs resolution is given neither.
@@ -67,7 +88,7 @@ class FactoryMerger {
   std::optional<FactoryPartData> MergeAny(const FactoryPartData* base, const FactoryPartData* ours,
                                           const FactoryPartData* theirs) {
     const FactoryPartData& any = ours != nullptr ? *ours : *theirs;
-    const std::string at = "factory part " + FactoryLabel(any.name, any.cell);
+    const Place at{any};
     if (ours != nullptr && theirs != nullptr) {
       if (base != nullptr) return MergeBoth(base, *ours, *theirs, at);
       return MergeNew([&] { return MergeBoth(nullptr, *ours, *theirs, at); });
@@ -89,16 +110,16 @@ class FactoryMerger {
   }
 
   FactoryPartData MergeBoth(const FactoryPartData* base, const FactoryPartData& ours,
-                            const FactoryPartData& theirs, const std::string& at) {
+                            const FactoryPartData& theirs, const Place& at) {
     FactoryPartData merged;
     merged.name = ours.name;
     merged.cell = ours.cell;
     const std::string* base_path = base != nullptr ? &base->path : nullptr;
-    const Source path = Weigh(base_path, ours.path, theirs.path);
-    merged.path = Settle(path, at + ": path", Quoted(ours.path), Quoted(theirs.path),
-                         base_path != nullptr ? Quoted(*base_path) : "")
-                      ? theirs.path
-                      : ours.path;
+    const bool takes_theirs = Settle(Weigh(base_path, ours.path, theirs.path), at, "path", [&] {
+      return Versus(Quoted(ours.path), Quoted(theirs.path),
+                    base_path != nullptr ? std::optional(Quoted(*base_path)) : std::nullopt);
+    });
+    merged.path = takes_theirs ? theirs.path : ours.path;
 
     const auto in_base = base != nullptr ? IndexLibraryParts(*base)
                                          : std::map<std::string, const LibraryPartData*>();
@@ -113,7 +134,7 @@ class FactoryMerger {
       const LibraryPartData* b = Find(in_base, *name);
       const LibraryPartData* o = Find(in_ours, *name);
       const LibraryPartData* t = Find(in_theirs, *name);
-      const std::string part_at = at + ": library part " + Quoted(*name);
+      const Place part_at{at.factory, name};
       if (o != nullptr && t != nullptr) {
         merged.library_parts.push_back(
             b != nullptr ? MergeLibraryPart(b, *o, *t, part_at)
@@ -140,14 +161,17 @@ class FactoryMerger {
   }
 
   LibraryPartData MergeLibraryPart(const LibraryPartData* base, const LibraryPartData& ours,
-                                   const LibraryPartData& theirs, const std::string& at) {
+                                   const LibraryPartData& theirs, const Place& at) {
     LibraryPartData merged = ours;
     for (const LibraryField& field : LibraryFields()) {
       const Source source =
           Weigh(base != nullptr, base != nullptr && SameField(field, *base, ours),
                 base != nullptr && SameField(field, *base, theirs), SameField(field, ours, theirs));
-      if (Settle(source, at + ": " + field.name, FieldValue(field, ours), FieldValue(field, theirs),
-                 base != nullptr ? FieldValue(field, *base) : "")) {
+      const bool takes_theirs = Settle(source, at, field.name, [&] {
+        return Versus(FieldValue(field, ours), FieldValue(field, theirs),
+                      base != nullptr ? std::optional(FieldValue(field, *base)) : std::nullopt);
+      });
+      if (takes_theirs) {
         if (field.text != nullptr) {
           merged.*field.text = theirs.*field.text;
         } else {
@@ -159,8 +183,7 @@ class FactoryMerger {
   }
 
   void MergeSelection(const FactoryPartData* base, const FactoryPartData& ours,
-                      const FactoryPartData& theirs, const std::string& at,
-                      FactoryPartData& merged) {
+                      const FactoryPartData& theirs, const Place& at, FactoryPartData& merged) {
     const std::vector<std::string> in_ours = Selection(ours);
     const std::vector<std::string> in_theirs = Selection(theirs);
     std::vector<std::string> in_base;
@@ -179,35 +202,35 @@ class FactoryMerger {
       chosen = side_ == MergeSide::kTheirs ? &in_theirs : &in_ours;
       source = Source::kNeither;
     }
-    Settle(source, at + ": selection", DescribeSelection(in_ours), DescribeSelection(in_theirs),
-           base != nullptr ? DescribeSelection(in_base) : "");
+    Settle(source, at, "selection", [&] {
+      return Versus(DescribeSelection(in_ours), DescribeSelection(in_theirs),
+                    base != nullptr ? std::optional(DescribeSelection(in_base)) : std::nullopt);
+    });
     const std::set<std::string> selected(chosen->begin(), chosen->end());
     for (LibraryPartData& part : merged.library_parts) {
       part.selected = selected.count(part.name) != 0;
     }
   }
 
-  // Counts `source`, records a conflict as "AT: ours O, theirs T (base B)"
-  // (B empty: there is no base), and says whether the unit takes theirs's
-  // value rather than ours's.
-  bool Settle(Source source, const std::string& at, const std::string& shown_ours,
-              const std::string& shown_theirs, const std::string& shown_base) {
+  // Counts `source`, records a conflict as "PLACE: UNIT: " and what
+  // `versus` gives, and says whether the unit takes theirs's value rather
+  // than ours's.
+  template <class Versus>
+  bool Settle(Source source, const Place& at, const char* unit, Versus versus) {
     Count(source);
     if (source == Source::kConflict && conflicts_ != nullptr) {
-      conflicts_->push_back(
-          at + ": ours " + shown_ours + ", theirs " + shown_theirs +
-          (shown_base.empty() ? " (new on both sides)" : " (base " + shown_base + ")"));
+      conflicts_->push_back(at.Text() + ": " + unit + ": " + versus());
     }
     return source == Source::kTheirs ||
            (source == Source::kConflict && side_ == MergeSide::kTheirs);
   }
 
-  void RemovedAndChanged(const std::string& at, MergeSide holder,
+  void RemovedAndChanged(const Place& at, MergeSide holder,
                          const std::vector<std::string>& changes) {
     Count(Source::kConflict);
     if (conflicts_ == nullptr) return;
     const std::string changed = "changed it (" + Joined(changes) + ")";
-    conflicts_->push_back(at + ": " +
+    conflicts_->push_back(at.Text() + ": " +
                           (holder == MergeSide::kOurs ? "ours " + changed + ", theirs removed it"
                                                       : "ours removed it, theirs " + changed));
   }
@@ -253,13 +276,20 @@ const FactoryPartData* Find(const std::map<FactoryKey, const FactoryPartData*>& 
 }  // namespace
 
 MappingData MergedMapping::Resolved(MergeSide side) const {
+  MergedMapping copy;
+  copy.version = version;
+  copy.factory_parts = factory_parts;
+  return copy.TakeResolved(side);
+}
+
+MappingData MergedMapping::TakeResolved(MergeSide side) {
   MappingData data;
   data.version = version;
-  for (const MergedFactoryPart& part : factory_parts) {
-    if (const std::optional<FactoryPartData>& way = part.Way(side)) {
-      data.factory_parts.push_back(*way);
-    }
+  for (MergedFactoryPart& part : factory_parts) {
+    if (part.conflicted && side == MergeSide::kTheirs) part.ours_way.swap(part.theirs_way);
+    if (part.ours_way) data.factory_parts.push_back(std::move(*part.ours_way));
   }
+  factory_parts.clear();
   return data;
 }
 

@@ -68,6 +68,9 @@ struct MergedMapping {
 
   // The merged mapping with every conflict resolved to `side`.
   MappingData Resolved(MergeSide side) const;
+  // The same, its factory parts moved out: afterwards factory_parts is
+  // empty (the conflicts and the tally stay).
+  MappingData TakeResolved(MergeSide side);
 };
 
 MergedMapping MergeMappings(const MappingData& base, const MappingData& ours,
