@@ -18,33 +18,24 @@ bool WriterText(const MappingData& data, std::string* text, std::string* reason)
   return varez::FormatMappingText(document.get(), text, reason);
 }
 
+// `text` cut behind each `end` ("\n": into its lines, each with its line
+// feed), and the rest, if any, as a last piece.
+std::vector<std::string_view> Pieces(std::string_view text, std::string_view end) {
+  std::vector<std::string_view> pieces;
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const std::size_t found = text.find(end, begin);
+    const std::size_t stop = found == std::string_view::npos ? text.size() : found + end.size();
+    pieces.push_back(text.substr(begin, stop - begin));
+    begin = stop;
+  }
+  return pieces;
+}
+
 // The writer's text in its blocks: the version record with its empty line,
 // then one block per factory part, each ending in its empty line (no value
 // holds a line break, so an empty line ends a block and nothing else).
-std::vector<std::string_view> Blocks(std::string_view text) {
-  std::vector<std::string_view> blocks;
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    const std::size_t blank = text.find("\n\n", begin);
-    const std::size_t end = blank == std::string_view::npos ? text.size() : blank + 2;
-    blocks.push_back(text.substr(begin, end - begin));
-    begin = end;
-  }
-  return blocks;
-}
-
-// The lines of `block`, each with its line feed.
-std::vector<std::string_view> Lines(std::string_view block) {
-  std::vector<std::string_view> lines;
-  std::size_t begin = 0;
-  while (begin < block.size()) {
-    const std::size_t feed = block.find('\n', begin);
-    const std::size_t end = feed == std::string_view::npos ? block.size() : feed + 1;
-    lines.push_back(block.substr(begin, end - begin));
-    begin = end;
-  }
-  return lines;
-}
+std::vector<std::string_view> Blocks(std::string_view text) { return Pieces(text, "\n\n"); }
 
 // The two ways of one factory part's block (either may be empty: that way
 // removes it), the lines they share at the start and at the end once, the
@@ -52,8 +43,8 @@ std::vector<std::string_view> Lines(std::string_view block) {
 // markers also when one way has no block, so that the text ends as a
 // written file ends whichever side is kept.
 void AppendMarked(std::string_view ours, std::string_view theirs, std::string& out) {
-  std::vector<std::string_view> a = Lines(ours);
-  std::vector<std::string_view> b = Lines(theirs);
+  std::vector<std::string_view> a = Pieces(ours, "\n");
+  std::vector<std::string_view> b = Pieces(theirs, "\n");
   const bool one_way = a.empty() || b.empty();
   if (one_way) (a.empty() ? b : a).pop_back();
   const std::size_t shorter = a.size() < b.size() ? a.size() : b.size();
