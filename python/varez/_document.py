@@ -1,0 +1,780 @@
+"""The mapping document, its factory parts and their library parts.
+
+A :class:`Document` owns every record in it. :class:`FactoryPart` and
+:class:`LibraryPart` objects are views of records inside a document: they
+read and change the record in place, and keep their document alive. One
+record has one view object at a time (``doc.find("A") is doc.find("A")``).
+A view whose record left the document (removed, or the document closed)
+raises :class:`StaleRecordError` instead of reaching freed memory.
+
+A document and its records may be used from several threads: every call
+takes the document's lock, as the library uses a document from one thread
+at a time.
+"""
+
+from __future__ import annotations
+
+import contextlib
+import ctypes
+import threading
+import weakref
+from dataclasses import dataclass
+from typing import Any, Callable, Iterator, Optional, Sequence, Tuple, Union, overload
+
+from ._check import ending_kind
+from ._errors import StaleRecordError, Status, error_for
+from ._library import c_handle, lib
+from ._text import (PathLike, decode_path, decode_value, encode_path, encode_value, last_error,
+                    require_ok)
+
+#: The longest name, cell name, hint, vendor code, series or subseries name, in
+#: bytes of UTF-8.
+NAME_MAX = 99
+#: The longest path or generic path, in bytes of UTF-8.
+PATH_MAX = 511
+
+_KEEP_BACKUP = 0x1
+_PLAIN = 0x2
+_ENCRYPTED = 0x4
+
+# The first bytes of every encrypted mapping file (the container's two
+# header words).
+_CONTAINER_HEADER = b"\x01\x00\x00\x00\x01\x00\x00\x00"
+
+
+def _is_encrypted_file(raw_path: bytes) -> Optional[bool]:
+    """Whether the file is the encrypted container; None when it cannot be read."""
+    try:
+        with open(raw_path, "rb") as file:
+            return file.read(len(_CONTAINER_HEADER)) == _CONTAINER_HEADER
+    except OSError:
+        return None
+
+
+@dataclass(frozen=True)
+class WriteResult:
+    """What :meth:`Document.write` did.
+
+    Attributes:
+        path: the file written.
+        version: the version it holds (the document's, counted up by the write).
+        encrypted: whether it was written encrypted.
+        backup: the kept copy of the previous file, or None (none kept, or there was
+            no previous file).
+    """
+
+    path: str
+    version: int
+    encrypted: bool
+    backup: Optional[str]
+
+
+class Document:
+    """A part mapping in memory: factory parts in the file's order, each with its
+    library parts.
+
+    ``Document()`` is empty (version 0); :func:`read` gives the document of a
+    file. ``len(doc)`` counts the factory parts, iterating walks them in the
+    file's order (parts added come last), ``doc[name]`` and ``doc[name, cell]``
+    look one up (NotFoundError when there is none), ``(name, cell) in doc``
+    asks. Closing the document (``close()``, or leaving a ``with`` block on
+    it) frees it at once; otherwise it is freed when no longer referenced.
+    """
+
+    def __init__(self) -> None:
+        handle = c_handle()
+        require_ok(lib.varez_document_new(ctypes.byref(handle)))
+        assert handle.value is not None
+        self._handle: Optional[int] = handle.value
+        self._free = weakref.finalize(self, lib.varez_document_free, handle.value)
+        self._lock = threading.RLock()
+        self._views: "weakref.WeakValueDictionary[int, FactoryPart]" = (
+            weakref.WeakValueDictionary())
+        # Counts factory parts added and removed: an iteration that sees it
+        # change stops, as a dict's does.
+        self._changes = 0
+        self._path: Optional[str] = None
+        #: What the last successful :meth:`write` did, or None.
+        self.last_write: Optional[WriteResult] = None
+
+    # --- The document -----------------------------------------------------------
+
+    def _live(self) -> int:
+        if self._handle is None:
+            raise StaleRecordError("the document is closed", status=Status.INVALID_ARGUMENT)
+        return self._handle
+
+    def _fail(self, status: int, *, path: Optional[str] = None,
+              raw_path: Optional[bytes] = None) -> None:
+        """Raises the exception of a call on this document that answered `status`."""
+        if status == Status.OK:
+            return
+        message = last_error()
+        line = 0
+        kind = ""
+        if status == Status.NOT_MAPPING:
+            line = int(lib.varez_document_error_line(self._live()))
+            if raw_path is not None:
+                kind = ending_kind(raw_path)
+        raise error_for(status, message, path=path, line=line, kind=kind)
+
+    def _read(self, path: PathLike) -> None:
+        raw = encode_path(path)
+        shown = decode_path(raw)
+        with self._lock:
+            self._fail(lib.varez_document_read(self._live(), raw), path=shown, raw_path=raw)
+            self._end_views("its document was read again")
+            self._changes += 1
+            self._path = shown
+
+    def close(self) -> None:
+        """Frees the document and every record in it. Its factory parts and library parts
+        raise StaleRecordError from then on. Closing twice is no error."""
+        with self._lock:
+            if self._handle is None:
+                return
+            self._end_views("its document was closed")
+            self._handle = None
+            self._free()
+
+    @property
+    def closed(self) -> bool:
+        """Whether :meth:`close` was called."""
+        return self._handle is None
+
+    def __enter__(self) -> "Document":
+        return self
+
+    def __exit__(self, *_exception: Any) -> None:
+        self.close()
+
+    @property
+    def path(self) -> Optional[str]:
+        """The file the document was read from, where :meth:`write` writes by default;
+        None for a new document."""
+        return self._path
+
+    @property
+    def version(self) -> int:
+        """The document's version (the file's "Version:" record); a write counts it up."""
+        with self._lock:
+            return int(lib.varez_document_version(self._live()))
+
+    @version.setter
+    def version(self, version: int) -> None:
+        if not 0 <= version <= 0xFFFFFFFF:
+            raise ValueError(f"a version is from 0 to 4294967295, not {version}")
+        with self._lock:
+            self._fail(lib.varez_document_set_version(self._live(), version))
+
+    @property
+    def read_problems(self) -> int:
+        """How many problems the read found in the file (lines the reader skipped, parts
+        named twice, no version record); :func:`check` lists them."""
+        with self._lock:
+            return int(lib.varez_document_read_problems(self._live()))
+
+    def write(self, path: Optional[PathLike] = None, *, keep_backup: bool = False,
+              encrypt: Optional[bool] = None) -> WriteResult:
+        """Writes the document to `path` (None: the file it was read from) and counts
+        its version up by one.
+
+        The file is replaced whole or not at all: the previous file is copied to a
+        time-stamped backup while the new text is put in place, and the copy is
+        deleted afterwards unless `keep_backup`. `encrypt`: None keeps the file's
+        form (encrypted when the file there is encrypted, plain when it is plain or
+        new); True writes it encrypted under the write key, False plain.
+
+        Raises:
+            ValueError: `path` is None for a document that has no file.
+            FileError: the file cannot be written; it keeps its previous content.
+            NoKeyError: an encrypted write without a write key.
+            BadValueError: a value the file cannot carry.
+        """
+        if path is None:
+            if self._path is None:
+                raise ValueError("the document was not read from a file: write() needs a path")
+            path = self._path
+        raw = encode_path(path)
+        shown = decode_path(raw)
+        flags = _KEEP_BACKUP if keep_backup else 0
+        if encrypt is not None:
+            flags |= _ENCRYPTED if encrypt else _PLAIN
+        with self._lock:
+            handle = self._live()
+            form_before = _is_encrypted_file(raw) if encrypt is None else None
+            self._fail(lib.varez_document_write(handle, raw, flags), path=shown)
+            backup = decode_path(lib.varez_document_backup_path(handle)) or None
+            version = int(lib.varez_document_version(handle))
+            if encrypt is None:
+                written = _is_encrypted_file(raw)
+                encrypted = bool(form_before) if written is None else written
+            else:
+                encrypted = encrypt
+            self.last_write = WriteResult(shown, version, encrypted, backup)
+            return self.last_write
+
+    # --- Factory parts ------------------------------------------------------------
+
+    def _view(self, address: Optional[int]) -> Optional["FactoryPart"]:
+        """The view of the factory part at `address` (the document's lock is held)."""
+        if not address:
+            return None
+        view = self._views.get(address)
+        if view is None:
+            view = FactoryPart(self, address)
+            self._views[address] = view
+        return view
+
+    def _end_views(self, reason: str) -> None:
+        for view in list(self._views.values()):
+            view._end(reason)
+        self._views.clear()
+
+    def _find(self, name: str, cell: str) -> Tuple[int, Optional[int]]:
+        """The status of the lookup and the factory part's address."""
+        encoded = (encode_value(name, "the factory part name"), encode_value(cell, "the cell name"))
+        found = c_handle()
+        status = lib.varez_document_find(self._live(), *encoded, ctypes.byref(found))
+        return status, found.value
+
+    def find(self, name: str, cell: str = "") -> Optional["FactoryPart"]:
+        """The factory part with that name and cell name (compared byte for byte), or None."""
+        with self._lock:
+            status, address = self._find(name, cell)
+            if status == Status.NOT_FOUND:
+                return None
+            self._fail(status)
+            return self._view(address)
+
+    def __getitem__(self, key: Union[str, Tuple[str, str]]) -> "FactoryPart":
+        name, cell = _identity(key)
+        with self._lock:
+            status, address = self._find(name, cell)
+            self._fail(status)
+            view = self._view(address)
+            assert view is not None
+            return view
+
+    def __contains__(self, key: object) -> bool:
+        if isinstance(key, str):
+            return self.find(key) is not None
+        if isinstance(key, tuple) and len(key) == 2 and all(isinstance(k, str) for k in key):
+            return self.find(key[0], key[1]) is not None
+        return False
+
+    def __len__(self) -> int:
+        with self._lock:
+            return int(lib.varez_fpart_count(self._live()))
+
+    def __iter__(self) -> Iterator["FactoryPart"]:
+        changes = self._changes
+        index = 0
+        while True:
+            with self._lock:
+                if self._changes != changes:
+                    raise RuntimeError("the document's factory parts were added or removed "
+                                       "during the iteration")
+                view = self._view(lib.varez_fpart_at(self._live(), index))
+            if view is None:
+                return
+            yield view
+            index += 1
+
+    def select(self, name: str, part: Optional[str], cell: str = "") -> None:
+        """Selects the library part `part` of the factory part (name, cell) and deselects
+        the others; `part` None deselects all.
+
+        Raises:
+            NotFoundError: no such factory part or library part (nothing changes).
+        """
+        arguments = (encode_value(name, "the factory part name"),
+                     encode_value(cell, "the cell name"),
+                     None if part is None else encode_value(part, "the library part name"))
+        with self._lock:
+            self._fail(lib.varez_document_select(self._live(), *arguments))
+
+    def add(self, name: str, cell: str = "", path: str = "", hint: str = "",
+            supports_alternate: bool = False) -> "FactoryPart":
+        """Adds a factory part without library parts at the end of the document.
+
+        A mapping file carries no hint and no support-alternate flag, and a factory
+        part without library parts adds nothing to a file when it is read again.
+
+        Raises:
+            ExistsError: the document holds a factory part with that name and cell name.
+            TooLongError, BadValueError: a value the file cannot carry.
+        """
+        arguments = (encode_value(name, "the factory part name"),
+                     encode_value(cell, "the cell name"), encode_value(path, "the path"),
+                     encode_value(hint, "the hint"), int(bool(supports_alternate)))
+        added = c_handle()
+        with self._lock:
+            self._fail(lib.varez_document_add_fpart(self._live(), *arguments,
+                                                    ctypes.byref(added)))
+            self._changes += 1
+            view = self._view(added.value)
+            assert view is not None
+            return view
+
+    def remove(self, name: str, cell: str = "") -> None:
+        """Takes the factory part (name, cell) out of the document with its library parts.
+
+        Raises:
+            NotFoundError: there is none.
+        """
+        with self._lock:
+            status, address = self._find(name, cell)
+            self._fail(status)
+            self._fail(lib.varez_document_remove_fpart(
+                self._live(), encode_value(name, "the factory part name"),
+                encode_value(cell, "the cell name")))
+            self._changes += 1
+            assert address is not None
+            view = self._views.pop(address, None)
+            if view is not None:
+                view._end(f"the factory part {name!r} cell {cell!r} was removed from its "
+                          "document")
+
+    def __repr__(self) -> str:
+        if self._handle is None:
+            return "<varez.Document (closed)>"
+        where = f" {self._path!r}" if self._path else ""
+        return f"<varez.Document{where} version {self.version}, {len(self)} factory parts>"
+
+
+def _identity(key: Union[str, Tuple[str, str]]) -> Tuple[str, str]:
+    if isinstance(key, str):
+        return key, ""
+    if isinstance(key, tuple) and len(key) == 2:
+        return key[0], key[1]
+    raise TypeError("a factory part is looked up by its name or by (name, cell)")
+
+
+# --- Fields of records --------------------------------------------------------------
+
+Getter = Callable[[int], Any]
+Setter = Callable[[int, Any], int]
+
+
+class _TextField:
+    """A text field of a record, read and set through the library."""
+
+    def __init__(self, getter: Getter, setter: Setter, what: str, doc: str) -> None:
+        self._getter = getter
+        self._setter = setter
+        self._what = what
+        self.__doc__ = doc
+
+    @overload
+    def __get__(self, record: None, owner: type) -> "_TextField": ...
+
+    @overload
+    def __get__(self, record: "_Record", owner: type) -> str: ...
+
+    def __get__(self, record: Optional["_Record"], owner: type) -> Union[str, "_TextField"]:
+        if record is None:
+            return self
+        with record._lock():
+            return decode_value(self._getter(record._live()))
+
+    def __set__(self, record: "_Record", value: str) -> None:
+        encoded = encode_value(value, self._what)
+        with record._lock():
+            record._fail(self._setter(record._live(), encoded))
+
+
+class _FlagField:
+    """A flag of a record, read and set through the library."""
+
+    def __init__(self, getter: Getter, setter: Setter, doc: str) -> None:
+        self._getter = getter
+        self._setter = setter
+        self.__doc__ = doc
+
+    @overload
+    def __get__(self, record: None, owner: type) -> "_FlagField": ...
+
+    @overload
+    def __get__(self, record: "_Record", owner: type) -> bool: ...
+
+    def __get__(self, record: Optional["_Record"], owner: type) -> Union[bool, "_FlagField"]:
+        if record is None:
+            return self
+        with record._lock():
+            return bool(self._getter(record._live()))
+
+    def __set__(self, record: "_Record", value: bool) -> None:
+        with record._lock():
+            record._fail(self._setter(record._live(), int(bool(value))))
+
+
+class _Record:
+    """What factory parts and library parts share: a record's address inside a
+    document, ended when the record leaves it."""
+
+    __slots__ = ("_address", "_ended", "__weakref__")
+
+    def __init__(self, address: int) -> None:
+        self._address: Optional[int] = address
+        self._ended = ""
+
+    def _document(self) -> Document:
+        raise NotImplementedError
+
+    def _lock(self) -> "threading.RLock":
+        return self._document()._lock
+
+    def _live(self) -> int:
+        if self._address is None:
+            raise StaleRecordError(f"{self._kind()} is no longer in a document: {self._ended}",
+                                   status=Status.INVALID_ARGUMENT)
+        return self._address
+
+    def _fail(self, status: int) -> None:
+        self._document()._fail(status)
+
+    def _end(self, reason: str) -> None:
+        self._address = None
+        self._ended = reason
+
+    @classmethod
+    def _kind(cls) -> str:
+        return "the factory part" if cls is FactoryPart else "the library part"
+
+
+class FactoryPart(_Record):
+    """A factory part of a document: its identity (name, cell), path, hint and flag,
+    and its library parts.
+
+    Setting a field changes the record in the document at once; the library
+    refuses a value too long for its field (TooLongError, a ValueError) or one
+    with a control character (BadValueError) and then changes nothing.
+    """
+
+    __slots__ = ("_owner", "_parts", "_changes")
+
+    def __init__(self, document: Document, address: int) -> None:
+        super().__init__(address)
+        self._owner = document
+        self._parts: "weakref.WeakValueDictionary[int, LibraryPart]" = (
+            weakref.WeakValueDictionary())
+        self._changes = 0
+
+    def _document(self) -> Document:
+        return self._owner
+
+    def _end(self, reason: str) -> None:
+        super()._end(reason)
+        for part in list(self._parts.values()):
+            part._end(reason)
+        self._parts.clear()
+
+    def _view(self, address: Optional[int]) -> Optional["LibraryPart"]:
+        """The view of the library part at `address` (the document's lock is held)."""
+        if not address:
+            return None
+        view = self._parts.get(address)
+        if view is None:
+            view = LibraryPart(self, address)
+            self._parts[address] = view
+        return view
+
+    @property
+    def document(self) -> Document:
+        """The document the factory part is in."""
+        return self._owner
+
+    @property
+    def name(self) -> str:
+        """The factory part's name; setting it renames the part (see :meth:`rename`)."""
+        with self._lock():
+            return decode_value(lib.varez_fpart_name(self._live()))
+
+    @name.setter
+    def name(self, name: str) -> None:
+        self.rename(name, self.cell)
+
+    @property
+    def cell(self) -> str:
+        """The cell name ("" for none); setting it renames the part (see :meth:`rename`)."""
+        with self._lock():
+            return decode_value(lib.varez_fpart_cell(self._live()))
+
+    @cell.setter
+    def cell(self, cell: str) -> None:
+        self.rename(self.name, cell)
+
+    def rename(self, name: str, cell: str = "") -> None:
+        """Gives the factory part another name and cell name; it keeps its place, its
+        fields and its library parts.
+
+        Raises:
+            ExistsError: another factory part has that name and cell name.
+        """
+        encoded = (encode_value(name, "the factory part name"), encode_value(cell, "the cell name"))
+        with self._lock():
+            self._fail(lib.varez_fpart_rename(self._live(), *encoded))
+
+    path = _TextField(lib.varez_fpart_path, lib.varez_fpart_set_path, "the path",
+                      "The factory part's path (at most 511 bytes).")
+    hint = _TextField(lib.varez_fpart_hint, lib.varez_fpart_set_hint, "the hint",
+                      "Free text kept in memory; a mapping file does not carry it.")
+    supports_alternate = _FlagField(
+        lib.varez_fpart_supports_alternate, lib.varez_fpart_set_supports_alternate,
+        "The support-alternate flag (a file's \"ALT:\" record); a written file does not "
+        "carry it.")
+
+    @property
+    def parts(self) -> "LibraryParts":
+        """Its library parts in the file's order (parts added come last)."""
+        return LibraryParts(self)
+
+    @property
+    def selected(self) -> Optional["LibraryPart"]:
+        """The first selected library part, or None."""
+        with self._lock():
+            return self._view(lib.varez_fpart_selected(self._live()))
+
+    def find_part(self, name: str) -> Optional["LibraryPart"]:
+        """The library part of that name, or None."""
+        with self._lock():
+            status, address = self._find_part(name)
+            if status == Status.NOT_FOUND:
+                return None
+            self._fail(status)
+            return self._view(address)
+
+    def _find_part(self, name: str) -> Tuple[int, Optional[int]]:
+        found = c_handle()
+        status = lib.varez_fpart_find_libpart(
+            self._live(), encode_value(name, "the library part name"), ctypes.byref(found))
+        return status, found.value
+
+    def select(self, part: Optional[str]) -> None:
+        """Selects the library part `part` and deselects the others; None deselects all.
+
+        Raises:
+            NotFoundError: it has no library part of that name (nothing changes).
+        """
+        with self._lock():
+            self._owner.select(self.name, part, self.cell)
+
+    def add_part(self, name: str, path: str = "", generic_path: str = "", vendor: str = "",
+                 series: str = "", subseries: str = "", user: bool = False,
+                 obsolete: bool = False, selected: bool = False) -> "LibraryPart":
+        """Adds a library part at the end of the list; no other part is deselected.
+
+        A `subseries` of "" is none (a file holds "NoSeries"). A mapping file does not
+        carry the series name.
+
+        Raises:
+            ExistsError: the list holds a library part of that name.
+            TooLongError, BadValueError: a value the file cannot carry (nothing is added).
+        """
+        encoded = (encode_value(name, "the library part name"), encode_value(path, "the path"),
+                   encode_value(subseries, "the subseries name"))
+        later = [(field, value) for field, value in
+                 (("generic_path", generic_path), ("vendor", vendor), ("series", series)) if value]
+        for field, value in later:
+            encode_value(value, f"the {field.replace('_', ' ')}")
+        added = c_handle()
+        with self._lock():
+            handle = self._live()
+            self._fail(lib.varez_fpart_add_libpart(handle, *encoded, int(bool(selected)),
+                                                   int(bool(user)), int(bool(obsolete)),
+                                                   ctypes.byref(added)))
+            self._changes += 1
+            part = self._view(added.value)
+            assert part is not None
+            try:
+                for field, value in later:
+                    setattr(part, field, value)
+            except BaseException:
+                self.remove_part(name)
+                raise
+            return part
+
+    def remove_part(self, name: str) -> None:
+        """Takes the library part of that name out of the list.
+
+        Raises:
+            NotFoundError: there is none.
+        """
+        with self._lock():
+            status, address = self._find_part(name)
+            self._fail(status)
+            self._fail(lib.varez_fpart_remove_libpart(
+                self._live(), encode_value(name, "the library part name")))
+            self._changes += 1
+            assert address is not None
+            part = self._parts.pop(address, None)
+            if part is not None:
+                part._end(f"the library part {name!r} was removed from its factory part")
+
+    def __repr__(self) -> str:
+        if self._address is None:
+            return f"<varez.FactoryPart (gone: {self._ended})>"
+        return f"<varez.FactoryPart {self.name!r} cell {self.cell!r}>"
+
+
+class LibraryPart(_Record):
+    """A library part of a factory part: its name, paths, vendor code, series and flags.
+
+    Setting a field changes the record at once, as for :class:`FactoryPart`.
+    Setting ``selected`` sets this part's flag alone; :meth:`FactoryPart.select`
+    selects one part and deselects the others.
+    """
+
+    __slots__ = ("_factory_part",)
+
+    def __init__(self, factory_part: FactoryPart, address: int) -> None:
+        super().__init__(address)
+        self._factory_part = factory_part
+
+    def _document(self) -> Document:
+        return self._factory_part._owner
+
+    @property
+    def factory_part(self) -> FactoryPart:
+        """The factory part whose list holds this part."""
+        return self._factory_part
+
+    @property
+    def name(self) -> str:
+        """The library part's name; setting it renames the part in its list.
+
+        Raises (on setting):
+            ExistsError: another part of the list has that name.
+        """
+        with self._lock():
+            return decode_value(lib.varez_libpart_name(self._live()))
+
+    @name.setter
+    def name(self, name: str) -> None:
+        encoded = encode_value(name, "the library part name")
+        with self._lock():
+            self._fail(lib.varez_libpart_rename(self._live(), encoded))
+
+    path = _TextField(lib.varez_libpart_path, lib.varez_libpart_set_path, "the path",
+                      "The library part's path (at most 511 bytes).")
+    generic_path = _TextField(lib.varez_libpart_generic_path, lib.varez_libpart_set_generic_path,
+                              "the generic path", "The generic path (at most 511 bytes).")
+    vendor = _TextField(lib.varez_libpart_vendor, lib.varez_libpart_set_vendor, "the vendor code",
+                        "The vendor code.")
+    series = _TextField(lib.varez_libpart_series, lib.varez_libpart_set_series, "the series name",
+                        "The series name, kept in memory; a mapping file does not carry it.")
+    subseries = _TextField(lib.varez_libpart_subseries, lib.varez_libpart_set_subseries,
+                           "the subseries name", "The subseries name (\"\" for none).")
+    selected = _FlagField(lib.varez_libpart_is_selected, lib.varez_libpart_set_selected,
+                          "Whether the part is selected; setting it changes no other part.")
+    user = _FlagField(lib.varez_libpart_is_user, lib.varez_libpart_set_user,
+                      "The user flag.")
+    obsolete = _FlagField(lib.varez_libpart_is_obsolete, lib.varez_libpart_set_obsolete,
+                          "The obsolete flag.")
+
+    def __repr__(self) -> str:
+        if self._address is None:
+            return f"<varez.LibraryPart (gone: {self._ended})>"
+        return f"<varez.LibraryPart {self.name!r}{' selected' if self.selected else ''}>"
+
+
+class LibraryParts(Sequence[LibraryPart]):
+    """The library parts of a factory part, a live sequence in the file's order.
+
+    ``parts[i]`` and iteration give :class:`LibraryPart` objects; ``name in parts``
+    asks for a part of that name. Adding or removing a part while iterating
+    stops the iteration with RuntimeError.
+    """
+
+    __slots__ = ("_factory_part",)
+
+    def __init__(self, factory_part: FactoryPart) -> None:
+        self._factory_part = factory_part
+
+    def __len__(self) -> int:
+        owner = self._factory_part
+        with owner._lock():
+            return int(lib.varez_libpart_count(owner._live()))
+
+    @overload
+    def __getitem__(self, index: int) -> LibraryPart: ...
+
+    @overload
+    def __getitem__(self, index: slice) -> Sequence[LibraryPart]: ...
+
+    def __getitem__(self, index: Union[int, slice]) -> Union[LibraryPart, Sequence[LibraryPart]]:
+        owner = self._factory_part
+        with owner._lock():
+            count = len(self)
+            if isinstance(index, slice):
+                return [self[i] for i in range(*index.indices(count))]
+            position = index + count if index < 0 else index
+            if not 0 <= position < count:
+                raise IndexError("library part index out of range")
+            part = owner._view(lib.varez_libpart_at(owner._live(), position))
+            assert part is not None
+            return part
+
+    def __iter__(self) -> Iterator[LibraryPart]:
+        owner = self._factory_part
+        changes = owner._changes
+        index = 0
+        while True:
+            with owner._lock():
+                if owner._changes != changes:
+                    raise RuntimeError("the factory part's library parts were added or removed "
+                                       "during the iteration")
+                part = owner._view(lib.varez_libpart_at(owner._live(), index))
+            if part is None:
+                return
+            yield part
+            index += 1
+
+    def __contains__(self, item: object) -> bool:
+        if isinstance(item, LibraryPart):
+            return item._factory_part is self._factory_part and item._address is not None
+        if isinstance(item, str):
+            return self._factory_part.find_part(item) is not None
+        return False
+
+    def __repr__(self) -> str:
+        return f"<varez.LibraryParts of {self._factory_part!r}: {[p.name for p in self]!r}>"
+
+
+def read(path: PathLike) -> Document:
+    """The document of the mapping file at `path`, plain or encrypted as the file is
+    (keys from the key configuration, see :func:`use_key_file`).
+
+    Lines the reader skips (an unknown tag, a control character) are no failure;
+    ``doc.read_problems`` counts them and :func:`check` lists them.
+
+    Raises:
+        FileError: the file cannot be read (missing, a directory, no permission).
+        FormatError: a malformed record ended the reading (its line and kind).
+        NoKeyError: the file is encrypted under a key that is not configured.
+        WrongKeyError: the file does not decrypt under its key, or is damaged.
+    """
+    document = Document()
+    try:
+        document._read(path)
+    except BaseException:
+        document.close()
+        raise
+    return document
+
+
+@contextlib.contextmanager
+def edit(path: PathLike, *, keep_backup: bool = False,
+         encrypt: Optional[bool] = None) -> Iterator[Document]:
+    """Reads the mapping file at `path` for a ``with`` block and writes it back when the
+    block ends normally (as :meth:`Document.write` with the same options; the
+    result in ``doc.last_write``). When the block raises, the file is left as it
+    was. The document is closed either way.
+    """
+    document = read(path)
+    try:
+        yield document
+        document.write(path, keep_backup=keep_backup, encrypt=encrypt)
+    finally:
+        document.close()
