@@ -1,6 +1,8 @@
 """The document and its records: reading, walking, lookup, selection, adding,
 removing, every field, the fields' limits, text that is not ASCII, and views
 of records that left their document."""
+import threading
+
 import pytest
 
 import varez
@@ -287,3 +289,27 @@ def test_a_document_as_a_context_manager_is_closed_after_the_block(board):
     assert doc.closed
     with pytest.raises(varez.StaleRecordError):
         cap.name
+
+
+def test_threads_may_share_a_document(board):
+    doc = varez.read(board)
+    cap = doc["CAP_100N", "SMD0603"]
+    failures = []
+
+    def work(number):
+        try:
+            for round in range(300):
+                name = f"T{number}_{round}"
+                part = cap.add_part(name, vendor=f"V{number}")
+                assert part.vendor == f"V{number}" and cap.find_part(name) is part
+                assert len([p for p in doc]) == 2
+                cap.remove_part(name)
+        except BaseException as error:  # reported by the test's thread
+            failures.append(error)
+
+    threads = [threading.Thread(target=work, args=(number,)) for number in range(4)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert failures == [] and [p.name for p in cap.parts] == ["CAP_100N_A", "CAP_100N_B"]
