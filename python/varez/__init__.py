@@ -15,14 +15,14 @@ the library: ``VAREZ_LIBRARY``, beside the package, then the system's search
 """
 
 from ._check import CheckResult, Diagnostic, check, contains_quotes
-from ._document import (NAME_MAX, PATH_MAX, Document, FactoryPart, LibraryPart, LibraryParts,
-                        WriteResult, edit, read)
+from ._document import NAME_MAX, PATH_MAX, Document, WriteResult, edit, read
 from ._errors import (BadValueError, Error, ExistsError, FileError, FormatError,
                       InvalidArgumentError, KeyFileError, NoKeyError, NotFoundError,
                       OutOfMemoryError, StaleRecordError, Status, TooLongError, WrongKeyError)
 from ._keys import (KEY_SIZE, KeyInfo, add_key, clear_keys, configured_keys, has_write_key,
                     key_id, use_key_file)
 from ._library import c_abi_version, library_path, library_version
+from ._records import FactoryPart, LibraryPart, LibraryParts
 
 # Tracebacks and help() name the package's classes as the package offers them.
 for _public in (CheckResult, Diagnostic, Document, FactoryPart, LibraryPart, LibraryParts,

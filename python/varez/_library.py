@@ -192,7 +192,8 @@ def _load() -> Tuple[ctypes.CDLL, str]:
         try:
             return ctypes.CDLL(target), target
         except OSError as error:
-            tried.append(f"{description}: {target}: {error}")
+            reason = str(error)
+            tried.append(f"{description}: {reason if target in reason else f'{target}: {reason}'}")
     raise ImportError(
         f"varez: cannot find the VAREZ library ({library_file_name()}); tried:\n  " +
         "\n  ".join(tried) +
