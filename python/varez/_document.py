@@ -83,9 +83,6 @@ class Document:
         self._free = weakref.finalize(self, lib.varez_document_free, handle.value)
         self._lock = threading.RLock()
         self._views: Views[FactoryPart] = Views(FactoryPart)
-        # Counts factory parts added and removed: an iteration that sees it
-        # change stops, as a dict's does.
-        self._changes = 0
         self._path: Optional[str] = None
         #: What the last successful :meth:`write` did, or None.
         self.last_write: Optional[WriteResult] = None
@@ -117,7 +114,7 @@ class Document:
         with self._lock:
             self._fail(lib.varez_document_read(self._live(), raw), path=shown, raw_path=raw)
             self._views.end_all("its document was read again")
-            self._changes += 1
+            self._views.changed()
             self._path = shown
 
     def close(self) -> None:
@@ -249,19 +246,10 @@ class Document:
         with self._lock:
             return int(lib.varez_fpart_count(self._live()))
 
-    def __iter__(self) -> Iterator["FactoryPart"]:
-        changes = self._changes
-        index = 0
-        while True:
-            with self._lock:
-                if self._changes != changes:
-                    raise RuntimeError("the document's factory parts were added or removed "
-                                       "during the iteration")
-                view = self._view(lib.varez_fpart_at(self._live(), index))
-            if view is None:
-                return
-            yield view
-            index += 1
+    def __iter__(self) -> Iterator[FactoryPart]:
+        return self._views.walk(self, self._lock,
+                                lambda index: lib.varez_fpart_at(self._live(), index),
+                                "the document's factory parts")
 
     def select(self, name: str, part: Optional[str], cell: str = "") -> None:
         """Selects the library part `part` of the factory part (name, cell) and deselects
@@ -294,7 +282,7 @@ class Document:
         with self._lock:
             self._fail(lib.varez_document_add_fpart(self._live(), *arguments,
                                                     ctypes.byref(added)))
-            self._changes += 1
+            self._views.changed()
             view = self._view(added.value)
             assert view is not None
             return view
@@ -311,7 +299,7 @@ class Document:
             self._fail(lib.varez_document_remove_fpart(
                 self._live(), encode_value(name, "the factory part name"),
                 encode_value(cell, "the cell name")))
-            self._changes += 1
+            self._views.changed()
             self._views.end(address, f"the factory part {name!r} cell {cell!r} was removed from "
                                      "its document")
 

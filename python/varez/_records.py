@@ -76,11 +76,34 @@ class Views(Generic[View]):
     first asked for, forgotten when no longer referenced, and ended when its
     record leaves. The caller holds the document's lock."""
 
-    __slots__ = ("_make", "_views")
+    __slots__ = ("_make", "_views", "_changes")
 
     def __init__(self, make: Callable[[Any, int], View]) -> None:
         self._make = make
         self._views: "weakref.WeakValueDictionary[int, View]" = weakref.WeakValueDictionary()
+        # Counts records added and removed: a walk that sees it change stops,
+        # as a dict's iteration does.
+        self._changes = 0
+
+    def changed(self) -> None:
+        """Says that the owner's records were added or removed."""
+        self._changes += 1
+
+    def walk(self, owner: Any, lock: Any, at: Callable[[int], Any],
+             what: str) -> Iterator[View]:
+        """The views of the records at 0, 1, ... (`at` gives an index's address, or None
+        past the end), each taken under `lock`."""
+        changes = self._changes
+        index = 0
+        while True:
+            with lock:
+                if self._changes != changes:
+                    raise RuntimeError(f"{what} were added or removed during the iteration")
+                view = self.of(owner, at(index))
+            if view is None:
+                return
+            yield view
+            index += 1
 
     def of(self, owner: Any, address: Optional[int]) -> Optional[View]:
         """The view of the record at `address` (made with `owner`), or None for none."""
@@ -147,13 +170,12 @@ class FactoryPart(_Record):
     with a control character (BadValueError) and then changes nothing.
     """
 
-    __slots__ = ("_owner", "_parts", "_changes")
+    __slots__ = ("_owner", "_parts")
 
     def __init__(self, document: Document, address: int) -> None:
         super().__init__(address)
         self._owner = document
         self._parts: Views[LibraryPart] = Views(LibraryPart)
-        self._changes = 0
 
     def _document(self) -> Document:
         return self._owner
@@ -270,7 +292,7 @@ class FactoryPart(_Record):
             self._fail(lib.varez_fpart_add_libpart(handle, *encoded, int(bool(selected)),
                                                    int(bool(user)), int(bool(obsolete)),
                                                    ctypes.byref(added)))
-            self._changes += 1
+            self._parts.changed()
             part = self._view(added.value)
             assert part is not None
             try:
@@ -292,7 +314,7 @@ class FactoryPart(_Record):
             self._fail(status)
             self._fail(lib.varez_fpart_remove_libpart(
                 self._live(), encode_value(name, "the library part name")))
-            self._changes += 1
+            self._parts.changed()
             self._parts.end(address, f"the library part {name!r} was removed from its factory part")
 
     def __repr__(self) -> str:
@@ -401,18 +423,9 @@ class LibraryParts(Sequence[LibraryPart]):
 
     def __iter__(self) -> Iterator[LibraryPart]:
         owner = self._factory_part
-        changes = owner._changes
-        index = 0
-        while True:
-            with owner._lock():
-                if owner._changes != changes:
-                    raise RuntimeError("the factory part's library parts were added or removed "
-                                       "during the iteration")
-                part = owner._view(lib.varez_libpart_at(owner._live(), index))
-            if part is None:
-                return
-            yield part
-            index += 1
+        return owner._parts.walk(owner, owner._lock(),
+                                 lambda index: lib.varez_libpart_at(owner._live(), index),
+                                 "the factory part's library parts")
 
     def __contains__(self, item: object) -> bool:
         if isinstance(item, LibraryPart):
