@@ -128,7 +128,8 @@ class OutOfMemoryError(Error, MemoryError):
 
 class StaleRecordError(Error):
     """A factory part or library part used after it left its document: it was removed,
-    or its document was closed."""
+    or its document was closed. Its status is Status.INVALID_ARGUMENT, the library's
+    for a handle it cannot take."""
 
 
 _CLASSES: Dict[int, Type[Error]] = {
