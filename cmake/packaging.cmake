@@ -72,11 +72,6 @@ else()
   # dpkg runs ldconfig through its trigger (CPack's postinst and postrm
   # call it as well, which lintian warns of).
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/debian/triggers)
-  if(CMAKE_INSTALL_LIBDIR MATCHES "/")
-    # lib/TRIPLET (an install prefix of /usr): the library of every
-    # architecture can be installed side by side.
-    set(CPACK_DEBIAN_RUNTIME_PACKAGE_MULTIARCH same)
-  endif()
   string(CONCAT CPACK_COMPONENT_RUNTIME_DESCRIPTION
     "part mapping library\n"
     "VAREZ keeps a part mapping for electronics design: for every factory part\n"
