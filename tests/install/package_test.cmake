@@ -60,7 +60,7 @@ run(COMMAND ${CPACK} --config ${BUILD_DIR}/CPackConfig.cmake -G ${GENERATOR} -B 
 
 if(GENERATOR STREQUAL "ZIP")
   # varez-VERSION-win32.zip: the installed tree in one folder of that name.
-  set(name varez-${VERSION}-${SYSTEM_NAME})
+  set(name varez-${VERSION}-win32)
   set(zip ${packages}/${name}.zip)
   if(NOT EXISTS ${zip})
     file(GLOB made ${packages}/*.zip)
