@@ -26,6 +26,7 @@ ALLOWED = {
     "capi": {"varez", "capi"},
     "tools": {"varez"},
     "examples": {"varez"},
+    "packaging": {"packaging"},
 }
 # Single headers a folder may include beyond its folders: the file layer
 # reads the text format's tags to tell decrypted mapping text from noise.
