@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
   varez_tool::os::UseBinaryStandardStreams();
   try {
     // The arguments in UTF-8, as the library and the rest of the tool take
-    // paths.
-    return varez_tool::RunCommandLine(varez_tool::os::Utf8Arguments(argc, argv),
+    // paths, with the wildcards Windows leaves to the program marked.
+    return varez_tool::RunCommandLine(varez_tool::os::CommandLineArguments(argc, argv),
                                       varez_tool::CommandTable());
   } catch (const varez_tool::Failure& failure) {
     varez_tool::ErrorLines(std::string(failure.what()) + "\n");

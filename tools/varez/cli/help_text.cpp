@@ -88,7 +88,7 @@ void SetUpTopHelp(CLI::App& app) {
       "FILE may be - for standard input; -o - writes to standard output.\n\n"
       "Environment:\n"
       "  VAREZ_KEY_FILE   the key file for encrypted files (--key-file overrides it)\n"
-      "  VISUAL, EDITOR   the editor of 'varez edit' (else vi)\n"
+      "  VISUAL, EDITOR   the editor of 'varez edit' (else vi; notepad.exe on Windows)\n"
       "  TMPDIR           where private scratch directories are made\n\n"
       "Exit status:\n"
       "  0  done\n"
