@@ -5,6 +5,7 @@
 // was changed but what followed failed. Results go to standard output,
 // messages to standard error, every error line beginning with "varez: ".
 #include <exception>
+#include <new>
 #include <string>
 
 #include "cli/command_line.h"
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
   } catch (const varez_tool::Failure& failure) {
     varez_tool::ErrorLines(std::string(failure.what()) + "\n");
     return failure.status();
+  } catch (const std::bad_alloc&) {
+    // A mapping too large for the process (docs/windows.md gives the sizes
+    // a 32-bit process takes); a file being replaced keeps its text.
+    varez_tool::ErrorLines("varez: out of memory\n");
   } catch (const std::exception& error) {
     varez_tool::ErrorLines(std::string("varez: ") + error.what() + "\n");
   }
