@@ -22,6 +22,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/env.h"
 
@@ -209,11 +210,24 @@ void ClearStdioErrors() {
 
 bool IsDelimiter(char c) { return c == '/' || c == '\\'; }
 
-bool IsDelimiter(wchar_t c) { return c == L'/' || c == L'\\'; }
+// Whether `path` begins with "\\?\": the system takes it as it is, with no
+// full path made of it and '/' an ordinary character.
+bool IsVerbatim(const std::wstring& path) { return path.compare(0, 4, L"\\\\?\\") == 0; }
 
-// The UTF-16 form of the UTF-8 `path` for the wide API: "\\?\" (or
-// "\\?\UNC\") in front of the full path when it is too long for the plain
-// API. False (ERROR_NO_UNICODE_TRANSLATION) when `path` is no valid UTF-8.
+// Whether the full path `path` names a device ("\\.\NUL") or is verbatim.
+bool IsDevicePath(const std::wstring& path) {
+  return IsVerbatim(path) || path.compare(0, 4, L"\\\\.\\") == 0;
+}
+
+// The UTF-16 form of the UTF-8 `path` that every system call of this file
+// gets: the full path, as GetFullPathNameW makes it from the working
+// directory (and, for a drive-relative "C:board.map", from that drive's own
+// one), so that no call depends on how it takes a relative name (wine's
+// ReplaceFileW takes a bare "board.map" for a folder), with "\\?\" (or
+// "\\?\UNC\") in front when it is too long for the plain API. A "\\?\"
+// path goes to the system as it is. False (ERROR_NO_UNICODE_TRANSLATION)
+// when `path` is no valid UTF-8; a path the system cannot make full goes as
+// it is, for the call to fail on it with the system's reason.
 bool WidePath(const std::string& path, std::wstring* wide) {
   wide->clear();
   if (path.empty()) return true;
@@ -227,25 +241,17 @@ bool WidePath(const std::string& path, std::wstring* wide) {
   if (size <= 0) return false;
   wide->resize(static_cast<std::size_t>(size));
   ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, &(*wide)[0], size);
-
-  // "\\?\" and "\\.\" paths go to the system as they are.
-  if (wide->size() >= 4 && IsDelimiter((*wide)[0]) && IsDelimiter((*wide)[1]) &&
-      ((*wide)[2] == L'?' || (*wide)[2] == L'.') && IsDelimiter((*wide)[3])) {
-    return true;
-  }
-  // The system takes '/' for '\' everywhere but behind "\\?\"; some of its
-  // functions split paths at '\' only (wine's ReplaceFileW would put its
-  // temporary file in another folder).
-  for (wchar_t& c : *wide) c = c == L'/' ? L'\\' : c;
-  // The full path decides: a short relative name in a deep directory is as
-  // long as its directory.
+  if (IsVerbatim(*wide)) return true;
   const DWORD needed = ::GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
-  if (needed == 0 || needed < kLongPath) return true;
+  if (needed == 0) return true;
   std::wstring full(needed, L'\0');
   const DWORD written = ::GetFullPathNameW(wide->c_str(), needed, &full[0], nullptr);
   if (written == 0 || written >= needed) return true;
   full.resize(written);
-  if (full.size() >= 2 && full[0] == L'\\' && full[1] == L'\\') {
+  // A full path may be a device's ("NUL" is "\\.\NUL"), which stays as it is.
+  if (full.size() < kLongPath || IsDevicePath(full)) {
+    *wide = std::move(full);
+  } else if (full.size() >= 2 && full[0] == L'\\' && full[1] == L'\\') {
     *wide = L"\\\\?\\UNC\\" + full.substr(2);
   } else {
     *wide = L"\\\\?\\" + full;

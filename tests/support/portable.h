@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace varez_test {
 
@@ -38,6 +39,24 @@ bool MakeDirectory(const std::string& path);
 // page on Windows), and back.
 std::filesystem::path FsPath(const std::string& path);
 std::string Utf8(const std::filesystem::path& path);
+
+// An entry of a directory: its name, and whether it is a directory (a
+// symbolic link or a junction is not: it is never followed).
+struct DirectoryEntry {
+  std::string name;
+  bool directory = false;
+};
+
+// The entries of the directory `path`, without "." and "..", in no
+// particular order; empty when it cannot be read. On Windows through the
+// wide API with "\\?\" in front, since the standard library's listing there
+// stops at 260 characters.
+std::vector<DirectoryEntry> ListDirectory(const std::string& path);
+
+// Removes `path` with everything in it, however deep (read-only files
+// too); links inside are removed, never followed. False when something
+// stays.
+bool RemoveTree(const std::string& path);
 
 // Sets the environment variable `name` to `value` (empty stays set, empty)
 // where std::getenv sees it. False when that fails.

@@ -56,6 +56,24 @@ std::filesystem::path FsPath(const std::string& path) { return std::filesystem::
 
 std::string Utf8(const std::filesystem::path& path) { return path.string(); }
 
+std::vector<DirectoryEntry> ListDirectory(const std::string& path) {
+  std::vector<DirectoryEntry> entries;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(path, error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::error_code type_error;
+    entries.push_back({entry->path().filename().string(),
+                       entry->is_directory(type_error) && !entry->is_symlink(type_error)});
+  }
+  return entries;
+}
+
+bool RemoveTree(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove_all(path, error);
+  return !error;
+}
+
 bool SetEnvironment(const std::string& name, const std::string& value) {
   return ::setenv(name.c_str(), value.c_str(), 1) == 0;
 }

@@ -34,28 +34,15 @@ std::string OpensslCipher(const char* direction, const std::string& input,
 
 }  // namespace
 
-TempDir::TempDir() : path_(MakeUniqueDirectory(TempRoot(), "varez-test-")) {}
+TempDir::TempDir() : TempDir(TempRoot()) {}
 
-TempDir::~TempDir() {
-  std::error_code error;
-  std::filesystem::remove_all(FsPath(path_), error);
-  if (!error) return;
-  // Windows removes no read-only file: clear the attribute a test set, then
-  // try once more.
-  for (std::filesystem::recursive_directory_iterator entry(FsPath(path_), error), end;
-       !error && entry != end; entry.increment(error)) {
-    SetReadOnly(Utf8(entry->path()), false);
-  }
-  std::filesystem::remove_all(FsPath(path_), error);
-}
+TempDir::TempDir(const std::string& parent) : path_(MakeUniqueDirectory(parent, "varez-test-")) {}
+
+TempDir::~TempDir() { RemoveTree(path_); }
 
 std::vector<std::string> TempDir::Entries() const {
   std::vector<std::string> names;
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry(FsPath(path_), error), end; !error && entry != end;
-       entry.increment(error)) {
-    names.push_back(Utf8(entry->path().filename()));
-  }
+  for (const DirectoryEntry& entry : ListDirectory(path_)) names.push_back(entry.name);
   std::sort(names.begin(), names.end());
   return names;
 }

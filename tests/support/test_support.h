@@ -16,6 +16,8 @@ namespace varez_test {
 class TempDir {
  public:
   TempDir();
+  // The same in `parent` instead of TempRoot().
+  explicit TempDir(const std::string& parent);
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   ~TempDir();

@@ -32,9 +32,10 @@ inline std::string Narrow(const std::wstring& text) {
 
 // `argument` as one word of a command line, quoted the way the C runtime
 // (and CommandLineToArgvW) splits it: backslashes count only in front of a
-// double quote.
+// double quote. A wildcard is quoted too, so that the program takes it as
+// it stands, as a program started with an argument vector on POSIX does.
 inline std::wstring QuotedArgument(const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"*?") == std::wstring::npos) {
     return argument;
   }
   std::wstring quoted = L"\"";

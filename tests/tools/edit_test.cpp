@@ -3,8 +3,10 @@
 // is written back, and that nothing is written or left behind otherwise.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -213,6 +215,24 @@ TEST_F(ProgramEditorTest, TheEditorProgramsTextIsWrittenBack) {
       VarezWith({"edit", map}, {{"VISUAL", ChildCommand("vendor-editor") + " extra"}}, keys);
   EXPECT_NE(failed.status, 0);
   EXPECT_EQ(ReadFile("board.map"), before);
+}
+
+TEST_F(ProgramEditorTest, WithNeitherVariableTheSystemsEditorIsStarted) {
+  // vi on POSIX, found on PATH; notepad.exe on Windows, found as
+  // CreateProcessW finds a program (the working directory before the
+  // system's folders). A stand-in of that name takes the file.
+  const std::string map = CopyExample();
+  const std::string folder = root() + "/editor";
+  ASSERT_TRUE(MakeDirectory(folder));
+  const std::string stand_in = folder + (OnWindows() ? "/notepad.exe" : "/vi");
+  std::filesystem::copy_file(FsPath(VAREZ_STAND_IN_EDITOR), FsPath(stand_in));
+  std::map<std::string, std::string> env = {{"VISUAL", ""}, {"EDITOR", ""}};
+  const char* path = std::getenv("PATH");
+  if (!OnWindows()) env["PATH"] = folder + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+  const ProcessResult result = VarezIn(OnWindows() ? folder : "", {"edit", map}, env);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(ReadFile("board.map").find("VND: \"K13\""), std::string::npos);
+  EXPECT_EQ(Files(), std::set<std::string>{"board.map"});
 }
 
 TEST_F(ProgramEditorTest, WithoutATemporaryDirectoryNothingIsEditedAndTheDirectoryIsNamed) {

@@ -30,6 +30,8 @@ struct ProcessOptions {
   // Gives the program a standard output on which every write fails: /dev/full
   // on POSIX, a pipe without a reader on Windows; `out` stays empty.
   bool stdoutFails = false;
+  // The program's working directory (empty: this process's).
+  std::string workingDir;
 };
 
 // Runs `program` with `args` (args[0] is not the program name) and waits for

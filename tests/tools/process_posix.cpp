@@ -58,6 +58,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
                                    0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
+  if (!options.workingDir.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, options.workingDir.c_str());
+  }
 
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());

@@ -98,9 +98,10 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
-  const BOOL started =
-      ::CreateProcessW(Wide(program).c_str(), &command_line[0], nullptr, nullptr, TRUE,
-                       CREATE_UNICODE_ENVIRONMENT, &environment[0], nullptr, &startup, &process);
+  const std::wstring directory = Wide(options.workingDir);
+  const BOOL started = ::CreateProcessW(
+      Wide(program).c_str(), &command_line[0], nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+      &environment[0], directory.empty() ? nullptr : directory.c_str(), &startup, &process);
   const DWORD start_error = ::GetLastError();
   ::CloseHandle(in);
   ::CloseHandle(out);

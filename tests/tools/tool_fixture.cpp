@@ -97,7 +97,14 @@ ProcessResult ToolTest::Varez(const std::vector<std::string>& args, const std::s
 ProcessResult ToolTest::VarezWith(const std::vector<std::string>& args,
                                   const std::map<std::string, std::string>& env,
                                   const std::string& keyFile) const {
+  return VarezIn("", args, env, keyFile);
+}
+
+ProcessResult ToolTest::VarezIn(const std::string& directory, const std::vector<std::string>& args,
+                                const std::map<std::string, std::string>& env,
+                                const std::string& keyFile) const {
   ProcessOptions options;
+  options.workingDir = directory;
   options.env["VAREZ_KEY_FILE"] = keyFile;
   options.env["TMPDIR"] = m_root;
   for (const auto& [name, value] : env) options.env[name] = value;

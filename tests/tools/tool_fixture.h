@@ -56,6 +56,10 @@ class ToolTest : public ::testing::Test {
   ProcessResult VarezWith(const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& env,
                           const std::string& keyFile = "") const;
+  // The same run in the working directory `directory`.
+  ProcessResult VarezIn(const std::string& directory, const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& env = {},
+                        const std::string& keyFile = "") const;
   // The directory above work(), which only the test uses (the tool's
   // scratch directories go there).
   const std::string& root() const { return m_root; }

@@ -5,6 +5,7 @@
 // was changed but what followed failed. Results go to standard output,
 // messages to standard error, every error line beginning with "varez: ".
 #include <exception>
+#include <new>
 #include <string>
 
 #include "cli/command_line.h"
@@ -17,12 +18,16 @@ int main(int argc, char** argv) {
   varez_tool::os::UseBinaryStandardStreams();
   try {
     // The arguments in UTF-8, as the library and the rest of the tool take
-    // paths.
-    return varez_tool::RunCommandLine(varez_tool::os::Utf8Arguments(argc, argv),
+    // paths, with the wildcards Windows leaves to the program marked.
+    return varez_tool::RunCommandLine(varez_tool::os::CommandLineArguments(argc, argv),
                                       varez_tool::CommandTable());
   } catch (const varez_tool::Failure& failure) {
     varez_tool::ErrorLines(std::string(failure.what()) + "\n");
     return failure.status();
+  } catch (const std::bad_alloc&) {
+    // A mapping too large for the process (docs/windows.md gives the sizes
+    // a 32-bit process takes); a file being replaced keeps its text.
+    varez_tool::ErrorLines("varez: out of memory\n");
   } catch (const std::exception& error) {
     varez_tool::ErrorLines(std::string("varez: ") + error.what() + "\n");
   }

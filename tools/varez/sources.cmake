@@ -17,6 +17,7 @@ foreach(source IN ITEMS
     # The command line: registration, the one parse, help texts.
     cli/command_line.cpp
     cli/common_options.cpp
+    cli/file_arguments.cpp
     cli/help_text.cpp
     # Console and messages.
     console/console.cpp
@@ -48,9 +49,10 @@ endforeach()
 
 # The system functions of the tool: one implementation per system.
 if(WIN32)
-  list(APPEND VAREZ_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/os/windows/os.cpp)
-  # CommandLineToArgvW, for the arguments in UTF-8.
-  set(VAREZ_TOOL_OS_LIBRARIES shell32)
+  list(APPEND VAREZ_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/os/windows/os.cpp
+       ${CMAKE_CURRENT_LIST_DIR}/os/windows/arguments.cpp
+       ${CMAKE_CURRENT_LIST_DIR}/os/windows/wide.cpp)
+  set(VAREZ_TOOL_OS_LIBRARIES)
 else()
   list(APPEND VAREZ_TOOL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/os/posix/os.cpp)
   set(VAREZ_TOOL_OS_LIBRARIES)

@@ -9,9 +9,11 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "cli/file_arguments.h"
 #include "cli/help_text.h"
 
 namespace varez_tool {
@@ -50,11 +52,16 @@ struct CommonOptions {
 };
 
 // What a command's registration is given: its CLI11 command, to which it
-// adds its arguments and options, and the common options' values.
+// adds its arguments and options, the common options' values, and where its
+// file arguments are registered.
 class CommandOptions {
  public:
-  CommandOptions(CLI::App& command, unsigned common_options, CommonOptions& values)
-      : command_(command), common_options_(common_options), values_(values) {}
+  CommandOptions(CLI::App& command, unsigned common_options, CommonOptions& values,
+                 FileArguments& file_arguments)
+      : command_(command),
+        common_options_(common_options),
+        values_(values),
+        file_arguments_(file_arguments) {}
   CommandOptions(const CommandOptions&) = delete;
   CommandOptions& operator=(const CommandOptions&) = delete;
 
@@ -68,10 +75,18 @@ class CommandOptions {
   // registration does not call it, they follow its own options.
   void AddCommonOptionsHere();
 
+  // Adds the positional argument `name`, a file the command reads or
+  // changes (any number of them for AddFiles): on Windows a wildcard in it
+  // stands for the files it matches (cli/file_arguments.h).
+  CLI::Option* AddFile(const std::string& name, std::string* file, const std::string& description);
+  CLI::Option* AddFiles(const std::string& name, std::vector<std::string>* files,
+                        const std::string& description);
+
  private:
   CLI::App& command_;
   unsigned common_options_;
   CommonOptions& values_;
+  FileArguments& file_arguments_;
   bool added_ = false;
 };
 

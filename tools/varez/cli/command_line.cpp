@@ -89,8 +89,9 @@ std::string DescribeParseError(const CLI::ParseError& error, CLI::App& app,
 
 // The refusal of a flag's value, for the first "--flag=value" among
 // `arguments` (the one CLI11 could not take as a flag's value).
-CLI::ConversionError FlagValueError(const std::vector<std::string>& arguments) {
-  for (const std::string& arg : arguments) {
+CLI::ConversionError FlagValueError(const std::vector<os::Argument>& arguments) {
+  for (const os::Argument& argument : arguments) {
+    const std::string& arg = argument.text;
     const std::size_t equals = arg.find('=');
     if (LooksLikeOption(arg) && equals != std::string::npos) {
       return CLI::ConversionError(Printable(arg.substr(0, equals)),
@@ -105,12 +106,14 @@ CLI::ConversionError FlagValueError(const std::vector<std::string>& arguments) {
 // of them: told as an unknown command is at the top level (and an unknown
 // option as such, not as a missing command). Returns normally when that is
 // not what went wrong.
-void RejectUnknownSubcommand(CLI::App& app, const std::string& command) {
+void RejectUnknownSubcommand(CLI::App& app, const std::string& command,
+                             const FileArguments& files) {
   if (command.empty()) return;
   CLI::App* parent = app.get_subcommand(command);
   const std::vector<std::string> names = CommandNames(*parent);
   if (names.empty() || !parent->get_subcommands().empty()) return;
-  for (const std::string& arg : parent->remaining()) {
+  for (const std::string& left : parent->remaining()) {
+    const std::string arg = files.Typed(left);
     if (LooksLikeOption(arg)) {
       throw UsageFailure(command + ": unknown option '" + Printable(arg) +
                          "'\nvarez: see 'varez help " + command + "'");
@@ -129,7 +132,7 @@ class CommandLine {
   CommandLine(const CommandLine&) = delete;
   CommandLine& operator=(const CommandLine&) = delete;
 
-  int Execute(const std::vector<std::string>& arguments);
+  int Execute(const std::vector<os::Argument>& arguments);
 
  private:
   struct Runnable {
@@ -138,6 +141,13 @@ class CommandLine {
   };
 
   void AddCommands(CLI::App& parent, std::span<const CommandRow> rows);
+  // Gives every value that is no file argument, in `command` and its
+  // commands, its text as typed.
+  void KeepValuesAsTyped(CLI::App& command);
+  // Reads `arguments` and expands the chosen command's file arguments;
+  // returns what runs it, or null when help or the version was asked for
+  // (and shown).
+  const Runnable* Parse(const std::vector<os::Argument>& arguments);
   // Throws for the first thing the top level could not take so far.
   void RejectWhatTheTopLevelLeft() const;
   void CommandBegins(const CLI::App& command);
@@ -146,6 +156,7 @@ class CommandLine {
 
   CLI::App app_{"varez: list, check, change and encrypt VAREZ mapping files", "varez"};
   CommonOptions common_;
+  FileArguments files_;
   std::map<const CLI::App*, Runnable> runnables_;
   bool command_begun_ = false;
   // --help or --version came before any command.
@@ -178,13 +189,22 @@ CommandLine::CommandLine(std::span<const CommandRow> table) {
   for (CLI::App* command : app_.get_subcommands({})) {
     if (command->get_help_ptr() != nullptr) command->set_help_flag(kHelpFlag, kHelpFlagText);
   }
+  KeepValuesAsTyped(app_);
+}
+
+void CommandLine::KeepValuesAsTyped(CLI::App& command) {
+  for (CLI::Option* option : command.get_options()) {
+    if (option->get_type_size() == 0 || files_.IsFileArgument(option)) continue;
+    option->transform([this](std::string value) { return files_.Typed(std::move(value)); });
+  }
+  for (CLI::App* inner : command.get_subcommands({})) KeepValuesAsTyped(*inner);
 }
 
 void CommandLine::AddCommands(CLI::App& parent, std::span<const CommandRow> rows) {
   for (const CommandRow& row : rows) {
     CLI::App* command = AddCommand(parent, *row.help);
     if (!row.listed) command->group("");
-    CommandOptions options(*command, row.common, common_);
+    CommandOptions options(*command, row.common, common_, files_);
     Run run = row.add != nullptr ? row.add(options) : Run();
     options.AddCommonOptionsHere();
     if (!row.commands.empty()) {
@@ -199,7 +219,8 @@ void CommandLine::AddCommands(CLI::App& parent, std::span<const CommandRow> rows
 void CommandLine::RejectWhatTheTopLevelLeft() const {
   // After "--", the next word is the command whatever it looks like.
   bool words_only = false;
-  for (const std::string& arg : app_.remaining()) {
+  for (const std::string& left : app_.remaining()) {
+    const std::string arg = files_.Typed(left);
     if (!words_only && arg == "--") {
       words_only = true;
       continue;
@@ -236,7 +257,7 @@ void CommandLine::ThrowUsage(const CLI::ParseError& error) {
     }
     throw UsageFailure(DescribeParseError(error, app_, "") + "\nvarez: see 'varez --help'");
   }
-  RejectUnknownSubcommand(app_, command_);
+  RejectUnknownSubcommand(app_, command_, files_);
   // The command as typed, with the command of a command it ran into (key
   // new).
   std::string path = command_;
@@ -249,12 +270,13 @@ void CommandLine::ThrowUsage(const CLI::ParseError& error) {
                      "\nvarez: see 'varez help " + path + "'");
 }
 
-int CommandLine::Execute(const std::vector<std::string>& arguments) {
+const CommandLine::Runnable* CommandLine::Parse(const std::vector<os::Argument>& arguments) {
   // CLI11 takes its arguments last first. It reads "--key-file=" as
   // "--key-file" taking the next argument; the tool reads it as an empty
   // path.
+  const std::vector<std::string> texts = files_.Prepare(arguments);
   std::vector<std::string> reversed;
-  for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) {
+  for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
     if (*it == "--key-file=") {
       reversed.emplace_back();
       reversed.emplace_back("--key-file");
@@ -275,12 +297,10 @@ int CommandLine::Execute(const std::vector<std::string>& arguments) {
     }
     if (asked->get_help_ptr() == nullptr) asked = &app_;
     Out(HelpOf(asked));
-    FinishOut();
-    return kExitSuccess;
+    return nullptr;
   } catch (const CLI::CallForVersion& version) {
     Out(std::string(version.what()) + "\n");
-    FinishOut();
-    return kExitSuccess;
+    return nullptr;
   } catch (const CLI::ParseError& error) {
     ThrowUsage(error);
   } catch (const std::invalid_argument&) {
@@ -296,15 +316,34 @@ int CommandLine::Execute(const std::vector<std::string>& arguments) {
   }
   // The command that was read to its end: the last of a command of commands.
   const CLI::App* chosen = nullptr;
+  std::string path;
   for (std::vector<CLI::App*> parsed = app_.get_subcommands(); !parsed.empty();
        parsed = parsed.front()->get_subcommands()) {
     chosen = parsed.front();
+    path += (path.empty() ? "" : " ") + chosen->get_name();
   }
   const auto found = runnables_.find(chosen);
   if (found == runnables_.end()) throw UsageFailure("no command given; see 'varez --help'");
+  files_.Expand(*chosen, path);
+  return &found->second;
+}
+
+int CommandLine::Execute(const std::vector<os::Argument>& arguments) {
+  const Runnable* runnable = nullptr;
+  try {
+    runnable = Parse(arguments);
+  } catch (const Failure& failure) {
+    // What the command line's messages show of an argument is what was
+    // typed.
+    throw Failure(files_.Typed(failure.what()), failure.status());
+  }
+  if (runnable == nullptr) {
+    FinishOut();
+    return kExitSuccess;
+  }
   SetQuiet(common_.quiet);
-  if (found->second.key_use == KeyUse::kConfigured) SetUpKeys(common_.key_file);
-  const int status = found->second.run();
+  if (runnable->key_use == KeyUse::kConfigured) SetUpKeys(common_.key_file);
+  const int status = runnable->run();
   // A result that could not be delivered (a full disk, a closed pipe) is a
   // failure, not a success.
   FinishOut();
@@ -322,7 +361,7 @@ Failure UnknownCommand(const std::string& typed, const CLI::App& top) {
                       "\nvarez: see 'varez --help'");
 }
 
-int RunCommandLine(const std::vector<std::string>& arguments, std::span<const CommandRow> table) {
+int RunCommandLine(const std::vector<os::Argument>& arguments, std::span<const CommandRow> table) {
   CommandLine command_line(table);
   return command_line.Execute(arguments);
 }

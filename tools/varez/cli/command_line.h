@@ -14,15 +14,18 @@
 
 #include "cli/command.h"
 #include "console/failure.h"
+#include "os/os.h"
 
 namespace varez_tool {
 
 // Reads `arguments` (in UTF-8, without the program's name) against the
-// commands of `table`, sets up what the command asks for (--quiet; the keys
-// as its row says) and runs it. Returns its exit status once standard output
-// has taken what it printed; throws a Failure on a usage error (status 2),
-// when the command fails, or when standard output fails.
-int RunCommandLine(const std::vector<std::string>& arguments, std::span<const CommandRow> table);
+// commands of `table`, expands the wildcards of the command's file
+// arguments (cli/file_arguments.h), sets up what the command asks for
+// (--quiet; the keys as its row says) and runs it. Returns its exit status
+// once standard output has taken what it printed; throws a Failure on a
+// usage error (status 2), when the command fails, or when standard output
+// fails.
+int RunCommandLine(const std::vector<os::Argument>& arguments, std::span<const CommandRow> table);
 
 // "unknown command 'TYPED'", with the nearest command, the list of commands
 // and where to find help: for a word that names none of the commands of

@@ -28,4 +28,18 @@ void CommandOptions::AddCommonOptionsHere() {
   AddCommonOptions(command_, common_options_, values_);
 }
 
+CLI::Option* CommandOptions::AddFile(const std::string& name, std::string* file,
+                                     const std::string& description) {
+  CLI::Option* option = command_.add_option(name, *file, description);
+  file_arguments_.Add(option, file);
+  return option;
+}
+
+CLI::Option* CommandOptions::AddFiles(const std::string& name, std::vector<std::string>* files,
+                                      const std::string& description) {
+  CLI::Option* option = command_.add_option(name, *files, description);
+  file_arguments_.Add(option, files);
+  return option;
+}
+
 }  // namespace varez_tool

@@ -85,10 +85,11 @@ void SetUpTopHelp(CLI::App& app) {
   app.footer(
       "Run 'varez help COMMAND' (or 'varez COMMAND --help') for a command's options and "
       "examples.\n"
-      "FILE may be - for standard input; -o - writes to standard output.\n\n"
+      "FILE may be - for standard input; -o - writes to standard output. On Windows,\n"
+      "varez.exe expands * and ? in a FILE itself (\"*.map\" in quotes stays as it is).\n\n"
       "Environment:\n"
       "  VAREZ_KEY_FILE   the key file for encrypted files (--key-file overrides it)\n"
-      "  VISUAL, EDITOR   the editor of 'varez edit' (else vi)\n"
+      "  VISUAL, EDITOR   the editor of 'varez edit' (else vi; notepad.exe on Windows)\n"
       "  TMPDIR           where private scratch directories are made\n\n"
       "Exit status:\n"
       "  0  done\n"

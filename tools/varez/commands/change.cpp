@@ -401,7 +401,7 @@ int Set(const SetOptions& options) {
 // the common options, before the command's own.
 void AddTarget(CommandOptions& options, Target& target) {
   CLI::App& command = options.command();
-  command.add_option("FILE", target.map, "The mapping file (plain or encrypted)")->required();
+  options.AddFile("FILE", &target.map, "The mapping file (plain or encrypted)")->required();
   command.add_option("FACTORY", target.factory, "The factory part's name")->required();
   command.add_option("--cell", target.cell, "The factory part's cell name (default: none)")
       ->type_name("CELL");

@@ -132,8 +132,8 @@ const CommandHelp kCheckHelp = {
 Run AddCheck(CommandOptions& options) {
   auto check = std::make_shared<CheckOptions>();
   CLI::App& command = options.command();
-  command
-      .add_option("FILE", check->maps, "Mapping files (plain or encrypted; - for standard input)")
+  options
+      .AddFiles("FILE", &check->maps, "Mapping files (plain or encrypted; - for standard input)")
       ->required();
   command.add_flag("--lenient", check->lenient,
                    "Fail only where the reader fails, not on lines it skips");

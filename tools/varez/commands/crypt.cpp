@@ -148,7 +148,7 @@ int KeyId(const KeyIdOptions& options) {
 Run AddConversion(CommandOptions& options, Conversion conversion, bool with_output) {
   auto files = std::make_shared<FileOptions>();
   CLI::App& command = options.command();
-  command.add_option("FILE", files->maps, "Mapping files (- for standard input, with -o)")
+  options.AddFiles("FILE", &files->maps, "Mapping files (- for standard input, with -o)")
       ->required();
   if (with_output) {
     command

@@ -64,9 +64,8 @@ const CommandHelp kDiffHelp = {
 
 Run AddDiff(CommandOptions& options) {
   auto diff = std::make_shared<DiffOptions>();
-  CLI::App& command = options.command();
-  command.add_option("A", diff->before, "The first mapping file")->required();
-  command.add_option("B", diff->after, "The second mapping file")->required();
+  options.AddFile("A", &diff->before, "The first mapping file")->required();
+  options.AddFile("B", &diff->after, "The second mapping file")->required();
   return [diff] { return Diff(*diff); };
 }
 

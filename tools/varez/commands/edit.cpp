@@ -4,7 +4,6 @@
 // on every way out, signals included); the edited text is checked, and
 // written back in the file's own form with the version counted up.
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -34,13 +33,14 @@ struct EditOptions {
   bool keep_backup = false;
 };
 
-// $VISUAL, else $EDITOR, else vi, as text tools choose the editor.
+// $VISUAL, else $EDITOR, as text tools choose the editor, else the
+// system's own (vi; notepad.exe on Windows).
 std::string ChosenEditor() {
   for (const char* variable : {"VISUAL", "EDITOR"}) {
     std::string value;
     if (os::GetEnvironment(variable, &value) && !value.empty()) return value;
   }
-  return "vi";
+  return os::DefaultEditor();
 }
 
 // Why the edited text in `file` is no mapping text the tool will write,
@@ -157,7 +157,7 @@ int Edit(const EditOptions& options) {
 const CommandHelp kEditHelp = {
     "edit",
     "edit [--new] [--keep-backup] FILE",
-    "Edit a mapping file's plain text in $VISUAL, $EDITOR or vi",
+    "Edit a mapping file's plain text in $VISUAL, $EDITOR or vi (notepad.exe on Windows)",
     "The text (decrypted, when the file is encrypted) is given to the editor in a private\n"
     "scratch directory, readable by you alone and removed when the command ends, also on an\n"
     "interrupt. When the editor exits, the text is checked: a malformed line is shown as\n"
@@ -166,7 +166,8 @@ const CommandHelp kEditHelp = {
     "form (encrypted under its own key when it was encrypted), its version counted up, the\n"
     "previous text in a time-stamped backup that --keep-backup keeps. --new starts a new file\n"
     "from an empty mapping. The editor is run through the shell, as version control systems\n"
-    "run it: EDITOR='code --wait' works.",
+    "run it: EDITOR='code --wait' works (on Windows the editor's command line is run as it is,\n"
+    "without cmd.exe).",
     "  $ varez edit board.map\n"
     "  $ EDITOR=nano varez edit --new parts.map",
     true};
@@ -174,7 +175,7 @@ const CommandHelp kEditHelp = {
 Run AddEdit(CommandOptions& options) {
   auto edit = std::make_shared<EditOptions>();
   CLI::App& command = options.command();
-  command.add_option("FILE", edit->map, "The mapping file (plain or encrypted)")->required();
+  options.AddFile("FILE", &edit->map, "The mapping file (plain or encrypted)")->required();
   command.add_flag("--new", edit->create, "Start a new file from an empty mapping");
   command.add_flag("--keep-backup", edit->keep_backup,
                    "Keep the time-stamped copy of the previous file");

@@ -124,7 +124,7 @@ const CommandHelp kImportHelp = {
 Run AddImport(CommandOptions& options) {
   auto import = std::make_shared<ImportOptions>();
   CLI::App& command = options.command();
-  command.add_option("JSON", import->json, "The JSON file, or - for standard input")->required();
+  options.AddFile("JSON", &import->json, "The JSON file, or - for standard input")->required();
   command
       .add_option("-o,--output", import->map, "The mapping file to write (- for standard output)")
       ->type_name("FILE")

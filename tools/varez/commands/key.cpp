@@ -3,10 +3,8 @@
 // a key file the tool makes is readable by its owner alone; no command ever
 // prints key bytes.
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "cli/help_text.h"
@@ -16,7 +14,6 @@
 #include "console/printable.h"
 #include "io/input.h"
 #include "io/key_setup.h"
-#include "io/paths.h"
 #include "os/os.h"
 #include "varez/keys.h"
 
@@ -72,19 +69,14 @@ std::string KeyNameProblem(const std::string& name) {
 void Replace(const std::string& path, const std::string& text) {
   const std::string temporary = path + ".varez-new";
   std::string reason;
-  std::error_code ignored;
-  std::filesystem::remove(FsPath(temporary), ignored);
+  os::RemoveFile(temporary);
   if (!os::WritePrivateFile(temporary, text, &reason)) {
     throw ToolFailure("cannot write " + Printable(path) + ": temp file " + Printable(temporary) +
                       ": " + reason);
   }
-  std::error_code error;
-  const std::filesystem::perms bits = std::filesystem::status(FsPath(path), error).permissions();
-  if (!error) std::filesystem::permissions(FsPath(temporary), bits, error);
-  std::filesystem::rename(FsPath(temporary), FsPath(path), error);
-  if (error) {
-    std::filesystem::remove(FsPath(temporary), ignored);
-    throw ToolFailure("cannot write " + Printable(path) + ": rename: " + error.message());
+  if (!os::ReplaceFile(temporary, path, &reason)) {
+    os::RemoveFile(temporary);
+    throw ToolFailure("cannot write " + Printable(path) + ": rename: " + reason);
   }
 }
 

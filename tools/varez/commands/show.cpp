@@ -115,8 +115,8 @@ const CommandHelp kShowHelp = {
 Run AddShow(CommandOptions& options) {
   auto show = std::make_shared<ShowOptions>();
   CLI::App& command = options.command();
-  command
-      .add_option("FILE", show->map, "The mapping file (plain or encrypted; - for standard input)")
+  options
+      .AddFile("FILE", &show->map, "The mapping file (plain or encrypted; - for standard input)")
       ->required();
   command.add_flag("--json", show->json, "Print the mapping as JSON, for scripts");
   command.add_flag("--text", show->text,

@@ -1,11 +1,9 @@
 #include "io/file_stamp.h"
 
-#include <system_error>
-
 #include "console/failure.h"
 #include "console/printable.h"
 #include "io/input.h"
-#include "io/paths.h"
+#include "os/os.h"
 
 namespace varez_tool {
 namespace {
@@ -21,11 +19,10 @@ std::uint64_t Digest(const std::string& bytes) {
 }
 
 bool StatOf(const std::string& path, FileStamp* stamp) {
-  std::error_code error;
-  stamp->size = std::filesystem::file_size(FsPath(path), error);
-  if (error) return false;
-  stamp->modified = std::filesystem::last_write_time(FsPath(path), error);
-  return !error;
+  const os::FileFacts facts = os::Inspect(path);
+  stamp->size = facts.size;
+  stamp->modified = facts.modified;
+  return facts.type == os::FileType::kRegular;
 }
 
 Failure Changed(const std::string& path) {

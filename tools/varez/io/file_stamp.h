@@ -5,15 +5,14 @@
 #define VAREZ_TOOL_IO_FILE_STAMP_H
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 namespace varez_tool {
 
 struct FileStamp {
   // Size and modification time as the file system gives them.
-  std::uintmax_t size = 0;
-  std::filesystem::file_time_type modified{};
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
   // A digest of the bytes read.
   std::uint64_t digest = 0;
 };

@@ -3,34 +3,30 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <streambuf>
-#include <system_error>
 
 #include "console/failure.h"
-#include "io/paths.h"
 #include "os/os.h"
 
 namespace varez_tool {
 
 PathKind KindOf(const std::string& path) {
   if (path == "-") return PathKind::kStream;
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(FsPath(path), error);
-  switch (status.type()) {
-    case std::filesystem::file_type::not_found:
+  switch (os::Inspect(path).type) {
+    case os::FileType::kMissing:
       return PathKind::kMissing;
-    case std::filesystem::file_type::regular:
+    case os::FileType::kRegular:
       return PathKind::kRegular;
-    case std::filesystem::file_type::directory:
+    case os::FileType::kDirectory:
       return PathKind::kDirectory;
-    case std::filesystem::file_type::none:
-      // The status could not be taken (no permission on the directory, say):
+    case os::FileType::kUnknown:
+      // The system could not tell (no permission on the directory, say):
       // opening it will tell why.
       return PathKind::kRegular;
-    default:
-      return PathKind::kStream;
+    case os::FileType::kOther:
+      break;
   }
+  return PathKind::kStream;
 }
 
 std::string DescribeUnreadable(const std::string& path) {

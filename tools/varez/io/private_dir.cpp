@@ -1,8 +1,6 @@
 #include "io/private_dir.h"
 
-#include <filesystem>
 #include <random>
-#include <system_error>
 
 #include "console/failure.h"
 #include "console/printable.h"
@@ -15,13 +13,11 @@ PrivateDir::PrivateDir() {
   const os::TemporaryDirectory base = os::FindTemporaryDirectory();
   // "'/tmp/x' (from TMPDIR)": the directory tried, and what chose it.
   const std::string where = "'" + Printable(base.path) + "' (" + base.origin + ")";
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(FsPath(base.path), error);
-  if (!std::filesystem::is_directory(status)) {
-    const std::string reason = status.type() == std::filesystem::file_type::not_found
-                                   ? "no such directory"
-                               : error ? error.message()
-                                       : "not a directory";
+  const os::FileType type = os::Inspect(base.path).type;
+  if (type != os::FileType::kDirectory) {
+    const std::string reason = type == os::FileType::kMissing   ? "no such directory"
+                               : type == os::FileType::kUnknown ? "cannot be looked at"
+                                                                : "not a directory";
     throw ToolFailure("no temporary directory: " + where + ": " + reason + "; set " +
                       base.variables + " to a directory you may write in");
   }
@@ -36,7 +32,7 @@ PrivateDir::PrivateDir() {
       signal_slot_ = os::RemoveOnExitSignal("", path_);
       return;
     }
-    if (std::filesystem::exists(FsPath(candidate), error)) continue;
+    if (os::Inspect(candidate).type != os::FileType::kMissing) continue;
     break;
   }
   throw ToolFailure("cannot make a private directory in " + where + ": " + reason);
@@ -44,8 +40,7 @@ PrivateDir::PrivateDir() {
 
 PrivateDir::~PrivateDir() {
   os::ForgetOnExitSignal(signal_slot_);
-  std::error_code ignored;
-  std::filesystem::remove_all(FsPath(path_), ignored);
+  os::RemoveTree(path_);
 }
 
 std::string PrivateDir::Add(const std::string& name, const std::string& bytes) {

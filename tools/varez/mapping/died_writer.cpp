@@ -1,14 +1,14 @@
 #include "mapping/died_writer.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <cstdint>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "console/printable.h"
 #include "io/paths.h"
 #include "mapping/mapping.h"
+#include "os/os.h"
 #include "varez/diagnostics.h"
 
 namespace varez_tool {
@@ -29,7 +29,7 @@ bool IsTemporaryOf(const std::string& name, const std::string& target) {
 
 struct Temporary {
   std::string path;  // as the user's path spells its folder
-  std::filesystem::file_time_type modified;
+  std::int64_t modified = 0;
   bool whole = false;
   unsigned version = 0;
   std::size_t factory_parts = 0;
@@ -49,21 +49,18 @@ void Judge(Temporary* temporary) {
 }  // namespace
 
 std::string WhyMissing(const std::string& path) {
-  const std::filesystem::path whole = FsPath(path);
-  const std::string name = Utf8(whole.filename());
-  // The folder as the path spells it, delimiter included.
+  const std::string name = Utf8(FsPath(path).filename());
+  // The folder as the path spells it, delimiter included ("C:" of
+  // "C:board.map" as well); the working directory when it spells none.
   const std::string folder = path.substr(0, path.size() - name.size());
-  const std::filesystem::path directory = whole.has_parent_path() ? whole.parent_path() : ".";
   std::vector<Temporary> temporaries;
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
-       entry.increment(error)) {
-    const std::string entry_name = Utf8(entry->path().filename());
-    if (!IsTemporaryOf(entry_name, name)) continue;
+  std::vector<os::DirectoryEntry> entries;
+  os::ListDirectory(folder.empty() ? "." : folder, &entries);
+  for (const os::DirectoryEntry& entry : entries) {
+    if (entry.directory || !IsTemporaryOf(entry.name, name)) continue;
     Temporary temporary;
-    temporary.path = folder + entry_name;
-    std::error_code time_error;
-    temporary.modified = std::filesystem::last_write_time(entry->path(), time_error);
+    temporary.path = folder + entry.name;
+    temporary.modified = os::Inspect(temporary.path).modified;
     Judge(&temporary);
     temporaries.push_back(temporary);
   }

@@ -1,8 +1,6 @@
 #include "mapping/mapping.h"
 
-#include <filesystem>
 #include <set>
-#include <system_error>
 
 #include "console/console.h"
 #include "console/failure.h"
@@ -10,8 +8,8 @@
 #include "console/progress.h"
 #include "io/file_access.h"
 #include "io/input.h"
-#include "io/paths.h"
 #include "mapping/conflict_markers.h"
+#include "os/os.h"
 
 namespace varez_tool {
 
@@ -136,9 +134,7 @@ LoadedMapping LoadMapping(const std::string& path, VAREZ& document, LoadPurpose 
   }
   if (kind == PathKind::kRegular && !in_place) {
     // The library reads the file itself, once.
-    std::error_code size_error;
-    const LongStep step("reading " + ShownPath(path),
-                        std::filesystem::file_size(FsPath(path), size_error));
+    const LongStep step("reading " + ShownPath(path), os::Inspect(path).size);
     varez::ReadMappingFile(document, path.c_str(), false, loaded.diagnostics);
   } else {
     // Read once here: a pipe's bytes can be read only once, and a file to be

@@ -1,11 +1,12 @@
 // What the tool needs of the operating system beyond standard C++: its
-// arguments, environment and files in UTF-8, terminals, private files,
-// signals and starting an editor. One implementation per
+// arguments (and, on Windows, their wildcards), environment and files in
+// UTF-8, terminals, private files, signals and starting an editor. One implementation per
 // system lies beside this header (posix/, windows/); CMake builds the one of
 // the target system. Nothing else in the tool names a system.
 #ifndef VAREZ_TOOL_OS_OS_H
 #define VAREZ_TOOL_OS_OS_H
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -14,19 +15,77 @@
 namespace varez_tool {
 namespace os {
 
-// The program's arguments (without the program's name) in UTF-8. POSIX
-// passes `argv` through; Windows takes the wide command line
-// (GetCommandLineW, CommandLineToArgvW), since `argv` holds the arguments in
-// the process's code page and loses every character outside it.
-std::vector<std::string> Utf8Arguments(int argc, char** argv);
+// An argument of the program, in UTF-8.
+struct Argument {
+  std::string text;
+  // Whether the argument holds '*' or '?' outside double quotes (and none
+  // inside them) as the user typed it: on Windows, where the shell expands
+  // no wildcard, the program does (MatchWildcard). Always false on POSIX,
+  // where the shell has expanded what it would.
+  bool wildcard = false;
+};
+
+// The program's arguments (without the program's name). POSIX passes `argv`
+// through; Windows splits the wide command line (GetCommandLineW) by the C
+// runtime's rules itself, since `argv` holds the arguments in the process's
+// code page, losing every character outside it, and without the quotes that
+// tell a wildcard from a literal '*' or '?' (the runtime's own expansion
+// stays off).
+std::vector<Argument> CommandLineArguments(int argc, char** argv);
+
+// The files (not folders) that the wildcard `pattern` matches, as Windows
+// programs expand a pattern: '*' stands for any run of characters, '?' for
+// one, in the last component only, compared without case ("*.*" and
+// "board.*" match a name without an extension too); hidden files match as
+// well. Each is spelled as `pattern` spells its folder ("maps\a.map" from
+// "maps\*.map"), sorted by name without case. Empty when nothing matches
+// (and on POSIX, where patterns never reach the program).
+std::vector<std::string> MatchWildcard(const std::string& pattern);
 
 // The value of the environment variable `name` in UTF-8 (the wide
 // environment on Windows). False when it is not set; *value is then empty.
 bool GetEnvironment(const char* name, std::string* value);
 
-// std::fopen for the UTF-8 path `path` (_wfopen on Windows), `mode` as
-// std::fopen takes it. Null with errno set when it fails.
+// std::fopen for the UTF-8 path `path`, `mode` "rb" or "wb". On Windows
+// through CreateFileW with the path made full (and "\\?\" in front beyond
+// the old 260-character limit), as every file function here takes it. Null
+// with errno set when it fails.
 std::FILE* OpenFile(const std::string& path, const char* mode);
+
+enum class FileType { kMissing, kRegular, kDirectory, kOther, kUnknown };
+
+// What a path names, following symbolic links: kOther for a pipe, a device
+// or a socket (NUL, /dev/stdout), kUnknown when the system cannot tell (no
+// permission to look). For a regular file its size and its last
+// modification, in the system's units (for comparing, not for showing).
+struct FileFacts {
+  FileType type = FileType::kMissing;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+};
+FileFacts Inspect(const std::string& path);
+
+struct DirectoryEntry {
+  std::string name;
+  // A folder (a link to one is not: it is never followed).
+  bool directory = false;
+};
+
+// The entries of the folder `path`, without "." and "..", in no particular
+// order. False when it cannot be read.
+bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>* entries);
+
+// Removes the file `path`. False when it stays.
+bool RemoveFile(const std::string& path);
+
+// Removes the folder `path` with everything in it; links inside are
+// removed, never followed.
+void RemoveTree(const std::string& path);
+
+// Puts the file `from` in the place of `to` in one step (a rename within
+// one folder), `from` first given the permission bits of `to` (POSIX). False
+// with the system's reason in *error.
+bool ReplaceFile(const std::string& from, const std::string& to, std::string* error);
 
 // Writes `text` to `stream` (standard output or standard error). Where the
 // stream is a Windows console, the UTF-8 text is shown through the
@@ -98,13 +157,17 @@ struct EditorResult {
   std::string failure;
 };
 
+// The editor when neither VISUAL nor EDITOR names one: vi on POSIX,
+// notepad.exe on Windows.
+const char* DefaultEditor();
+
 // Runs the editor command `editor` (as $VISUAL and $EDITOR hold it: a program
 // with arguments) on `file` and waits for it: on POSIX through the shell, as
 // text editors are run; on Windows as the start of a command line (the
 // program, found as CreateProcessW finds it, and its arguments), with no
 // shell. No character of `file` is taken as syntax: the editor gets it as one
-// argument, whole (in UTF-8 on POSIX, as UTF-16 on Windows). The tool ignores interrupts meanwhile;
-// the editor gets them.
+// argument, whole (in UTF-8 on POSIX, as UTF-16 on Windows). The tool ignores
+// interrupts meanwhile; the editor gets them.
 EditorResult RunEditor(const std::string& editor, const std::string& file);
 
 }  // namespace os

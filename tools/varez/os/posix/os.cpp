@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace varez_tool {
 namespace os {
@@ -63,11 +65,13 @@ const int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 }  // namespace
 
-std::vector<std::string> Utf8Arguments(int argc, char** argv) {
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+std::vector<Argument> CommandLineArguments(int argc, char** argv) {
+  std::vector<Argument> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back({argv[i], false});
   return arguments;
 }
+
+std::vector<std::string> MatchWildcard(const std::string& /*pattern*/) { return {}; }
 
 bool GetEnvironment(const char* name, std::string* value) {
   const char* found = std::getenv(name);
@@ -90,6 +94,49 @@ TemporaryDirectory FindTemporaryDirectory() {
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
   return std::fopen(path.c_str(), mode);
+}
+
+FileFacts Inspect(const std::string& path) {
+  FileFacts facts;
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    facts.type = errno == ENOENT || errno == ENOTDIR ? FileType::kMissing : FileType::kUnknown;
+    return facts;
+  }
+  facts.type = S_ISREG(status.st_mode)   ? FileType::kRegular
+               : S_ISDIR(status.st_mode) ? FileType::kDirectory
+                                         : FileType::kOther;
+  facts.size = static_cast<std::uint64_t>(status.st_size);
+  facts.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 +
+                   static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+  return facts;
+}
+
+bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>* entries) {
+  entries->clear();
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(path, error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::error_code type_error;
+    entries->push_back({entry->path().filename().string(),
+                        entry->is_directory(type_error) && !entry->is_symlink(type_error)});
+  }
+  return !error;
+}
+
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+void RemoveTree(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+bool ReplaceFile(const std::string& from, const std::string& to, std::string* error) {
+  struct stat status {};
+  if (::stat(to.c_str(), &status) == 0) ::chmod(from.c_str(), status.st_mode & 07777);
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  if (error != nullptr) *error = std::strerror(errno);
+  return false;
 }
 
 bool WriteText(std::FILE* stream, std::string_view text) {
@@ -170,6 +217,8 @@ void ForgetOnExitSignal(int slot) {
   if (slot < 0 || slot >= kSlots) return;
   g_removals[slot].armed = 0;
 }
+
+const char* DefaultEditor() { return "vi"; }
 
 EditorResult RunEditor(const std::string& editor, const std::string& file) {
   // As version control systems do: the shell runs the editor's text followed

@@ -1,4 +1,5 @@
-// The tool's system functions on Windows.
+// The tool's system functions on Windows: the wide API throughout, every
+// path made full first, as the library's own file operations take them.
 #include "os/os.h"
 
 #include <fcntl.h>
@@ -6,61 +7,78 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <windows.h>
-// After <windows.h>, whose types it uses.
-#include <shellapi.h>
+// <windows.h> maps ReplaceFile to ReplaceFileW; here it is the tool's own.
+#undef ReplaceFile
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#include "os/windows/wide.h"
 
 namespace varez_tool {
 namespace os {
 namespace {
 
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], size);
+using win::ErrorText;
+using win::Utf8;
+using win::WideText;
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// SystemPath, or an empty path (which every call refuses) when it fails.
+std::wstring SystemPathOrNone(const std::string& path) {
+  std::wstring wide;
+  if (!win::SystemPath(path, &wide)) wide.clear();
   return wide;
 }
 
-// UTF-8 to UTF-16; false when `text` is no valid UTF-8.
-bool StrictWide(const std::string& text, std::wstring* wide) {
-  wide->clear();
-  if (text.empty()) return true;
-  const int length = static_cast<int>(text.size());
-  const int size =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
-  if (size <= 0) return false;
-  wide->assign(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, &(*wide)[0], size);
-  return true;
-}
-
-std::string Utf8(const wchar_t* text, std::size_t length) {
-  if (length == 0) return std::string();
-  const int wide_length = static_cast<int>(length);
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, wide_length, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return std::string();
-  std::string narrow(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, wide_length, &narrow[0], size, nullptr, nullptr);
-  return narrow;
-}
-
-std::string LastErrorText() {
-  char* text = nullptr;
-  const DWORD size = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, GetLastError(), 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string reason = size > 0 && text != nullptr ? std::string(text, size) : "system error";
-  LocalFree(text);
-  while (!reason.empty() &&
-         (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) {
-    reason.pop_back();
+// The C runtime's errno for a system error of a file function, as its own
+// functions map it.
+int ErrnoOf(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    default:
+      return EINVAL;
   }
-  return reason;
+}
+
+// Whether `code` says that nothing is at a path: a name that cannot be a
+// file's (a pattern that matched nothing, "a*.map") included.
+bool IsMissing(DWORD code) {
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
+         code == ERROR_INVALID_NAME || code == ERROR_BAD_PATHNAME || code == ERROR_INVALID_DRIVE ||
+         code == ERROR_BAD_NETPATH || code == ERROR_BAD_NET_NAME;
+}
+
+std::int64_t Ticks(const FILETIME& time) {
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                   time.dwLowDateTime);
 }
 
 constexpr int kSlots = 4;
@@ -115,25 +133,10 @@ BOOL WINAPI IgnoreInterrupt(DWORD event) {
 
 }  // namespace
 
-std::vector<std::string> Utf8Arguments(int argc, char** argv) {
-  int count = 0;
-  wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::string> arguments;
-  if (words == nullptr) {
-    // Without the wide command line, the code page's arguments are all there
-    // is.
-    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-    return arguments;
-  }
-  for (int i = 1; i < count; ++i) arguments.push_back(Utf8(words[i], wcslen(words[i])));
-  LocalFree(words);
-  return arguments;
-}
-
 bool GetEnvironment(const char* name, std::string* value) {
   value->clear();
   std::wstring wide_name;
-  if (!StrictWide(name, &wide_name)) return false;
+  if (!WideText(name, &wide_name)) return false;
   std::wstring wide(64, L'\0');
   for (;;) {
     SetLastError(ERROR_SUCCESS);
@@ -173,12 +176,125 @@ TemporaryDirectory FindTemporaryDirectory() {
 }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
-  std::wstring wide_path, wide_mode;
-  if (!StrictWide(path, &wide_path) || !StrictWide(mode, &wide_mode) || wide_path.empty()) {
+  const bool write = mode[0] == 'w';
+  const std::wstring wide = SystemPathOrNone(path);
+  if (wide.empty()) {
     errno = path.empty() ? ENOENT : EINVAL;
     return nullptr;
   }
-  return _wfopen(wide_path.c_str(), wide_mode.c_str());
+  const HANDLE handle =
+      CreateFileW(wide.c_str(), write ? GENERIC_WRITE : GENERIC_READ, kShareAll, nullptr,
+                  write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = ErrnoOf(GetLastError());
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                                 (write ? _O_WRONLY : _O_RDONLY) | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* file = _fdopen(fd, write ? "wb" : "rb");
+  if (file == nullptr) _close(fd);  // closes the handle as well
+  return file;
+}
+
+FileFacts Inspect(const std::string& path) {
+  FileFacts facts;
+  const std::wstring wide = SystemPathOrNone(path);
+  if (wide.empty()) {
+    facts.type = path.empty() ? FileType::kMissing : FileType::kUnknown;
+    return facts;
+  }
+  // Opening with no access right at all succeeds whoever holds the file, and
+  // follows links.
+  const HANDLE file = CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  BY_HANDLE_FILE_INFORMATION status{};
+  if (file != INVALID_HANDLE_VALUE) {
+    const bool on_disk = GetFileType(file) == FILE_TYPE_DISK;
+    const bool described = on_disk && GetFileInformationByHandle(file, &status);
+    CloseHandle(file);
+    if (!on_disk) {
+      facts.type = FileType::kOther;
+      return facts;
+    }
+    if (described) {
+      facts.type = (status.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileType::kDirectory
+                                                                             : FileType::kRegular;
+      facts.size = (static_cast<std::uint64_t>(status.nFileSizeHigh) << 32) | status.nFileSizeLow;
+      facts.modified = Ticks(status.ftLastWriteTime);
+      return facts;
+    }
+  } else if (IsMissing(GetLastError())) {
+    return facts;
+  }
+  // A file that cannot be opened at all (held exclusively by the system):
+  // its attributes still tell.
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+    facts.type = IsMissing(GetLastError()) ? FileType::kMissing : FileType::kUnknown;
+    return facts;
+  }
+  facts.type = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileType::kDirectory
+                                                                       : FileType::kRegular;
+  facts.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  facts.modified = Ticks(data.ftLastWriteTime);
+  return facts;
+}
+
+bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>* entries) {
+  entries->clear();
+  std::wstring pattern = SystemPathOrNone(path);
+  if (pattern.empty()) return false;
+  if (pattern.back() != L'\\') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    entries->push_back(
+        {Utf8(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                         (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0});
+  } while (FindNextFileW(search, &found));
+  const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+  FindClose(search);
+  return complete;
+}
+
+bool RemoveFile(const std::string& path) {
+  const std::wstring wide = SystemPathOrNone(path);
+  return !wide.empty() && DeleteFileW(wide.c_str());
+}
+
+void RemoveTree(const std::string& path) {
+  std::vector<DirectoryEntry> entries;
+  ListDirectory(path, &entries);
+  for (const DirectoryEntry& entry : entries) {
+    const std::string inner = path + "\\" + entry.name;
+    if (entry.directory) {
+      RemoveTree(inner);
+    } else if (!RemoveFile(inner)) {
+      // A link to a folder is removed as a folder, never followed.
+      RemoveDirectoryW(SystemPathOrNone(inner).c_str());
+    }
+  }
+  RemoveDirectoryW(SystemPathOrNone(path).c_str());
+}
+
+bool ReplaceFile(const std::string& from, const std::string& to, std::string* error) {
+  const std::wstring wide_from = SystemPathOrNone(from);
+  const std::wstring wide_to = SystemPathOrNone(to);
+  if (!wide_from.empty() && !wide_to.empty() &&
+      MoveFileExW(wide_from.c_str(), wide_to.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  if (error != nullptr) *error = ErrorText();
+  return false;
 }
 
 namespace {
@@ -252,17 +368,17 @@ void ReportBrokenPipeAsError() {
 bool MakePrivateDirectory(const std::string& path, std::string* error) {
   // A new directory under the user's temporary directory inherits its access
   // list, which admits the user alone.
-  if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return true;
-  if (error) *error = LastErrorText();
+  if (CreateDirectoryW(SystemPathOrNone(path).c_str(), nullptr)) return true;
+  if (error) *error = ErrorText();
   return false;
 }
 
 bool WritePrivateFile(const std::string& path, const std::string& bytes, std::string* error) {
-  const std::wstring wide = Wide(path);
+  const std::wstring wide = SystemPathOrNone(path);
   const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    if (error) *error = LastErrorText();
+    if (error) *error = ErrorText();
     return false;
   }
   std::size_t done = 0;
@@ -274,10 +390,10 @@ bool WritePrivateFile(const std::string& path, const std::string& bytes, std::st
          written > 0;
     done += written;
   }
-  if (!ok && error) *error = LastErrorText();
+  if (!ok && error) *error = ErrorText();
   if (!CloseHandle(file) && ok) {
     ok = false;
-    if (error) *error = LastErrorText();
+    if (error) *error = ErrorText();
   }
   if (!ok) DeleteFileW(wide.c_str());
   return ok;
@@ -308,8 +424,8 @@ int RemoveOnExitSignal(const std::string& file, const std::string& dir) {
 void RemoveOnExitSignalAt(int slot, const std::string& file, const std::string& dir) {
   if (slot < 0 || slot >= kSlots) return;
   g_removals[slot].armed = 0;
-  g_removals[slot].file = Wide(file);
-  g_removals[slot].dir = Wide(dir);
+  g_removals[slot].file = file.empty() ? std::wstring() : SystemPathOrNone(file);
+  g_removals[slot].dir = dir.empty() ? std::wstring() : SystemPathOrNone(dir);
   g_removals[slot].armed = 1;
 }
 
@@ -317,6 +433,8 @@ void ForgetOnExitSignal(int slot) {
   if (slot < 0 || slot >= kSlots) return;
   g_removals[slot].armed = 0;
 }
+
+const char* DefaultEditor() { return "notepad.exe"; }
 
 EditorResult RunEditor(const std::string& editor, const std::string& file) {
   // The editor's text begins the command line as the user wrote it (a
@@ -326,7 +444,7 @@ EditorResult RunEditor(const std::string& editor, const std::string& file) {
   EditorResult result;
   std::wstring wide_editor;
   std::wstring wide_file;
-  if (!StrictWide(editor, &wide_editor) || !StrictWide(file, &wide_file)) {
+  if (!WideText(editor, &wide_editor) || !WideText(file, &wide_file)) {
     result.failure = "could not be started: the command or the file name is not valid UTF-8";
     return result;
   }
@@ -337,7 +455,7 @@ EditorResult RunEditor(const std::string& editor, const std::string& file) {
   const bool ignoring = SetConsoleCtrlHandler(IgnoreInterrupt, TRUE) != 0;
   if (!CreateProcessW(nullptr, &command_line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                       &startup, &process)) {
-    result.failure = "could not be started: " + LastErrorText();
+    result.failure = "could not be started: " + ErrorText();
     if (ignoring) SetConsoleCtrlHandler(IgnoreInterrupt, FALSE);
     return result;
   }
@@ -345,7 +463,7 @@ EditorResult RunEditor(const std::string& editor, const std::string& file) {
   DWORD status = 1;
   const bool waited = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
                       GetExitCodeProcess(process.hProcess, &status);
-  const std::string wait_failure = waited ? std::string() : LastErrorText();
+  const std::string wait_failure = waited ? std::string() : ErrorText();
   CloseHandle(process.hProcess);
   if (ignoring) SetConsoleCtrlHandler(IgnoreInterrupt, FALSE);
   if (!waited) {
