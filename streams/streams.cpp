@@ -72,7 +72,11 @@ void RecordWriteFailure(varez::platform::FileError& error, const std::string& pa
   error.kind = code == ENOSPC   ? varez::platform::ErrorKind::kNoSpace
                : code == ENOMEM ? varez::platform::ErrorKind::kTooLarge
                                 : varez::platform::ErrorKind::kIo;
-  if (code != 0) {
+  if (code == ENOMEM) {
+    // The key's copy, the cipher or a slice of cipher text found no memory:
+    // told in the library's words, not the C runtime's, which differ.
+    error.reason = "out of memory";
+  } else if (code != 0) {
     error.reason = std::strerror(code);
   } else {
     error.reason = encrypted ? "the text could not be encrypted (no usable key)"

@@ -78,8 +78,13 @@ class VAREZ_EXPORT VAREZ {
   //   its previous content, whole, and the backup made by this call stays
   //   even without `keepBackup`, so nothing is lost.
   // The version is counted up once the file is open, whatever follows.
-  // Running out of memory happens, if at all, before the file is opened: false,
-  // the file and the version as they were; nothing is thrown.
+  // Running out of memory is a failure like any other: false, nothing is
+  // thrown, and the file keeps its previous content, whole. The library takes
+  // the memory for the text before it opens the file, so that a write short
+  // of memory fails there, the version as it was; the system's part of the
+  // write-out (the cipher, and on Windows the conversion of the paths) may
+  // still run short once the file is open: a failed write-out, the version
+  // counted up as for any other.
   // The write report of varez/diagnostics.h says which step failed and why.
   virtual bool Write(char* path, bool keepBackup, bool encrypted);
   // Takes the factory part out of the document (and, with `destroy`, destroys

@@ -185,8 +185,10 @@ VAREZ_C_API varez_status VAREZ_CALL varez_document_read(varez_document* doc, con
 // step: target, temp file, flush, close, rename, and the system's reason; or,
 // without a form asked for, the file's form cannot be told),
 // VAREZ_ERR_NO_KEY (encrypted without a write key), VAREZ_ERR_BAD_VALUE,
-// VAREZ_ERR_INVALID_ARGUMENT (unknown flags, or both forms). The version is
-// counted up once the file was opened, also when the write-out then failed.
+// VAREZ_ERR_INVALID_ARGUMENT (unknown flags, or both forms),
+// VAREZ_ERR_NO_MEMORY. The version is counted up once the file was opened,
+// also when the write-out then failed (running short of memory almost
+// always happens before: the text's memory is taken first).
 // Ends no handle.
 VAREZ_C_API varez_status VAREZ_CALL varez_document_write(varez_document* doc, const char* path,
                                                          uint32_t flags);
