@@ -1,4 +1,5 @@
-// Recognising and decrypting the encrypted container (container_format.h).
+// The encrypted container (container_format.h): recognising it, decrypting
+// it, and writing it.
 #ifndef VAREZ_STREAMS_CONTAINER_H
 #define VAREZ_STREAMS_CONTAINER_H
 
