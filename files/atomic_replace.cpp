@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "base/hex.h"
 #include "platform/crypto.h"
 
 namespace varez::files {
@@ -33,13 +34,7 @@ std::string RandomSuffix() {
       bytes[i] = static_cast<unsigned char>(value >> (i % 4 * 8));
     }
   }
-  static const char kDigits[] = "0123456789abcdef";
-  std::string suffix;
-  for (unsigned char byte : bytes) {
-    suffix.push_back(kDigits[byte >> 4]);
-    suffix.push_back(kDigits[byte & 0x0f]);
-  }
-  return suffix;
+  return base::Hex(bytes, sizeof bytes);
 }
 
 bool Refuse(FileError* error, const std::string& path, ErrorKind kind, const char* reason) {

@@ -12,18 +12,20 @@ import subprocess
 import sys
 
 # Folder -> the folders its sources may include (besides their own and the
-# standard library). "varez" is the public headers under include/varez/.
+# standard library). "varez" is the public headers under include/varez/;
+# "base" the primitives that every part of the library shares.
 ALLOWED = {
     "include/varez": {"varez"},
-    "platform": {"platform"},
-    "outside/collections": {"varez", "outside/collections"},
-    "outside/rirarav": {"varez", "outside/rirarav", "files", "streams", "platform"},
-    "records": {"varez", "records"},
-    "document": {"varez", "document", "records"},
-    "streams": {"varez", "streams", "platform"},
-    "files": {"varez", "files", "streams", "platform"},
-    "mapfile": {"varez", "mapfile", "files", "streams", "platform"},
-    "capi": {"varez", "capi"},
+    "base": {"base"},
+    "platform": {"platform", "base"},
+    "outside/collections": {"varez", "outside/collections", "base"},
+    "outside/rirarav": {"varez", "outside/rirarav", "files", "streams", "platform", "base"},
+    "records": {"varez", "records", "base"},
+    "document": {"varez", "document", "records", "base"},
+    "streams": {"varez", "streams", "platform", "base"},
+    "files": {"varez", "files", "streams", "platform", "base"},
+    "mapfile": {"varez", "mapfile", "files", "streams", "platform", "base"},
+    "capi": {"varez", "capi", "base"},
     "tools": {"varez"},
     "examples": {"varez"},
 }

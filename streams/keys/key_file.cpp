@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/hex.h"
 #include "platform/crypto.h"
 #include "platform/env.h"
 #include "streams/container_format.h"
@@ -25,11 +26,9 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7f; }
 
 std::string ByteName(unsigned char byte) {
-  static const char kDigits[] = "0123456789abcdef";
   if (byte == '\r') return "a carriage return (one may only end the line)";
   std::string name = "control byte 0x";
-  name += kDigits[byte >> 4];
-  name += kDigits[byte & 0x0f];
+  base::AppendHex(&byte, 1, &name);
   return name;
 }
 

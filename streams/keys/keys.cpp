@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "base/hex.h"
 #include "platform/crypto.h"
 #include "platform/env.h"
 #include "streams/container.h"
@@ -13,17 +14,6 @@
 
 namespace varez {
 namespace {
-
-std::string Hex(const unsigned char* bytes, std::size_t size) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(2 * size);
-  for (std::size_t i = 0; i < size; ++i) {
-    hex.push_back(kDigits[bytes[i] >> 4]);
-    hex.push_back(kDigits[bytes[i] & 0x0f]);
-  }
-  return hex;
-}
 
 void SetError(std::string* error, const std::string& message) {
   if (error != nullptr) *error = message;
@@ -74,7 +64,7 @@ std::string KeyIdHex(const char* name) {
   try {
     container::KeyId id{};
     if (!container::MakeKeyId(name != nullptr ? name : "", id)) return std::string();
-    return Hex(id.data(), id.size());
+    return base::Hex(id.data(), id.size());
   } catch (const std::bad_alloc&) {
     return std::string();
   }
@@ -89,7 +79,7 @@ void DescribeHead(std::string_view bytes, FileInfo* info) {
   info->encrypted = container::HasHeader(bytes);
   if (!info->encrypted || bytes.size() < container::kKeyIdOffset + container::kKeyIdSize) return;
   const unsigned char* id = container::KeyIdOf(bytes);
-  info->key_id_hex = Hex(id, container::kKeyIdSize);
+  info->key_id_hex = base::Hex(id, container::kKeyIdSize);
   const keys::KeyState keys = keys::CurrentKeys();
   const long position = keys.keys != nullptr ? keys.keys->Find(id) : -1;
   info->key_known = position >= 0;
@@ -161,11 +151,7 @@ bool MakeLine(const char* name, std::string* line, std::string* error) {
     throw;
   }
   made.append(given).push_back(' ');
-  static const char kDigits[] = "0123456789abcdef";
-  for (unsigned char byte : bytes) {
-    made.push_back(kDigits[byte >> 4]);
-    made.push_back(kDigits[byte & 0x0f]);
-  }
+  base::AppendHex(bytes, sizeof bytes, &made);
   platform::SecureWipe(bytes, sizeof bytes);
   // The key file's own parser judges the line, so that what is made is what
   // a key file takes.
