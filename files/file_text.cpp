@@ -12,6 +12,10 @@
 #include "streams/keys/key_configuration.h"
 
 namespace varez::files {
+
+namespace container = streams::container;
+namespace keys = streams::keys;
+namespace format = mapfile::format;
 namespace {
 
 EQV_File_RetVal Fail(std::string* bytes, EQV_File_RetVal result, std::string* reason,

@@ -19,6 +19,10 @@
 #include "varez/streams.h"
 
 namespace varez {
+
+namespace container = streams::container;
+namespace keys = streams::keys;
+
 namespace mapfile {
 namespace {
 
@@ -47,14 +51,14 @@ constexpr const char* kNotMappingText =
 
 // The write key and its identifier; false, with the reason, when there is
 // none.
-bool WriteKey(std::shared_ptr<keys::KeySet>* keys, container::KeyId* id, std::string* reason) {
+bool WriteKey(std::shared_ptr<keys::KeySet>* keys, keys::KeyId* id, std::string* reason) {
   keys::KeyState state = keys::CurrentKeys();
   if (!state.keys) {
     *reason = state.error.empty() ? "no write key is configured"
                                   : "no write key is configured: " + state.error;
     return false;
   }
-  if (!container::MakeKeyId(state.keys->write_key_name(), *id)) {
+  if (!keys::MakeKeyId(state.keys->write_key_name(), *id)) {
     *reason = "the key identifier cannot be computed";
     return false;
   }
@@ -217,7 +221,7 @@ bool EncodeText(const char* text, std::size_t size, bool encrypted, std::string*
     return false;
   }
   std::shared_ptr<keys::KeySet> keys;
-  container::KeyId id{};
+  keys::KeyId id{};
   if (!mapfile::WriteKey(&keys, &id, reason)) return false;
   if (!container::Encrypt(plain, keys->key(0).data(), id.data(), bytes)) {
     *reason = "the text could not be encrypted";

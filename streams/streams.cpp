@@ -28,7 +28,7 @@ struct roz_encryptbuf::state {
 
 namespace {
 
-namespace container = varez::container;
+namespace container = varez::streams::container;
 
 // A copy of key bytes that is wiped when it goes.
 struct KeyCopy {

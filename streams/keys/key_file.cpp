@@ -11,7 +11,7 @@
 #include "platform/env.h"
 #include "streams/container_format.h"
 
-namespace varez::keys {
+namespace varez::streams::keys {
 namespace {
 
 constexpr std::size_t kKeyDigits = 2 * container::kKeySize;
@@ -169,4 +169,4 @@ bool LoadKeyFile(const std::string& path, roz_keytable* table, std::string* erro
   return true;
 }
 
-}  // namespace varez::keys
+}  // namespace varez::streams::keys

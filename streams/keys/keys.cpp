@@ -13,6 +13,10 @@
 #include "streams/keys/key_id.h"
 
 namespace varez {
+
+namespace container = streams::container;
+namespace keys = streams::keys;
+
 namespace {
 
 void SetError(std::string* error, const std::string& message) {
@@ -62,8 +66,8 @@ bool HasWriteKey() {
 
 std::string KeyIdHex(const char* name) {
   try {
-    container::KeyId id{};
-    if (!container::MakeKeyId(name != nullptr ? name : "", id)) return std::string();
+    keys::KeyId id{};
+    if (!keys::MakeKeyId(name != nullptr ? name : "", id)) return std::string();
     return base::Hex(id.data(), id.size());
   } catch (const std::bad_alloc&) {
     return std::string();
