@@ -1,5 +1,6 @@
 #include "capi/boundary.h"
 
+#include "base/no_throw.h"
 #include "capi/contents.h"
 
 namespace varez::capi {
@@ -26,7 +27,7 @@ const char* ErrorRecord::message() const noexcept {
 
 bool SaysOutOfMemory(const std::string& reason) noexcept {
   // The platform's words for a file whose bytes found no room.
-  return reason.empty() || reason == "out of memory" ||
+  return reason.empty() || reason == base::kOutOfMemory ||
          reason.find("is too large to hold in memory") != std::string::npos;
 }
 

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 #include <limits>
-#include <new>
 #include <string>
 #include <utility>
 
+#include "base/no_throw.h"
 #include "mapfile/backup.h"
 #include "mapfile/document_access.h"
 #include "mapfile/format.h"
@@ -149,19 +149,11 @@ bool WriteDocument(VAREZ& document, const char* path, bool keep_backup, bool enc
   WriteOutcome ignored;
   if (outcome == nullptr) outcome = &ignored;
   *outcome = WriteOutcome();
-  try {
-    return WriteDocumentOrThrow(document, path, keep_backup, encrypted, outcome);
-  } catch (const std::bad_alloc&) {
-    // Out of memory before the file was opened, or while a failure was being
-    // reported: the file keeps its previous text.
-    outcome->written = false;
-    outcome->step = WriteStep::kTempFile;
-    try {
-      outcome->reason = "out of memory";
-    } catch (const std::bad_alloc&) {
-    }
-    return false;
-  }
+  // Out of memory before the file was opened, or while a failure was being
+  // reported: the file keeps its previous text.
+  return base::NoThrow(
+      [&] { return WriteDocumentOrThrow(document, path, keep_backup, encrypted, outcome); },
+      [&]() noexcept { return outcome->FailForMemory(); });
 }
 
 }  // namespace varez::mapfile
