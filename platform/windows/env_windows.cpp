@@ -19,11 +19,11 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <new>
-#include <stdexcept>
 #include <string>
 
+#include "base/no_throw.h"
 #include "platform/env.h"
+#include "platform/env_errors.h"
 
 #ifndef ERROR_DISK_QUOTA_EXCEEDED
 #define ERROR_DISK_QUOTA_EXCEEDED 1295L
@@ -99,27 +99,6 @@ ErrorKind KindOf(DWORD code) {
   }
 }
 
-// The C runtime's errno, for failures of stdio that name no system error.
-ErrorKind KindOfErrno(int code) {
-  switch (code) {
-    case ENOENT:
-      return ErrorKind::kNotFound;
-    case EEXIST:
-      return ErrorKind::kExists;
-    case EACCES:
-      return ErrorKind::kAccessDenied;
-    case ENOSPC:
-    case EFBIG:
-      return ErrorKind::kNoSpace;
-    case ENOMEM:
-      return ErrorKind::kTooLarge;
-    case EIO:
-      return ErrorKind::kIo;
-    default:
-      return ErrorKind::kOther;
-  }
-}
-
 std::string Utf8(const wchar_t* text, std::size_t length) {
   if (length == 0) return std::string();
   const int wide_length = static_cast<int>(length);
@@ -162,18 +141,6 @@ bool Fail(FileError* error, Step step, const std::string& path, DWORD code) {
 
 bool FailLast(FileError* error, Step step, const std::string& path) {
   return Fail(error, step, path, ::GetLastError());
-}
-
-bool Refuse(FileError* error, Step step, const std::string& path, ErrorKind kind,
-            const char* reason) {
-  if (error != nullptr) {
-    error->step = step;
-    error->kind = kind;
-    error->code = 0;
-    error->path = path;
-    error->reason = reason;
-  }
-  return false;
 }
 
 // A path that WidePath could not take.
@@ -737,14 +704,22 @@ class WindowsEnv : public Env {
     return true;
   }
 
-  // Reads into `buffer` up to `size` bytes; *got says how many (0 at the
-  // end).
-  static bool ReadSome(HANDLE file, const std::string& path, char* buffer, std::size_t size,
-                       std::size_t* got, FileError* error) {
-    const DWORD part = size < (DWORD{1} << 30) ? static_cast<DWORD>(size) : DWORD{1} << 30;
-    DWORD read = 0;
-    if (!::ReadFile(file, buffer, part, &read, nullptr)) return FailLast(error, Step::kRead, path);
-    *got = read;
+  // The one read loop: into the `size` bytes at `data`, from the file's
+  // position, until they are full or the file ends. *filled says how many
+  // came.
+  static bool ReadInto(HANDLE file, const std::string& path, char* data, std::size_t size,
+                       std::size_t* filled, FileError* error) {
+    *filled = 0;
+    while (*filled < size) {
+      const std::size_t left = size - *filled;
+      const DWORD part = left < (DWORD{1} << 30) ? static_cast<DWORD>(left) : DWORD{1} << 30;
+      DWORD got = 0;
+      if (!::ReadFile(file, data + *filled, part, &got, nullptr)) {
+        return FailLast(error, Step::kRead, path);
+      }
+      if (got == 0) break;
+      *filled += got;
+    }
     return true;
   }
 
@@ -760,14 +735,7 @@ class WindowsEnv : public Env {
       return FailLast(error, Step::kRead, path);
     }
     std::size_t filled = 0;
-    while (filled < bytes->size()) {
-      std::size_t got = 0;
-      if (!ReadSome(file, path, &(*bytes)[filled], bytes->size() - filled, &got, error)) {
-        return false;
-      }
-      if (got == 0) break;
-      filled += got;
-    }
+    if (!ReadInto(file, path, &(*bytes)[0], bytes->size(), &filled, error)) return false;
     bytes->resize(filled);
     return true;
   }
@@ -779,44 +747,29 @@ class WindowsEnv : public Env {
     std::uint64_t size = 0;
     if (!CheckRegular(file, path, &size, error)) return false;
     const std::uint64_t wanted = size < limit ? size : limit;
-    if (wanted > bytes->max_size()) {
-      return Refuse(error, Step::kRead, path, ErrorKind::kTooLarge,
-                    "is too large to hold in memory");
-    }
-    try {
-      // Read into a string of the file's size, so the text is held once.
-      bytes->resize(static_cast<std::size_t>(wanted));
-      std::size_t filled = 0;
-      while (filled < bytes->size()) {
-        std::size_t got = 0;
-        if (!ReadSome(file, path, &(*bytes)[filled], bytes->size() - filled, &got, error)) {
-          return false;
-        }
-        if (got == 0) break;
-        filled += got;
-      }
-      bytes->resize(filled);
-      // Whether the file grew since its size was taken is asked through a
-      // small buffer: growing the text itself to ask would copy it and, for
-      // a moment, hold it twice, for the file that is as large as it said.
-      char more[4096];
-      while (filled == bytes->size() && bytes->size() < limit) {
-        const std::size_t room =
-            limit - bytes->size() < sizeof more ? limit - bytes->size() : sizeof more;
-        std::size_t got = 0;
-        if (!ReadSome(file, path, more, room, &got, error)) return false;
-        if (got == 0) break;
-        bytes->append(more, got);
-        filled += got;
-      }
-    } catch (const std::bad_alloc&) {
-      return Refuse(error, Step::kRead, path, ErrorKind::kTooLarge,
-                    "is too large to hold in memory");
-    } catch (const std::length_error&) {
-      return Refuse(error, Step::kRead, path, ErrorKind::kTooLarge,
-                    "is too large to hold in memory");
-    }
-    return true;
+    if (wanted > bytes->max_size()) return RefuseTooLarge(error, Step::kRead, path);
+    return base::NoThrow(
+        [&] {
+          // Read into a string of the file's size, so the text is held once.
+          bytes->resize(static_cast<std::size_t>(wanted));
+          std::size_t filled = 0;
+          if (!ReadInto(file, path, &(*bytes)[0], bytes->size(), &filled, error)) return false;
+          bytes->resize(filled);
+          // Whether the file grew since its size was taken is asked through a
+          // small buffer: growing the text itself to ask would copy it and,
+          // for a moment, hold it twice, for the file that is as large as it
+          // said.
+          char more[4096];
+          while (bytes->size() < limit) {
+            const std::size_t room =
+                limit - bytes->size() < sizeof more ? limit - bytes->size() : sizeof more;
+            if (!ReadInto(file, path, more, room, &filled, error)) return false;
+            bytes->append(more, filled);
+            if (filled < room) break;
+          }
+          return true;
+        },
+        [&]() noexcept { return RefuseTooLarge(error, Step::kRead, path); });
   }
 
   // What the attributes tell of a path that cannot be opened at all (a
