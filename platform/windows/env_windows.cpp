@@ -24,6 +24,7 @@
 #include "base/no_throw.h"
 #include "platform/env.h"
 #include "platform/env_errors.h"
+#include "platform/windows/utf16.h"
 
 #ifndef ERROR_DISK_QUOTA_EXCEEDED
 #define ERROR_DISK_QUOTA_EXCEEDED 1295L
@@ -99,17 +100,6 @@ ErrorKind KindOf(DWORD code) {
   }
 }
 
-std::string Utf8(const wchar_t* text, std::size_t length) {
-  if (length == 0) return std::string();
-  const int wide_length = static_cast<int>(length);
-  const int size =
-      ::WideCharToMultiByte(CP_UTF8, 0, text, wide_length, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return std::string();
-  std::string result(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, wide_length, &result[0], size, nullptr, nullptr);
-  return result;
-}
-
 // The system's text for `code`, in UTF-8, without the line end and the full
 // stop the system ends it with.
 std::string SystemMessage(DWORD code) {
@@ -118,7 +108,7 @@ std::string SystemMessage(DWORD code) {
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::string text;
-  if (length > 0 && buffer != nullptr) text = Utf8(buffer, length);
+  if (length > 0 && buffer != nullptr) ToUtf8(std::wstring_view(buffer, length), &text);
   if (buffer != nullptr) ::LocalFree(buffer);
   while (!text.empty() &&
          (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '.')) {
@@ -188,12 +178,7 @@ bool WidePath(const std::string& path, std::wstring* wide) {
     ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return false;
   }
-  const int length = static_cast<int>(path.size());
-  const int size =
-      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, nullptr, 0);
-  if (size <= 0) return false;
-  wide->resize(static_cast<std::size_t>(size));
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, &(*wide)[0], size);
+  if (!ToUtf16(path, wide)) return false;
 
   // "\\?\" and "\\.\" paths go to the system as they are.
   if (wide->size() >= 4 && IsDelimiter((*wide)[0]) && IsDelimiter((*wide)[1]) &&
@@ -221,7 +206,8 @@ bool WidePath(const std::string& path, std::wstring* wide) {
 }
 
 // The UTF-8 form of a path the system gave, without "\\?\" where the path
-// does without it.
+// does without it; empty (ERROR_NO_UNICODE_TRANSLATION) when it is no valid
+// UTF-16.
 std::string NarrowPath(const std::wstring& wide) {
   std::wstring path = wide;
   if (path.size() < kLongPath) {
@@ -231,7 +217,9 @@ std::string NarrowPath(const std::wstring& wide) {
       path = path.substr(4);
     }
   }
-  return Utf8(path.data(), path.size());
+  std::string narrow;
+  ToUtf8(path, &narrow);
+  return narrow;
 }
 
 class Handle {
@@ -405,6 +393,8 @@ class WindowsEnv : public Env {
       final_path.resize(length + 1);
     }
     *target = NarrowPath(final_path);
+    // A name that UTF-8 cannot hold: none other stands in for it.
+    if (target->empty()) return FailLast(error, Step::kResolve, path);
     return true;
   }
 
