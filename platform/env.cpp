@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "base/no_throw.h"
-#include "platform/env_errors.h"
+#include "platform/env_common.h"
 
 namespace varez::platform {
 namespace {

@@ -7,9 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "base/no_throw.h"
 #include "platform/env.h"
-#include "platform/env_errors.h"
+#include "platform/env_common.h"
 
 namespace varez::platform {
 namespace {
@@ -280,33 +279,10 @@ class PosixEnv : public Env {
                          FileError* error) {
     struct stat status {};
     if (!CheckRegular(fd, path, &status, error)) return false;
-
-    // Read into a string of the file's size, so the text is held once; a
-    // file that grows meanwhile is read to its end (or to the limit).
-    const auto size = static_cast<std::uint64_t>(status.st_size);
-    const std::uint64_t wanted = size < limit ? size : limit;
-    if (wanted > bytes->max_size()) return RefuseTooLarge(error, Step::kRead, path);
-    return base::NoThrow(
-        [&] {
-          bytes->resize(static_cast<std::size_t>(wanted));
-          std::size_t filled = 0;
-          if (!ReadInto(fd, path, bytes->data(), bytes->size(), &filled, error)) return false;
-          bytes->resize(filled);
-          // Whether the file grew since its size was taken is asked through a
-          // small buffer: growing the text itself to ask would copy it and,
-          // for a moment, hold it twice, for the file that is as large as it
-          // said.
-          char more[4096];
-          while (bytes->size() < limit) {
-            const std::size_t room =
-                limit - bytes->size() < sizeof more ? limit - bytes->size() : sizeof more;
-            if (!ReadInto(fd, path, more, room, &filled, error)) return false;
-            bytes->append(more, filled);
-            if (filled < room) break;
-          }
-          return true;
-        },
-        [&]() noexcept { return RefuseTooLarge(error, Step::kRead, path); });
+    return ReadWhole(path, static_cast<std::uint64_t>(status.st_size), limit, bytes, error,
+                     [&](char* data, std::size_t size, std::size_t* filled) {
+                       return ReadInto(fd, path, data, size, filled, error);
+                     });
   }
 };
 

@@ -21,9 +21,8 @@
 #include <limits>
 #include <string>
 
-#include "base/no_throw.h"
 #include "platform/env.h"
-#include "platform/env_errors.h"
+#include "platform/env_common.h"
 #include "platform/windows/utf16.h"
 
 #ifndef ERROR_DISK_QUOTA_EXCEEDED
@@ -736,30 +735,10 @@ class WindowsEnv : public Env {
                          std::string* bytes, FileError* error) {
     std::uint64_t size = 0;
     if (!CheckRegular(file, path, &size, error)) return false;
-    const std::uint64_t wanted = size < limit ? size : limit;
-    if (wanted > bytes->max_size()) return RefuseTooLarge(error, Step::kRead, path);
-    return base::NoThrow(
-        [&] {
-          // Read into a string of the file's size, so the text is held once.
-          bytes->resize(static_cast<std::size_t>(wanted));
-          std::size_t filled = 0;
-          if (!ReadInto(file, path, &(*bytes)[0], bytes->size(), &filled, error)) return false;
-          bytes->resize(filled);
-          // Whether the file grew since its size was taken is asked through a
-          // small buffer: growing the text itself to ask would copy it and,
-          // for a moment, hold it twice, for the file that is as large as it
-          // said.
-          char more[4096];
-          while (bytes->size() < limit) {
-            const std::size_t room =
-                limit - bytes->size() < sizeof more ? limit - bytes->size() : sizeof more;
-            if (!ReadInto(file, path, more, room, &filled, error)) return false;
-            bytes->append(more, filled);
-            if (filled < room) break;
-          }
-          return true;
-        },
-        [&]() noexcept { return RefuseTooLarge(error, Step::kRead, path); });
+    return ReadWhole(path, size, limit, bytes, error,
+                     [&](char* data, std::size_t want, std::size_t* filled) {
+                       return ReadInto(file, path, data, want, filled, error);
+                     });
   }
 
   // What the attributes tell of a path that cannot be opened at all (a
