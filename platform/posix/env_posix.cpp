@@ -84,31 +84,14 @@ class PosixEnv : public Env {
 
   bool ReadFile(const std::string& path, std::size_t limit, std::string* bytes,
                 FileError* error) override {
-    bytes->clear();
-    // Without O_NONBLOCK the open of a FIFO waits for a writer.
-    int fd = -1;
-    do {
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Fail(error, Step::kRead, path, errno);
-    const bool read = ReadOpened(fd, path, limit, bytes, error);
-    ::close(fd);
-    if (!read) std::string().swap(*bytes);
-    return read;
+    return ReadWhileOpen(path, bytes, error,
+                         [&](int fd) { return ReadOpened(fd, path, limit, bytes, error); });
   }
 
   bool ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t length,
                      std::string* bytes, FileError* error) override {
-    bytes->clear();
-    int fd = -1;
-    do {
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Fail(error, Step::kRead, path, errno);
-    const bool read = ReadRange(fd, path, offset, length, bytes, error);
-    ::close(fd);
-    if (!read) std::string().swap(*bytes);
-    return read;
+    return ReadWhileOpen(path, bytes, error,
+                         [&](int fd) { return ReadRange(fd, path, offset, length, bytes, error); });
   }
 
   bool ResolveWriteTarget(const std::string& path, std::string* target, FileError* error) override {
@@ -223,6 +206,24 @@ class PosixEnv : public Env {
           std::string("; the empty file could not be removed: ") + std::strerror(errno);
     }
     return nullptr;
+  }
+
+  // Opens `path` for reading, gives the descriptor to `read` and closes it
+  // again; *bytes holds nothing (and no storage) when the read fails.
+  template <class Read>
+  static bool ReadWhileOpen(const std::string& path, std::string* bytes, FileError* error,
+                            Read read) {
+    bytes->clear();
+    // Without O_NONBLOCK the open of a FIFO waits for a writer.
+    int fd = -1;
+    do {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Fail(error, Step::kRead, path, errno);
+    const bool done = read(fd);
+    ::close(fd);
+    if (!done) std::string().swap(*bytes);
+    return done;
   }
 
   // What ReadFile refuses before it reads: anything but a regular file.
