@@ -1,8 +1,9 @@
 // The varez tool on big mapping files, run as a user runs it: a separate
 // process per command, timed from start to exit, its peak memory (the
 // largest resident set, as the system reports it for the child) taken from
-// wait4. Measures `show`, `show --json`, `import` and `check` at 10k and
-// 200k factory parts (three library parts each), and prints beside every
+// wait4. Measures `show`, `show --json`, `import`, `check` and `merge` (the
+// file merged with itself as base, ours and theirs: every unit compared, none
+// changed) at 10k and 200k factory parts (three library parts each), and prints beside every
 // figure the floors: the size of the file and the memory that the document's
 // own records take (what any reader of the whole file must hold).
 //
@@ -118,12 +119,13 @@ double RecordsMiB(std::size_t parts) {
   return perPart * static_cast<double>(parts) / (1 << 20);
 }
 
-enum class Command { kShow, kShowJson, kImport, kCheck };
+enum class Command { kShow, kShowJson, kImport, kCheck, kMerge };
 
 void BM_Tool(benchmark::State& state, Command command) {
   const std::size_t parts = static_cast<std::size_t>(state.range(0));
   const Files& files = FilesFor(parts);
   const std::string imported = g_dir + "/tool_bench_imported.map";
+  const std::string merged = g_dir + "/tool_bench_merged.map";
   double peak = 0;
   double seconds = 0;
   for (auto _ : state) {
@@ -141,6 +143,10 @@ void BM_Tool(benchmark::State& state, Command command) {
         break;
       case Command::kCheck:
         args = {"check", files.map};
+        break;
+      case Command::kMerge:
+        std::filesystem::remove(merged);
+        args = {"merge", files.map, files.map, files.map, "-o", merged};
         break;
     }
     const Run run = RunTool(args, "");
@@ -198,6 +204,7 @@ int main(int argc, char** argv) {
   Register("show_json", Command::kShowJson);
   Register("import", Command::kImport);
   Register("check", Command::kCheck);
+  Register("merge", Command::kMerge);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   for (const std::size_t parts : {std::size_t{10000}, std::size_t{200000}}) {
@@ -206,6 +213,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove(files.json);
   }
   std::filesystem::remove(g_dir + "/tool_bench_imported.map");
+  std::filesystem::remove(g_dir + "/tool_bench_merged.map");
   std::filesystem::remove(g_dir + "/stdout.scratch");
   return 0;
 }

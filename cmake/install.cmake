@@ -1,8 +1,12 @@
 # What `cmake --install` puts under the prefix: the public headers (the C
 # interface and its C++ wrapper among them), the shared library with its
 # SONAME link (on Windows the DLL, libvarez.dll.a and varez.lib), the varez
-# tool, a CMake package (find_package(varez) giving varez::varez) and a
-# pkg-config file varez.pc.
+# tool, a CMake package (find_package(varez) giving varez::varez), a
+# pkg-config file varez.pc, and the documentation.
+#
+# Three components, which the Debian packages follow (cmake/packaging.cmake):
+# runtime (the shared library), development (what a host is built with) and
+# tool (the varez tool, its manual page, completions and the documentation).
 include(CMakePackageConfigHelpers)
 
 set(VAREZ_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/varez)
@@ -26,8 +30,20 @@ endif()
 
 if(TARGET varez_cli)
   install(TARGETS varez_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-          COMPONENT runtime)
+          COMPONENT tool)
 endif()
+
+# README.md, LICENSE and docs/: at the top of a Windows installation (where
+# README.md's links into docs/ hold), in share/doc/varez elsewhere.
+if(WIN32)
+  set(VAREZ_DOC_DIR .)
+else()
+  set(VAREZ_DOC_DIR ${CMAKE_INSTALL_DOCDIR})
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${VAREZ_DOC_DIR} COMPONENT tool)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${VAREZ_DOC_DIR}/docs
+        COMPONENT tool FILES_MATCHING PATTERN "*.md")
 
 install(EXPORT varezTargets NAMESPACE varez:: FILE varezTargets.cmake
         DESTINATION ${VAREZ_CMAKE_DIR} COMPONENT development)

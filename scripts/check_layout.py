@@ -28,6 +28,7 @@ ALLOWED = {
     "capi": {"varez", "capi", "base"},
     "tools": {"varez"},
     "examples": {"varez"},
+    "packaging": {"packaging"},
 }
 # Single headers a folder may include beyond its folders: the file layer
 # reads the text format's tags to tell decrypted mapping text from noise.

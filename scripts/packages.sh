@@ -75,3 +75,15 @@ VAREZ_TEST_PACKAGES+=(abigail-tools)
 VAREZ_WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix googletest wine wine32:i386 llvm lld
                         libwine-dev:i386)
 VAREZ_TEST_PACKAGES+=("${VAREZ_WINDOWS_PACKAGES[@]}")
+
+# The Python package's tests: Debian's python3 with pytest, pip, setuptools
+# and venv (pip installs into a virtual environment, offline), and mypy,
+# which checks the package's type hints.
+VAREZ_TEST_PACKAGES+=(python3-pytest python3-pip python3-setuptools python3-venv python3-mypy)
+
+# The release packages (cmake/packaging.cmake) and their tests: file and
+# dpkg-shlibdeps (dpkg-dev), which CPack's Debian generator runs, lintian,
+# which checks the Debian packages, and makensis (nsis) for the Windows
+# installer.
+VAREZ_PACKAGING_PACKAGES=(file dpkg-dev lintian nsis)
+VAREZ_TEST_PACKAGES+=("${VAREZ_PACKAGING_PACKAGES[@]}")

@@ -1,28 +1,7 @@
 # Run by CTest with cmake -P; see CMakeLists.txt beside it for the variables.
 cmake_minimum_required(VERSION 3.20)
 
-function(run)
-  cmake_parse_arguments(RUN "" "OUTPUT" "COMMAND" ${ARGN})
-  execute_process(COMMAND ${RUN_COMMAND} RESULT_VARIABLE status
-                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    string(REPLACE ";" " " shown "${RUN_COMMAND}")
-    message(FATAL_ERROR "failed (${status}): ${shown}\n${out}\n${err}")
-  endif()
-  if(RUN_OUTPUT)
-    set(${RUN_OUTPUT} "${out}" PARENT_SCOPE)
-  endif()
-endfunction()
-
-# A program of the build's target: run through the emulator (wine) when the
-# build is a cross-build, where a path it is given goes through HOST_PATH.
-function(run_program program)
-  cmake_parse_arguments(RUN "" "OUTPUT" "ARGS" ${ARGN})
-  run(COMMAND ${EMULATOR} ${program} ${RUN_ARGS} OUTPUT out)
-  if(RUN_OUTPUT)
-    set(${RUN_OUTPUT} "${out}" PARENT_SCOPE)
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 
 # The host prints the document it read back from the file it wrote.
 function(expect_host_output out)

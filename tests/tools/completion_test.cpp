@@ -24,9 +24,9 @@ class CompletionTest : public ToolTest {
   }
 };
 
-const char* const kCommands[] = {"show",   "check",   "select",  "deselect", "add",
-                                 "remove", "rename",  "set",     "edit",     "diff",
-                                 "import", "encrypt", "decrypt", "rekey",    "keyid"};
+const char* const kCommands[] = {"show",    "check",   "select", "deselect", "add",   "remove",
+                                 "rename",  "set",     "edit",   "diff",     "merge", "import",
+                                 "encrypt", "decrypt", "rekey",  "keyid"};
 
 std::set<std::string> Words(const std::string& text) {
   std::istringstream in(text);

@@ -1,6 +1,6 @@
 # bash completion for varez. Installed to
 # share/bash-completion/completions/varez; to try it: source varez.bash
-_varez_commands="show check select deselect add remove rename set edit diff import encrypt decrypt rekey keyid key help"
+_varez_commands="show check select deselect add remove rename set edit diff merge import encrypt decrypt rekey keyid key help"
 
 # The options of each command, as 'varez help COMMAND' lists them.
 _varez_options() {
@@ -15,6 +15,7 @@ _varez_options() {
     set) echo "--part --path --generic-path --vendor --subseries --user --no-user --obsolete --no-obsolete $target" ;;
     edit) echo "--new --keep-backup $common" ;;
     diff) echo "$common" ;;
+    merge) echo "-o --output --ours --theirs --conflict-markers --name $common" ;;
     import) echo "-o --output --encrypt --plain --keep-backup --no-keep-backup $common" ;;
     encrypt | decrypt) echo "-o --output $common" ;;
     rekey) echo "$common" ;;
@@ -42,7 +43,7 @@ _varez() {
       COMPREPLY=($(compgen -f -- "$cur"))
       return
       ;;
-    --cell | --new-cell | --part | --subseries | --vendor)
+    --cell | --new-cell | --part | --subseries | --vendor | --name)
       COMPREPLY=()
       return
       ;;

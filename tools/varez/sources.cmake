@@ -8,6 +8,7 @@ foreach(source IN ITEMS
     commands/import.cpp
     commands/edit.cpp
     commands/diff.cpp
+    commands/merge.cpp
     commands/change.cpp
     commands/crypt.cpp
     commands/key.cpp
@@ -35,6 +36,9 @@ foreach(source IN ITEMS
     mapping/mapping.cpp
     mapping/mapping_json.cpp
     mapping/mapping_data.cpp
+    mapping/mapping_compare.cpp
+    mapping/mapping_merge.cpp
+    mapping/conflict_markers.cpp
     mapping/part_lookup.cpp
     mapping/write_back.cpp
     mapping/died_writer.cpp

@@ -96,7 +96,8 @@ void SetUpTopHelp(CLI::App& app) {
       "     nothing changed\n"
       "  2  usage error (an unknown command or option, a missing argument)\n"
       "  3  a file was changed, but what followed failed (the report could not be printed)\n"
-      "'varez diff' exits as diff does: 0 the same, 1 different, 2 trouble.\n");
+      "'varez diff' exits as diff does: 0 the same, 1 different, 2 trouble; 'varez merge' as\n"
+      "git's merge drivers: 0 merged, 1 conflicts, 2 trouble.\n");
 }
 
 std::string HelpOf(const CLI::App* command) {

@@ -47,7 +47,7 @@ void CheckOne(const std::string& path, bool lenient) {
   // them: these are check's findings, on standard output.
   std::string out;
   for (std::size_t i = 0; i < diagnostics.size(); ++i) {
-    out += Printable(varez::FormatDiagnostic(shown.c_str(), diagnostics.at(i))) + "\n";
+    out += DescribeDiagnostic(shown, diagnostics.at(i)) + "\n";
   }
   if (diagnostics.total() > diagnostics.size()) {
     out += shown + ": and " + std::to_string(diagnostics.total() - diagnostics.size()) + " more\n";

@@ -35,6 +35,10 @@ Run AddEdit(CommandOptions& options);
 extern const CommandHelp kDiffHelp;
 Run AddDiff(CommandOptions& options);
 
+// merge.cpp
+extern const CommandHelp kMergeHelp;
+Run AddMerge(CommandOptions& options);
+
 // change.cpp: the commands that change a file.
 extern const CommandHelp kSelectHelp;
 Run AddSelect(CommandOptions& options);

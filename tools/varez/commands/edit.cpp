@@ -19,6 +19,7 @@
 #include "io/input.h"
 #include "io/paths.h"
 #include "io/private_dir.h"
+#include "mapping/conflict_markers.h"
 #include "mapping/mapping.h"
 #include "mapping/write_back.h"
 #include "os/os.h"
@@ -45,8 +46,10 @@ std::string ChosenEditor() {
 // Why the edited text in `file` is no mapping text the tool will write,
 // as FILE:LINE: reason lines naming the file being edited (strictly, as
 // check judges it); empty when it is fine. Reads it into `document` (line
-// ends as a file's: CR LF is taken).
-std::string Problems(const std::string& shown, const std::string& file, VAREZ& document) {
+// ends as a file's: CR LF is taken). Sets *markers when conflict markers of
+// a merge are among the problems.
+std::string Problems(const std::string& shown, const std::string& file, VAREZ& document,
+                     bool* markers) {
   varez::ReadDiagnostics diagnostics;
   varez::ReadMappingFile(document, file.c_str(), false, diagnostics);
   if (diagnostics.Passes(varez::CheckMode::kStrict)) return std::string();
@@ -56,8 +59,8 @@ std::string Problems(const std::string& shown, const std::string& file, VAREZ& d
   }
   std::string problems;
   for (std::size_t i = 0; i < diagnostics.size(); ++i) {
-    problems +=
-        "varez: " + Printable(varez::FormatDiagnostic(name.c_str(), diagnostics.at(i))) + "\n";
+    problems += "varez: " + DescribeDiagnostic(name, diagnostics.at(i)) + "\n";
+    *markers = *markers || !ConflictMarkerOf(diagnostics.at(i)).empty();
   }
   return problems;
 }
@@ -125,7 +128,8 @@ int Edit(const EditOptions& options) {
       return kExitSuccess;
     }
     OwnedDocument document;
-    const std::string problems = Problems(path, file, document.get());
+    bool markers = false;
+    const std::string problems = Problems(path, file, document.get(), &markers);
     if (problems.empty()) {
       if (options.create && KindOf(path) != PathKind::kMissing) {
         throw FileFailure(path, "was made by another program meanwhile; nothing written");
@@ -139,8 +143,11 @@ int Edit(const EditOptions& options) {
     }
     ErrorLines(problems);
     if (!AskAgain()) {
-      throw ToolFailure("the edited text is not a mapping file the tool can write; " +
-                        ShownPath(path) + " was not changed");
+      throw ToolFailure(std::string(markers ? "the conflict markers of a merge are still in the "
+                                              "edited text"
+                                            : "the edited text is not a mapping file the tool "
+                                              "can write") +
+                        "; " + ShownPath(path) + " was not changed");
     }
   }
 }

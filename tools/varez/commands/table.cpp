@@ -23,6 +23,7 @@ const CommandRow kCommands[] = {
     {&kRenameHelp, KeyUse::kConfigured, kEveryCommonOption, AddRename},
     {&kSetHelp, KeyUse::kConfigured, kEveryCommonOption, AddSet},
     {&kDiffHelp, KeyUse::kConfigured, kEveryCommonOption, AddDiff},
+    {&kMergeHelp, KeyUse::kConfigured, kEveryCommonOption, AddMerge},
     {&kEncryptHelp, KeyUse::kConfigured, kEveryCommonOption, AddEncrypt},
     {&kDecryptHelp, KeyUse::kConfigured, kEveryCommonOption, AddDecrypt},
     {&kRekeyHelp, KeyUse::kConfigured, kEveryCommonOption, AddRekey},

@@ -11,6 +11,7 @@
 #include "io/file_access.h"
 #include "io/input.h"
 #include "io/paths.h"
+#include "mapping/conflict_markers.h"
 
 namespace varez_tool {
 
@@ -77,6 +78,16 @@ varez::FileInfo FormOf(const varez::ReadDiagnostics& diagnostics) {
   return info;
 }
 
+std::string DescribeDiagnostic(const std::string& shown, const varez::Diagnostic& diagnostic) {
+  const std::string marker = ConflictMarkerOf(diagnostic);
+  if (marker.empty()) return Printable(varez::FormatDiagnostic(shown.c_str(), diagnostic));
+  varez::Diagnostic named = diagnostic;
+  named.message = "conflict marker \"" + marker +
+                  "\" of a merge that is not resolved: keep the lines of one side and remove "
+                  "the markers";
+  return Printable(varez::FormatDiagnostic(shown.c_str(), named));
+}
+
 namespace {
 
 // Fails unless the read took the whole text; for a change, unless it took
@@ -93,21 +104,20 @@ void RequireRead(const std::string& path, const varez::ReadDiagnostics& diagnost
   if (const varez::Diagnostic* failure = diagnostics.failure()) {
     throw Failure("varez: " + Printable(varez::FormatDiagnostic(shown.c_str(), *failure)));
   }
-  if (purpose != LoadPurpose::kChange) return;
+  if (purpose != LoadPurpose::kChange && purpose != LoadPurpose::kMerge) return;
   std::string lost;
   std::size_t count = 0;
   for (std::size_t i = 0; i < diagnostics.size(); ++i) {
     const varez::Diagnostic& diagnostic = diagnostics.at(i);
     if (diagnostic.kind == varez::DiagnosticKind::kSeveralSelected) continue;
-    if (count++ < 5)
-      lost += "varez: " + Printable(varez::FormatDiagnostic(shown.c_str(), diagnostic)) + "\n";
+    if (count++ < 5) lost += "varez: " + DescribeDiagnostic(shown, diagnostic) + "\n";
   }
   if (count > 0) {
     throw Failure(lost + "varez: " + shown +
-                  ": not changed: writing it back would lose what the reader does not take (" +
-                  Counted(count, "problem") +
-                  "; 'varez check' lists them, 'varez edit' mends "
-                  "them)");
+                  (purpose == LoadPurpose::kChange ? ": not changed: writing it back would lose"
+                                                   : ": not merged: the merged file would lose") +
+                  " what the reader does not take (" + Counted(count, "problem") +
+                  "; 'varez check' lists them, 'varez edit' mends them)");
   }
 }
 

@@ -68,6 +68,10 @@ enum class LoadPurpose {
   // Only read, and whatever the reader takes of it is enough (check reports
   // the diagnostics itself).
   kInspect,
+  // Only read (a pipe will do), to be merged: every line of it must be
+  // taken by the reader, as for kChange, since the merged file would lose
+  // the others.
+  kMerge,
   // The file will be replaced whole (import over it): it must be a regular
   // file that the reader reads to its end; lines it skips go to the backup
   // with the rest of the old text.
@@ -77,8 +81,13 @@ enum class LoadPurpose {
 // Reads the mapping file at `path` (exactly once; "-" is standard input) into
 // `document` (which is empty). Fails with "varez: PATH:LINE: reason" at a
 // malformed record and "varez: PATH: reason" when the file cannot be read;
-// for kChange also at the first line the reader skips.
+// for kChange and kMerge also at the lines the reader skips.
 LoadedMapping LoadMapping(const std::string& path, VAREZ& document, LoadPurpose purpose);
+
+// What the reader said about a line of the file shown as `shown`, as
+// commands show it: "PATH:LINE: reason", made printable; a conflict marker
+// that a merge left is named as one.
+std::string DescribeDiagnostic(const std::string& shown, const varez::Diagnostic& diagnostic);
 
 // The form that a read found: plain, or encrypted under a key.
 varez::FileInfo FormOf(const varez::ReadDiagnostics& diagnostics);

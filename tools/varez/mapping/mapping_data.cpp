@@ -1,5 +1,7 @@
 #include "mapping/mapping_data.h"
 
+#include <utility>
+
 #include "mapping/mapping.h"
 
 namespace varez_tool {
@@ -34,6 +36,25 @@ MappingData Snapshot(VAREZ& document) {
     data.factory_parts.push_back(factory);
   }
   return data;
+}
+
+MappingData LoadMappingData(const std::string& path, LoadPurpose purpose, LoadedMapping* loaded) {
+  OwnedDocument document;
+  LoadedMapping found = LoadMapping(path, document.get(), purpose);
+  if (loaded != nullptr) *loaded = std::move(found);
+  return Snapshot(document.get());
+}
+
+void FillDocument(const MappingData& data, VAREZ& document) {
+  document.SetVersion(data.version);
+  for (const FactoryPartData& factory : data.factory_parts) {
+    std::string name = factory.name;
+    std::string cell = factory.cell;
+    std::string path = factory.path;
+    auto* list = new QV_MapLibList();
+    for (const LibraryPartData& part : factory.library_parts) list->Insert(NewLibraryPart(part));
+    document.Insert(new QV_MapFPart(name.data(), cell.data(), path.data(), false), list);
+  }
 }
 
 QV_MapLibPart* NewLibraryPart(const LibraryPartData& data) {
