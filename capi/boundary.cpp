@@ -12,13 +12,13 @@ thread_local ErrorRecord last_error;
 
 void ErrorRecord::Set(varez_status status, std::string_view message, unsigned line) noexcept {
   line_ = line;
-  try {
-    text_.assign(message.data(), message.size());
-    fixed_ = nullptr;
-  } catch (...) {
-    // No room for the message: the status's own name says what failed.
-    fixed_ = varez_status_name(status);
-  }
+  base::NoThrow(
+      [&] {
+        text_.assign(message.data(), message.size());
+        fixed_ = nullptr;
+      },
+      // No room for the message: the status's own name says what failed.
+      [&]() noexcept { fixed_ = varez_status_name(status); });
 }
 
 const char* ErrorRecord::message() const noexcept {
