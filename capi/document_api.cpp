@@ -25,7 +25,9 @@ bool KeepsItsForm(const char* path) {
   FileInfo info{};
   std::string error;
   if (!InspectFile(path, &info, &error)) {
-    Refuse(VAREZ_ERR_IO, std::string(path) + ": " + error + " (its form cannot be told)");
+    // The message names the path already: "P: cannot be read: is a directory".
+    Refuse(VAREZ_ERR_IO,
+           "cannot write " + error + "; whether it is plain or encrypted cannot be told");
   }
   return info.exists && info.encrypted;
 }

@@ -308,6 +308,15 @@ static void TestWritePlain(void) {
   CHECK(varez_document_version(doc) == 10);
   CHECK_STATUS(varez_document_write(doc, work_dir, VAREZ_WRITE_PLAIN), VAREZ_ERR_IO);
   CHECK_HAS(varez_document_errmsg(doc), "target ");
+  /* Without a form asked for, a directory's form cannot be told: named once. */
+  CHECK_STATUS(varez_document_write(doc, work_dir, 0), VAREZ_ERR_IO);
+  CHECK_HAS(varez_document_errmsg(doc), "cannot write ");
+  CHECK_HAS(varez_document_errmsg(doc), "is a directory");
+  {
+    const char* message = varez_document_errmsg(doc);
+    const char* first = strstr(message, work_dir);
+    CHECK(first != NULL && strstr(first + strlen(work_dir), work_dir) == NULL);
+  }
   CHECK_STATUS(varez_document_write(doc, path, VAREZ_WRITE_PLAIN | VAREZ_WRITE_ENCRYPTED),
                VAREZ_ERR_INVALID_ARGUMENT);
   CHECK_STATUS(varez_document_write(doc, path, 0x10), VAREZ_ERR_INVALID_ARGUMENT);

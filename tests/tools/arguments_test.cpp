@@ -31,6 +31,8 @@ TEST_F(ArgumentsTest, UsageErrorsExitWithTwoAndTouchNothing) {
       {"keyid"},
       {"keyid", ""},
       {"--key-file"},
+      {"set", map, "CAP_100N", "--cell", "SMD0603", "--part", "CAP_100N_A", "--no-user=x"},
+      {"show", map, "--quiet=x"},
   };
   for (const auto& args : cases) {
     std::string line;

@@ -9,7 +9,10 @@
 
 #include <cctype>
 #include <map>
+#include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "cli/help_text.h"
 #include "console/console.h"
@@ -82,6 +85,20 @@ std::string DescribeParseError(const CLI::ParseError& error, CLI::App& app,
     what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
   }
   return what;
+}
+
+// The refusal of a flag's value, for the first "--flag=value" among
+// `arguments` (the one CLI11 could not take as a flag's value).
+CLI::ConversionError FlagValueError(const std::vector<std::string>& arguments) {
+  for (const std::string& arg : arguments) {
+    const std::size_t equals = arg.find('=');
+    if (LooksLikeOption(arg) && equals != std::string::npos) {
+      return CLI::ConversionError(Printable(arg.substr(0, equals)),
+                                  std::vector<std::string>{Printable(arg.substr(equals + 1))});
+    }
+  }
+  return CLI::ConversionError("a flag was given a value that is no number and no truth value",
+                              CLI::ExitCodes::ConversionError);
 }
 
 // A command made of commands (key new, key list) given a word that is none
@@ -266,6 +283,11 @@ int CommandLine::Execute(const std::vector<std::string>& arguments) {
     return kExitSuccess;
   } catch (const CLI::ParseError& error) {
     ThrowUsage(error);
+  } catch (const std::invalid_argument&) {
+    // A flag that counts (--user,!--no-user) given a value that is no number
+    // and no truth value: CLI11 throws this instead of a ParseError. It is
+    // the same mistake as --quiet=x, and told the same way.
+    ThrowUsage(FlagValueError(arguments));
   }
   if (!command_begun_ && !help_asked_) {
     RejectWhatTheTopLevelLeft();
