@@ -1,5 +1,6 @@
 #include "capi/boundary.h"
 
+#include "base/no_throw.h"
 #include "capi/contents.h"
 
 namespace varez::capi {
@@ -11,13 +12,13 @@ thread_local ErrorRecord last_error;
 
 void ErrorRecord::Set(varez_status status, std::string_view message, unsigned line) noexcept {
   line_ = line;
-  try {
-    text_.assign(message.data(), message.size());
-    fixed_ = nullptr;
-  } catch (...) {
-    // No room for the message: the status's own name says what failed.
-    fixed_ = varez_status_name(status);
-  }
+  base::NoThrow(
+      [&] {
+        text_.assign(message.data(), message.size());
+        fixed_ = nullptr;
+      },
+      // No room for the message: the status's own name says what failed.
+      [&]() noexcept { fixed_ = varez_status_name(status); });
 }
 
 const char* ErrorRecord::message() const noexcept {
@@ -26,7 +27,7 @@ const char* ErrorRecord::message() const noexcept {
 
 bool SaysOutOfMemory(const std::string& reason) noexcept {
   // The platform's words for a file whose bytes found no room.
-  return reason.empty() || reason == "out of memory" ||
+  return reason.empty() || reason == base::kOutOfMemory ||
          reason.find("is too large to hold in memory") != std::string::npos;
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/no_throw.h"
 #include "varez/varez_c.h"
 
 namespace varez::capi {
@@ -58,7 +59,7 @@ class Refusal : public std::exception {
 }
 
 // Whether a reason in words, as the library's functions give one with a
-// failure, says that memory ran out: "out of memory", or no reason at all
+// failure, says that memory ran out: base::kOutOfMemory, or no reason at all
 // (there was no memory for it either).
 bool SaysOutOfMemory(const std::string& reason) noexcept;
 
@@ -80,7 +81,7 @@ varez_status Guarded(varez_document* own, Body&& body) noexcept {
   } catch (const Refusal& refusal) {
     return Record(own, refusal.status(), refusal.message(), refusal.line());
   } catch (const std::bad_alloc&) {
-    return Record(own, VAREZ_ERR_NO_MEMORY, "out of memory", 0);
+    return Record(own, VAREZ_ERR_NO_MEMORY, base::kOutOfMemory, 0);
   } catch (const std::exception& error) {
     return Record(own, VAREZ_ERR_INTERNAL, error.what(), 0);
   } catch (...) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/no_throw.h"
 #include "records/record_fields.h"
 
 varez_fpart::~varez_fpart() {
@@ -51,17 +52,17 @@ bool IsFiled(VAREZ& mapping, QV_MapFPart& part) {
 // and lists (Clear), and the records that only the order holds.
 void FreeRecords(VAREZ& mapping) noexcept {
   std::vector<QVS_Obj*> unfiled;
-  try {
-    QVS_List order = mapping.Get_List();
-    QVS_List_Iterator walk(order);
-    while (QVS_Obj* key = walk()) {
-      if (!IsFiled(mapping, *static_cast<QV_MapFPart*>(key))) unfiled.push_back(key);
-    }
-  } catch (const std::bad_alloc&) {
-    // Without the memory to find them, those few records stay with the
-    // process; everything else is freed.
-    unfiled.clear();
-  }
+  base::NoThrow(
+      [&] {
+        QVS_List order = mapping.Get_List();
+        QVS_List_Iterator walk(order);
+        while (QVS_Obj* key = walk()) {
+          if (!IsFiled(mapping, *static_cast<QV_MapFPart*>(key))) unfiled.push_back(key);
+        }
+      },
+      // Without the memory to find them, those few records stay with the
+      // process; everything else is freed.
+      [&]() noexcept { unfiled.clear(); });
   for (QV_MapFPart* part = mapping.GetFirstFactoryPart(); part != nullptr;
        part = mapping.GetNextFactoryPart()) {
     Identity identity(*part);

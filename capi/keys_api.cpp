@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/no_throw.h"
 #include "capi/boundary.h"
 #include "capi/values.h"
 #include "varez/keys.h"
@@ -79,7 +80,7 @@ varez_status VAREZ_CALL varez_use_key_file(const char* path) {
     std::string error;
     if (varez::UseKeyFile(path, &error)) return;
     if (varez::capi::SaysOutOfMemory(error)) {
-      Refuse(VAREZ_ERR_NO_MEMORY, error.empty() ? "out of memory" : error);
+      Refuse(VAREZ_ERR_NO_MEMORY, error.empty() ? varez::base::kOutOfMemory : error);
     }
     // A file that is not there or cannot be read is a failure of the system;
     // anything else is the file's content.

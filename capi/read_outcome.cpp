@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/no_throw.h"
 #include "capi/boundary.h"
 
 namespace varez::capi {
@@ -14,7 +15,7 @@ void RequireOpened(const char* path, const ReadDiagnostics& diagnostics) {
   if (opened == EQV_File_Damaged) status = VAREZ_ERR_WRONG_KEY;
   const std::string& reason = diagnostics.open_reason();
   if (opened == EQV_File_CannotOpen && SaysOutOfMemory(reason)) status = VAREZ_ERR_NO_MEMORY;
-  Refuse(status, std::string(path) + ": " + (reason.empty() ? "out of memory" : reason));
+  Refuse(status, std::string(path) + ": " + (reason.empty() ? base::kOutOfMemory : reason));
 }
 
 void RequireRead(const char* path, const ReadDiagnostics& diagnostics) {

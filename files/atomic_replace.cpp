@@ -1,9 +1,11 @@
 #include "files/atomic_replace.h"
 
 #include <atomic>
-#include <new>
+#include <optional>
 #include <utility>
 
+#include "base/hex.h"
+#include "base/no_throw.h"
 #include "platform/crypto.h"
 
 namespace varez::files {
@@ -33,13 +35,7 @@ std::string RandomSuffix() {
       bytes[i] = static_cast<unsigned char>(value >> (i % 4 * 8));
     }
   }
-  static const char kDigits[] = "0123456789abcdef";
-  std::string suffix;
-  for (unsigned char byte : bytes) {
-    suffix.push_back(kDigits[byte >> 4]);
-    suffix.push_back(kDigits[byte & 0x0f]);
-  }
-  return suffix;
+  return base::Hex(bytes, sizeof bytes);
 }
 
 bool Refuse(FileError* error, const std::string& path, ErrorKind kind, const char* reason) {
@@ -142,14 +138,15 @@ AtomicReplace::~AtomicReplace() {
 
 void AtomicReplace::Discard() {
   pending_ = false;
-  try {
-    if (!platform::RemoveTemporary(platform::CurrentEnv(), temporary_, nullptr)) {
-      leftover_ = temporary_;
-    }
-  } catch (const std::bad_alloc&) {
-    // Only the message of a failed removal needs memory; there is nobody to
-    // tell.
-  }
+  // Only the message of a failed removal needs memory; there is nobody to
+  // tell.
+  base::NoThrow(
+      [&] {
+        if (!platform::RemoveTemporary(platform::CurrentEnv(), temporary_, nullptr)) {
+          leftover_ = temporary_;
+        }
+      },
+      []() noexcept {});
 }
 
 bool AtomicReplace::Finish(std::FILE* file, bool commit) {
@@ -157,52 +154,56 @@ bool AtomicReplace::Finish(std::FILE* file, bool commit) {
   // Whatever fails, even the memory for a message, the handle is closed
   // exactly once and the temporary file goes unless it became the target.
   bool closed = false;
-  try {
-    if (!commit) {
-      FileError ignored;
-      closed = true;
-      env.CloseFile(file, temporary_, &ignored);
-      Discard();
-      return true;
-    }
-    FileError failure;
-    bool complete = env.SyncFile(file, temporary_, &failure);
-    FileError close_failure;
-    closed = true;  // a close releases the handle whatever its result
-    if (!env.CloseFile(file, temporary_, &close_failure) && complete) {
-      complete = false;
-      failure = close_failure;
-    }
-    if (complete && MoveIntoPlace(&failure)) {
-      pending_ = false;
-      // The text is on the disk under the target's name; a failed directory
-      // sync only leaves the move itself to the file system's own schedule,
-      // and a crash then still finds the old or the new complete text.
-      try {
-        env.SyncDirectoryOf(target_, &error_);
-      } catch (const std::bad_alloc&) {
-      }
-      return true;
-    }
-    error_ = failure;
-    if (failure.kind == ErrorKind::kTargetGone) {
-      // The old text is gone and the temporary file holds the only copy of
-      // the new one: it stays, and the error names it.
-      pending_ = false;
-      return false;
-    }
-  } catch (const std::bad_alloc&) {
-    error_.kind = ErrorKind::kTooLarge;
-    error_.code = 0;
-    error_.reason = "out of memory";
-    if (!closed) {
-      try {
-        FileError ignored;
-        env.CloseFile(file, temporary_, &ignored);
-      } catch (const std::bad_alloc&) {
-      }
-    }
-  }
+  const std::optional<bool> finished = base::NoThrow(
+      [&]() -> std::optional<bool> {
+        if (!commit) {
+          FileError ignored;
+          closed = true;
+          env.CloseFile(file, temporary_, &ignored);
+          Discard();
+          return true;
+        }
+        FileError failure;
+        bool complete = env.SyncFile(file, temporary_, &failure);
+        FileError close_failure;
+        closed = true;  // a close releases the handle whatever its result
+        if (!env.CloseFile(file, temporary_, &close_failure) && complete) {
+          complete = false;
+          failure = close_failure;
+        }
+        if (complete && MoveIntoPlace(&failure)) {
+          pending_ = false;
+          // The text is on the disk under the target's name; a failed
+          // directory sync only leaves the move itself to the file system's
+          // own schedule, and a crash then still finds the old or the new
+          // complete text.
+          base::NoThrow([&] { env.SyncDirectoryOf(target_, &error_); }, []() noexcept {});
+          return true;
+        }
+        error_ = failure;
+        if (failure.kind == ErrorKind::kTargetGone) {
+          // The old text is gone and the temporary file holds the only copy
+          // of the new one: it stays, and the error names it.
+          pending_ = false;
+          return false;
+        }
+        return std::nullopt;
+      },
+      [&]() noexcept -> std::optional<bool> {
+        error_.kind = ErrorKind::kTooLarge;
+        error_.code = 0;
+        base::Say(&error_.reason, base::kOutOfMemory);
+        if (!closed) {
+          base::NoThrow(
+              [&] {
+                FileError ignored;
+                env.CloseFile(file, temporary_, &ignored);
+              },
+              []() noexcept {});
+        }
+        return std::nullopt;
+      });
+  if (finished.has_value()) return *finished;
   Discard();
   return false;
 }

@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "base/hex.h"
 #include "mapfile/format.h"
 #include "platform/crypto.h"
 #include "streams/container.h"
@@ -11,6 +12,10 @@
 #include "streams/keys/key_configuration.h"
 
 namespace varez::files {
+
+namespace container = streams::container;
+namespace keys = streams::keys;
+namespace format = mapfile::format;
 namespace {
 
 EQV_File_RetVal Fail(std::string* bytes, EQV_File_RetVal result, std::string* reason,
@@ -38,19 +43,9 @@ bool HasChangedHeader(std::string_view bytes) {
   return same == container::kHeaderSize - 1;
 }
 
-std::string Hex(const unsigned char* bytes, std::size_t size) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (std::size_t i = 0; i < size; ++i) {
-    hex.push_back(kDigits[bytes[i] >> 4]);
-    hex.push_back(kDigits[bytes[i] & 0x0f]);
-  }
-  return hex;
-}
-
 std::string NoKeyReason(const unsigned char* id, const keys::KeySet* keys) {
   std::string why = "encrypted under a key that is not configured (key identifier " +
-                    Hex(id, container::kKeyIdSize);
+                    base::Hex(id, container::kKeyIdSize);
   if (keys == nullptr || keys->size() == 0) return why + "; no keys are configured)";
   why += "; configured keys:";
   for (long i = 0; i < keys->size(); ++i) why += (i == 0 ? " " : ", ") + keys->name(i);

@@ -47,7 +47,7 @@ bool IsMappingText(std::string_view text);
 // mapping text (IsMappingText). On failure *bytes is emptied and, when
 // `reason` is not null, *reason says why for a user (never with key bytes).
 // `origin` (may be null) is filled in every case.
-EQV_File_RetVal DecodeFileBytes(std::string* bytes, const keys::KeySet* keys,
+EQV_File_RetVal DecodeFileBytes(std::string* bytes, const streams::keys::KeySet* keys,
                                 TextOrigin* origin = nullptr, std::string* reason = nullptr);
 
 // Drops every carriage return that stands directly before a line feed, in

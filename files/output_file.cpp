@@ -12,9 +12,9 @@ EQV_File_RetVal OpenReplacing(const std::string& path, const ReplaceOptions& opt
                               bool encrypted, roz_oefstream& stream) {
   roz_encryptbuf& buffer = *stream.rdbuf();
   // Without a key the open fails before anything is created on disk.
-  std::shared_ptr<keys::KeySet> keys;
+  std::shared_ptr<streams::keys::KeySet> keys;
   if (encrypted) {
-    keys::KeyState state = keys::CurrentKeys();
+    streams::keys::KeyState state = streams::keys::CurrentKeys();
     if (!state.keys) {
       platform::FileError error;
       error.kind = platform::ErrorKind::kOther;

@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   unsigned line = 0;
   std::string reason;
   Verdict got;
-  got.ok = varez::keys::ParseKeyFile(text, &table, &line, &reason);
+  got.ok = varez::streams::keys::ParseKeyFile(text, &table, &line, &reason);
   if (!got.ok) {
     got.line = line;
     got.reason = reason;
@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   model.PutFile("/keys", std::string(text));
   roz_keytable loaded;
   std::string error;
-  const bool loads = varez::keys::LoadKeyFile("/keys", &loaded, &error);
+  const bool loads = varez::streams::keys::LoadKeyFile("/keys", &loaded, &error);
   const bool any = expected.ok && !expected.entries.empty();
   FUZZ_CHECK(loads == any, error);
   if (!expected.ok) {

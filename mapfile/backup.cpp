@@ -25,6 +25,9 @@
 #include "varez/streams.h"
 
 namespace varez::mapfile {
+
+namespace container = streams::container;
+namespace keys = streams::keys;
 namespace {
 
 // Backup file names: <directory><name without extension>_<time>.edm

@@ -3,10 +3,10 @@
 #include "varez/diagnostics.h"
 
 #include <algorithm>
-#include <new>
 #include <string>
 #include <utility>
 
+#include "base/no_throw.h"
 #include "files/file_text.h"
 #include "mapfile/read_account.h"
 #include "mapfile/reader.h"
@@ -121,6 +121,29 @@ bool ReadDiagnostics::Passes(CheckMode mode) const {
   return mode == CheckMode::kLenient || rep_->account.total == 0;
 }
 
+namespace {
+
+// ReadMappingBytes, letting a failure for memory through.
+EQV_RM_RetVal ReadBytes(VAREZ& document, const char* bytes, std::size_t size,
+                        mapfile::ReadAccount& account) {
+  std::string text;
+  files::TextOrigin origin;
+  const EQV_File_RetVal opened =
+      files::LoadBytesText(std::string(bytes != nullptr ? bytes : "", bytes != nullptr ? size : 0),
+                           &text, &origin, &account.open_reason);
+  account.encrypted = origin.encrypted;
+  if (opened != EQV_File_Success) {
+    account.result = EQV_RM_Failure;
+    account.open_result = opened;
+    return EQV_RM_Failure;
+  }
+  const EQV_RM_RetVal result = mapfile::ReadText(document, text, nullptr, &account);
+  account.key_name = origin.key_name;
+  return result;
+}
+
+}  // namespace
+
 // The reading functions below never throw: running out of memory is a
 // failed read (mapfile::ReadOutOfMemory), also while their arguments are
 // copied.
@@ -128,36 +151,21 @@ bool ReadDiagnostics::Passes(CheckMode mode) const {
 EQV_RM_RetVal ReadMappingFile(VAREZ& document, const char* path, bool encrypted,
                               ReadDiagnostics& diagnostics) {
   mapfile::ReadAccount& account = detail::DiagnosticsAccess::Reset(diagnostics);
-  try {
-    std::string name = path != nullptr ? path : "";
-    return mapfile::ReadFile(document, path != nullptr ? name.data() : nullptr, encrypted, nullptr,
-                             &account);
-  } catch (const std::bad_alloc&) {
-    return mapfile::ReadOutOfMemory(nullptr, &account, EQV_File_CannotOpen);
-  }
+  return base::NoThrow(
+      [&] {
+        std::string name = path != nullptr ? path : "";
+        return mapfile::ReadFile(document, path != nullptr ? name.data() : nullptr, encrypted,
+                                 nullptr, &account);
+      },
+      [&]() noexcept { return mapfile::ReadOutOfMemory(nullptr, &account, EQV_File_CannotOpen); });
 }
 
 EQV_RM_RetVal ReadMappingBytes(VAREZ& document, const char* bytes, std::size_t size,
                                ReadDiagnostics& diagnostics) {
   mapfile::ReadAccount& account = detail::DiagnosticsAccess::Reset(diagnostics);
-  try {
-    std::string text;
-    files::TextOrigin origin;
-    const EQV_File_RetVal opened = files::LoadBytesText(
-        std::string(bytes != nullptr ? bytes : "", bytes != nullptr ? size : 0), &text, &origin,
-        &account.open_reason);
-    account.encrypted = origin.encrypted;
-    if (opened != EQV_File_Success) {
-      account.result = EQV_RM_Failure;
-      account.open_result = opened;
-      return EQV_RM_Failure;
-    }
-    const EQV_RM_RetVal result = mapfile::ReadText(document, text, nullptr, &account);
-    account.key_name = origin.key_name;
-    return result;
-  } catch (const std::bad_alloc&) {
-    return mapfile::ReadOutOfMemory(nullptr, &account, EQV_File_CannotOpen);
-  }
+  return base::NoThrow(
+      [&] { return ReadBytes(document, bytes, size, account); },
+      [&]() noexcept { return mapfile::ReadOutOfMemory(nullptr, &account, EQV_File_CannotOpen); });
 }
 
 EQV_RM_RetVal ReadMappingText(VAREZ& document, const char* text, std::size_t size,
@@ -169,28 +177,27 @@ EQV_RM_RetVal ReadMappingText(VAREZ& document, const char* text, std::size_t siz
 
 EQV_File_RetVal DecodeMappingBytes(const char* bytes, std::size_t size, std::string* text,
                                    std::string* reason) {
-  try {
-    return files::LoadBytesText(
-        std::string(bytes != nullptr ? bytes : "", bytes != nullptr ? size : 0), text, nullptr,
-        reason);
-  } catch (const std::bad_alloc&) {
-    try {
-      if (reason != nullptr) *reason = "out of memory";
-    } catch (const std::bad_alloc&) {
-    }
-    return EQV_File_CannotOpen;
-  }
+  return base::NoThrow(
+      [&] {
+        return files::LoadBytesText(
+            std::string(bytes != nullptr ? bytes : "", bytes != nullptr ? size : 0), text, nullptr,
+            reason);
+      },
+      [&]() noexcept {
+        base::FailForMemory(reason);
+        return EQV_File_CannotOpen;
+      });
 }
 
 EQV_RM_RetVal ReadMappingFile(VAREZ& document, const char* path, bool encrypted,
                               ReadReport* report) {
-  try {
-    std::string name = path != nullptr ? path : "";
-    return mapfile::ReadFile(document, path != nullptr ? name.data() : nullptr, encrypted, report,
-                             nullptr);
-  } catch (const std::bad_alloc&) {
-    return mapfile::ReadOutOfMemory(report, nullptr, EQV_File_CannotOpen);
-  }
+  return base::NoThrow(
+      [&] {
+        std::string name = path != nullptr ? path : "";
+        return mapfile::ReadFile(document, path != nullptr ? name.data() : nullptr, encrypted,
+                                 report, nullptr);
+      },
+      [&]() noexcept { return mapfile::ReadOutOfMemory(report, nullptr, EQV_File_CannotOpen); });
 }
 
 EQV_RM_RetVal ReadMappingFile(VAREZ& document, char* path, bool encrypted, ReadReport* report) {

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace varez::format {
+namespace varez::mapfile::format {
 
 // Record tags, each the first word of its line.
 inline constexpr std::string_view kVersionTag = "Version:";
@@ -204,6 +204,6 @@ constexpr Shape ShapeOf(const ValueBytes& value, ValueRule rule) {
   return value.quote ? Shape::kQuoted : Shape::kPlain;
 }
 
-}  // namespace varez::format
+}  // namespace varez::mapfile::format
 
 #endif  // VAREZ_MAPFILE_FORMAT_H

@@ -1,9 +1,9 @@
 #include "mapfile/mapping_text.h"
 
-#include <new>
 #include <typeinfo>
 #include <utility>
 
+#include "base/no_throw.h"
 #include "mapfile/document_access.h"
 #include "mapfile/emit.h"
 #include "mapfile/record_prefetch.h"
@@ -163,11 +163,13 @@ DocumentText::DocumentText(VAREZ& document) {
 
 bool DocumentText::MakeInOnePass(unsigned int version, std::size_t room, std::string* text) {
   std::string made;
-  try {
-    made.reserve(room);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  const bool room_taken = base::NoThrow(
+      [&] {
+        made.reserve(room);
+        return true;
+      },
+      []() noexcept { return false; });
+  if (!room_taken) return false;
   platform::AdviseWrittenWhole(made.data(), made.capacity());
   FilledText fill(made);
   // In place, every value is plain, which every rule lets through.

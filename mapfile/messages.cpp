@@ -1,13 +1,9 @@
 #include "mapfile/messages.h"
 
+#include "base/hex.h"
 #include "mapfile/format.h"
 
 namespace varez::mapfile {
-namespace {
-
-const char kHexDigits[] = "0123456789abcdef";
-
-}  // namespace
 
 std::string Shown(std::string_view text, std::size_t limit) {
   std::string shown = "\"";
@@ -16,8 +12,7 @@ std::string Shown(std::string_view text, std::size_t limit) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (format::IsControl(byte)) {
       shown += "\\x";
-      shown += kHexDigits[byte >> 4];
-      shown += kHexDigits[byte & 0x0f];
+      base::AppendHex(&byte, 1, &shown);
     } else {
       shown += static_cast<char>(byte);
     }
@@ -41,8 +36,7 @@ std::string NameOfByte(unsigned char byte) {
       break;
   }
   std::string name = "control byte 0x";
-  name += kHexDigits[byte >> 4];
-  name += kHexDigits[byte & 0x0f];
+  base::AppendHex(&byte, 1, &name);
   return name;
 }
 

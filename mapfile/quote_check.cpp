@@ -1,7 +1,6 @@
 #include "mapfile/quote_check.h"
 
-#include <new>
-
+#include "base/no_throw.h"
 #include "mapfile/format.h"
 #include "mapfile/text_scan.h"
 #include "varez/document.h"
@@ -31,15 +30,16 @@ EQV_RM_RetVal CheckQuotesInText(std::string_view text) {
 }  // namespace varez::mapfile
 
 EQV_RM_RetVal VAREZ::DoesQvmContainQuotes(char* path, bool encrypted) {
-  try {
-    roz_iefstream stream;
-    if (QV_OpenFile(path, EQV_OpenFile_Read, stream, encrypted) != EQV_File_Success) {
-      return EQV_RM_Failure;
-    }
-    const EQV_RM_RetVal result = varez::mapfile::CheckQuotesInText(stream.rdbuf()->view());
-    QV_CloseFile(stream);
-    return result;
-  } catch (const std::bad_alloc&) {
-    return EQV_RM_Failure;  // the stream found no memory: the file was not opened
-  }
+  return varez::base::NoThrow(
+      [&] {
+        roz_iefstream stream;
+        if (QV_OpenFile(path, EQV_OpenFile_Read, stream, encrypted) != EQV_File_Success) {
+          return EQV_RM_Failure;
+        }
+        const EQV_RM_RetVal result = varez::mapfile::CheckQuotesInText(stream.rdbuf()->view());
+        QV_CloseFile(stream);
+        return result;
+      },
+      // The stream found no memory: the file was not opened.
+      []() noexcept { return EQV_RM_Failure; });
 }

@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/no_throw.h"
 #include "mapfile/document_access.h"
 #include "mapfile/format.h"
 #include "mapfile/messages.h"
@@ -700,8 +700,7 @@ void MappingReader::CountSelected(QV_MapLibPart& part) {
            " and " + Shown(name));
 }
 
-}  // namespace
-
+// Why a file did not open, for a user, when its opener gave no reason.
 std::string OpenFailureReason(EQV_File_RetVal result) {
   switch (result) {
     case EQV_File_Success:
@@ -717,55 +716,7 @@ std::string OpenFailureReason(EQV_File_RetVal result) {
   }
 }
 
-EQV_RM_RetVal ReadOutOfMemory(ReadReport* report, ReadAccount* account,
-                              EQV_File_RetVal open_result) {
-  if (report) {
-    report->result = EQV_RM_Failure;
-    report->open_result = open_result;
-    report->line = 0;
-  }
-  if (account) {
-    account->result = EQV_RM_Failure;
-    account->open_result = open_result;
-    account->failure = -1;
-  }
-  try {
-    if (report) report->reason = "out of memory";
-    if (account && open_result != EQV_File_Success) account->open_reason = "out of memory";
-  } catch (const std::bad_alloc&) {
-  }
-  return EQV_RM_Failure;
-}
-
-EQV_RM_RetVal ReadText(VAREZ& document, std::string_view text, ReadReport* report,
-                       ReadAccount* account) {
-  detail::DocumentAccess::FactoryList(document).clear();
-  detail::DocumentAccess::Dictionary(document).clear();
-  try {
-    MappingReader reader(document, account);
-    const EQV_RM_RetVal result = reader.Read(text, report);
-    if (account != nullptr) {
-      account->result = result;
-      account->open_result = EQV_File_Success;
-      account->Finish();
-    }
-    return result;
-  } catch (const std::bad_alloc&) {
-    return ReadOutOfMemory(report, account, EQV_File_Success);
-  }
-}
-
-EQV_RM_RetVal ReadFile(VAREZ& document, char* path, bool encrypted, ReadReport* report,
-                       ReadAccount* account) {
-  try {
-    return ReadOpenedFile(document, path, encrypted, report, account);
-  } catch (const std::bad_alloc&) {
-    // The stream itself, or the report of a failed open, found no memory:
-    // the document is as it was.
-    return ReadOutOfMemory(report, account, EQV_File_CannotOpen);
-  }
-}
-
+// ReadFile once its stream is made, letting a failure for memory through.
 EQV_RM_RetVal ReadOpenedFile(VAREZ& document, char* path, bool encrypted, ReadReport* report,
                              ReadAccount* account) {
   roz_iefstream stream;
@@ -794,6 +745,55 @@ EQV_RM_RetVal ReadOpenedFile(VAREZ& document, char* path, bool encrypted, ReadRe
   }
   QV_CloseFile(stream);
   return result;
+}
+
+}  // namespace
+
+EQV_RM_RetVal ReadOutOfMemory(ReadReport* report, ReadAccount* account,
+                              EQV_File_RetVal open_result) noexcept {
+  if (report) {
+    report->result = EQV_RM_Failure;
+    report->open_result = open_result;
+    report->line = 0;
+  }
+  if (account) {
+    account->result = EQV_RM_Failure;
+    account->open_result = open_result;
+    account->failure = -1;
+  }
+  if (report) base::Say(&report->reason, base::kOutOfMemory);
+  if (account && open_result != EQV_File_Success) {
+    base::Say(&account->open_reason, base::kOutOfMemory);
+  }
+  return EQV_RM_Failure;
+}
+
+EQV_RM_RetVal ReadText(VAREZ& document, std::string_view text, ReadReport* report,
+                       ReadAccount* account) {
+  detail::DocumentAccess::FactoryList(document).clear();
+  detail::DocumentAccess::Dictionary(document).clear();
+  return base::NoThrow(
+      [&] {
+        MappingReader reader(document, account);
+        const EQV_RM_RetVal result = reader.Read(text, report);
+        if (account != nullptr) {
+          account->result = result;
+          account->open_result = EQV_File_Success;
+          account->Finish();
+        }
+        return result;
+      },
+      [&]() noexcept { return ReadOutOfMemory(report, account, EQV_File_Success); });
+}
+
+EQV_RM_RetVal ReadFile(VAREZ& document, char* path, bool encrypted, ReadReport* report,
+                       ReadAccount* account) {
+  return base::NoThrow([&] { return ReadOpenedFile(document, path, encrypted, report, account); },
+                       [&]() noexcept {
+                         // The stream itself, or the report of a failed open,
+                         // found no memory: the document is as it was.
+                         return ReadOutOfMemory(report, account, EQV_File_CannotOpen);
+                       });
 }
 
 }  // namespace varez::mapfile

@@ -11,7 +11,7 @@
 namespace varez::mapfile {
 
 // ReadText and ReadFile never throw: running out of memory ends the read as
-// ReadOutOfMemory says.
+// ReadOutOfMemory says (base/no_throw.h).
 //
 // Empties the document's factory-part list and dictionary, then reads
 // `text` into it (one leading UTF-8 byte order mark skipped). Fills `report`
@@ -25,19 +25,12 @@ EQV_RM_RetVal ReadText(VAREZ& document, std::string_view text, ReadReport* repor
 EQV_RM_RetVal ReadFile(VAREZ& document, char* path, bool encrypted, ReadReport* report,
                        ReadAccount* account);
 
-// The same, once the stream is made; lets std::bad_alloc through.
-EQV_RM_RetVal ReadOpenedFile(VAREZ& document, char* path, bool encrypted, ReadReport* report,
-                             ReadAccount* account);
-
 // Fills `report` and `account` (when not null) for a read that ran out of
 // memory, as far as memory allows, and returns EQV_RM_Failure. The document
 // is as such a read leaves it: as after a malformed record (every factory
 // part read so far with its list) or, before the text was opened, as it was.
 EQV_RM_RetVal ReadOutOfMemory(ReadReport* report, ReadAccount* account,
-                              EQV_File_RetVal open_result);
-
-// Why a file did not open, for a user, when its opener gave no reason.
-std::string OpenFailureReason(EQV_File_RetVal result);
+                              EQV_File_RetVal open_result) noexcept;
 
 }  // namespace varez::mapfile
 

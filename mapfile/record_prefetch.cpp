@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "mapfile/record_values.h"
+#include "platform/memory.h"
 #include "varez/map_fpart.h"
 #include "varez/map_lib_list.h"
 #include "varez/map_lib_part.h"
@@ -12,15 +13,14 @@
 namespace varez::mapfile {
 namespace {
 
-void Prefetch(const void* address) { __builtin_prefetch(address); }
+using platform::Prefetch;
 
 // Where a record is read: its first line (its class is asked for before
 // anything), the first two cache lines of each text field (values are
 // short), and each flag, as the fields of record_values.h list them.
 //
 // The places are gathered here and asked for in the functions below, each
-// with a loop of its own: the optimizer takes a function that does no more
-// than ask for memory for one that does nothing, and may drop its calls.
+// with a loop of its own (platform::Prefetch says why).
 template <class TextFields, class Flags, class Record>
 auto PlacesOf(const TextFields& text_fields, const Flags& flags, const Record& record) {
   std::array<const void*, 1 + 2 * std::tuple_size_v<TextFields> + std::tuple_size_v<Flags>>

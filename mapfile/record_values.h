@@ -18,6 +18,7 @@
 
 #include "mapfile/emit.h"
 #include "mapfile/format.h"
+#include "platform/memory.h"
 #include "records/record_fields.h"
 #include "varez/map_fpart.h"
 #include "varez/map_lib_list.h"
@@ -220,8 +221,8 @@ class RecordValues {
   }
 
   // Name the record a refused value belongs to in front of the problem.
-  void Within(QV_MapLibPart& part);
-  void Within(const QV_MapFPart& factory);
+  VAREZ_COLD void Within(QV_MapLibPart& part);
+  VAREZ_COLD void Within(const QV_MapFPart& factory);
 
  private:
   template <class Record, class Values>
@@ -252,8 +253,9 @@ class RecordValues {
   // What a getter gave (null for nothing) as the text carries it, quoted in
   // the storage of `slot` when it must be; false when it is refused.
   bool Take(const char* given, const char* label, std::size_t slot, Value* value);
-  // The reason a value is refused: the byte at `bad` in it.
-  void Refuse(const char* given, std::size_t bad, const char* label);
+  // The reason a value is refused: the byte at `bad` in it. Kept out of
+  // the way of the reading: a refusal is rare.
+  VAREZ_COLD void Refuse(const char* given, std::size_t bad, const char* label);
 
   static constexpr std::size_t kSlots =
       std::max(std::tuple_size_v<decltype(kFactoryTextFields)>,

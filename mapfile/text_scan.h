@@ -9,17 +9,9 @@
 #include <cstring>
 #include <string_view>
 
-// The line scan uses SSE2, which every processor the library runs on has.
-// 32-bit x86 compilers do not assume it by default; there the scan alone is
-// compiled for it rather than the whole library.
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#define VAREZ_LINE_SCAN_SSE2 1
-#define VAREZ_LINE_SCAN_TARGET
-#elif defined(__GNUC__) && defined(__i386__)
-#define VAREZ_LINE_SCAN_SSE2 1
-#define VAREZ_LINE_SCAN_TARGET __attribute__((target("sse2")))
-#endif
-#if defined(VAREZ_LINE_SCAN_SSE2)
+// The line scan uses SSE2 where the processor has it (platform/simd.h).
+#include "platform/simd.h"
+#if defined(VAREZ_HAS_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -27,11 +19,9 @@ namespace varez::mapfile {
 
 // The first line feed or zero byte in [from, end), or end. One pass finds
 // both, so that a text needs no scan for zero bytes of its own.
-#if defined(VAREZ_LINE_SCAN_SSE2)
-VAREZ_LINE_SCAN_TARGET
-#endif
+VAREZ_SSE2_FUNCTION
 inline const char* FindLineFeedOrZero(const char* from, const char* end) {
-#if defined(VAREZ_LINE_SCAN_SSE2)
+#if defined(VAREZ_HAS_SSE2)
   const __m128i feed = _mm_set1_epi8('\n');
   const __m128i zero = _mm_setzero_si128();
   while (end - from >= 16) {

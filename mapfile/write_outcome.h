@@ -23,6 +23,10 @@ struct WriteOutcome {
 
   // Records a failure of `step` with its reason.
   void Fail(WriteStep failed, std::string failed_path, std::string why);
+  // Records a write that ran out of memory before its file was opened,
+  // which keeps its text; the reason says so where there is room for it.
+  // Returns false.
+  bool FailForMemory() noexcept;
   // Records a failed open (`result`) or close of a write stream from the
   // error its buffer holds.
   void FailFile(EQV_File_RetVal result, const platform::FileError& error);

@@ -2,10 +2,10 @@
 // text beside VAREZ::Write.
 #include "varez/write_report.h"
 
-#include <new>
 #include <string>
 #include <utility>
 
+#include "base/no_throw.h"
 #include "files/file_text.h"
 #include "files/output_file.h"
 #include "mapfile/document_access.h"
@@ -19,6 +19,10 @@
 #include "varez/streams.h"
 
 namespace varez {
+
+namespace container = streams::container;
+namespace keys = streams::keys;
+
 namespace mapfile {
 namespace {
 
@@ -47,14 +51,14 @@ constexpr const char* kNotMappingText =
 
 // The write key and its identifier; false, with the reason, when there is
 // none.
-bool WriteKey(std::shared_ptr<keys::KeySet>* keys, container::KeyId* id, std::string* reason) {
+bool WriteKey(std::shared_ptr<keys::KeySet>* keys, keys::KeyId* id, std::string* reason) {
   keys::KeyState state = keys::CurrentKeys();
   if (!state.keys) {
     *reason = state.error.empty() ? "no write key is configured"
                                   : "no write key is configured: " + state.error;
     return false;
   }
-  if (!container::MakeKeyId(state.keys->write_key_name(), *id)) {
+  if (!keys::MakeKeyId(state.keys->write_key_name(), *id)) {
     *reason = "the key identifier cannot be computed";
     return false;
   }
@@ -69,6 +73,13 @@ void WriteOutcome::Fail(WriteStep failed, std::string failed_path, std::string w
   step = failed;
   path = std::move(failed_path);
   reason = std::move(why);
+}
+
+bool WriteOutcome::FailForMemory() noexcept {
+  written = false;
+  step = WriteStep::kTempFile;
+  base::Say(&reason, base::kOutOfMemory);
+  return false;
 }
 
 void WriteOutcome::LeftBehind(const std::string& left) {
@@ -151,53 +162,39 @@ bool EncodeText(const char* text, std::size_t size, bool encrypted, std::string*
 bool WriteText(const char* path, const char* text, std::size_t size, bool encrypted,
                const char* permissions_of, bool private_text, mapfile::WriteOutcome& outcome);
 
-// For the functions below, which never throw: out of memory is a failure.
-bool OutOfMemory(std::string* reason) {
-  try {
-    if (reason != nullptr) *reason = "out of memory";
-  } catch (const std::bad_alloc&) {
-  }
-  return false;
-}
-
 }  // namespace
+
+// The functions below never throw: out of memory is a failure
+// (base/no_throw.h).
 
 bool FormatMappingText(VAREZ& document, std::string* text, std::string* reason) {
   text->clear();
-  try {
-    if (mapfile::FormatMappingText(document, detail::DocumentAccess::Version(document) + 1, *text,
-                                   reason)) {
-      return true;
-    }
-  } catch (const std::bad_alloc&) {
-    OutOfMemory(reason);
-  }
-  std::string().swap(*text);
-  return false;
+  const bool made = base::NoThrow(
+      [&] {
+        return mapfile::FormatMappingText(document, detail::DocumentAccess::Version(document) + 1,
+                                          *text, reason);
+      },
+      [&]() noexcept { return base::FailForMemory(reason); });
+  if (!made) std::string().swap(*text);
+  return made;
 }
 
 bool EncodeMappingText(const char* text, std::size_t size, bool encrypted, std::string* bytes,
                        std::string* reason) {
-  try {
-    return EncodeText(text, size, encrypted, bytes, reason);
-  } catch (const std::bad_alloc&) {
-    bytes->clear();
-    return OutOfMemory(reason);
-  }
+  return base::NoThrow([&] { return EncodeText(text, size, encrypted, bytes, reason); },
+                       [&]() noexcept {
+                         bytes->clear();
+                         return base::FailForMemory(reason);
+                       });
 }
 
 bool WriteMappingText(const char* path, const char* text, std::size_t size, bool encrypted,
                       const char* permissions_of, bool private_text, WriteReport& report) {
   mapfile::WriteOutcome& outcome = detail::WriteReportAccess::Reset(report);
-  try {
-    return WriteText(path, text, size, encrypted, permissions_of, private_text, outcome);
-  } catch (const std::bad_alloc&) {
-    // All memory is taken before the file is opened: it keeps its text.
-    outcome.written = false;
-    outcome.step = WriteStep::kTempFile;
-    OutOfMemory(&outcome.reason);
-    return false;
-  }
+  return base::NoThrow(
+      [&] { return WriteText(path, text, size, encrypted, permissions_of, private_text, outcome); },
+      // All memory is taken before the file is opened: it keeps its text.
+      [&]() noexcept { return outcome.FailForMemory(); });
 }
 
 namespace {
@@ -217,7 +214,7 @@ bool EncodeText(const char* text, std::size_t size, bool encrypted, std::string*
     return false;
   }
   std::shared_ptr<keys::KeySet> keys;
-  container::KeyId id{};
+  keys::KeyId id{};
   if (!mapfile::WriteKey(&keys, &id, reason)) return false;
   if (!container::Encrypt(plain, keys->key(0).data(), id.data(), bytes)) {
     *reason = "the text could not be encrypted";

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 #include <limits>
-#include <new>
 #include <string>
 #include <utility>
 
+#include "base/no_throw.h"
 #include "mapfile/backup.h"
 #include "mapfile/document_access.h"
 #include "mapfile/format.h"
@@ -39,11 +39,11 @@ std::size_t SizeOfFileReplaced(const std::string& target) {
 }
 
 // Hands the whole text to the stream's buffer at once, without a copy; the
-// buffer's write position ends up behind it.
+// buffer's write position ends up behind it. The text's storage goes as it
+// is, spare room included: trimming it would copy the text. The write-out
+// takes the text from where it lies, the encrypted one a slice at a time,
+// so that the text is held once until it is on the disk.
 void PutText(roz_oefstream& stream, std::string text) {
-  // Storage left over from growing the text stays with it through the
-  // write-out; the encrypted write-out needs no buffer of its own beside it,
-  // so that stays within the text and its cipher text without a copy here.
   roz_encryptbuf* buffer = stream.rdbuf();
   buffer->str(std::move(text));
   buffer->pubseekoff(0, std::ios_base::end, std::ios_base::out);
@@ -149,19 +149,11 @@ bool WriteDocument(VAREZ& document, const char* path, bool keep_backup, bool enc
   WriteOutcome ignored;
   if (outcome == nullptr) outcome = &ignored;
   *outcome = WriteOutcome();
-  try {
-    return WriteDocumentOrThrow(document, path, keep_backup, encrypted, outcome);
-  } catch (const std::bad_alloc&) {
-    // Out of memory before the file was opened, or while a failure was being
-    // reported: the file keeps its previous text.
-    outcome->written = false;
-    outcome->step = WriteStep::kTempFile;
-    try {
-      outcome->reason = "out of memory";
-    } catch (const std::bad_alloc&) {
-    }
-    return false;
-  }
+  // Out of memory before the file was opened, or while a failure was being
+  // reported: the file keeps its previous text.
+  return base::NoThrow(
+      [&] { return WriteDocumentOrThrow(document, path, keep_backup, encrypted, outcome); },
+      [&]() noexcept { return outcome->FailForMemory(); });
 }
 
 }  // namespace varez::mapfile

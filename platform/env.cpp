@@ -1,9 +1,13 @@
-// What every Env shares: the names of the steps, the messages, and which Env
-// is in use.
+// What every Env shares: the names of the steps, the messages, the kinds of
+// errno values, and which Env is in use.
 #include "platform/env.h"
 
 #include <atomic>
+#include <cerrno>
 #include <limits>
+
+#include "base/no_throw.h"
+#include "platform/env_common.h"
 
 namespace varez::platform {
 namespace {
@@ -38,6 +42,73 @@ const char* StepName(Step step) {
       return "remove";
   }
   return "file operation";
+}
+
+ErrorKind KindOfErrno(int code) {
+  switch (code) {
+    case ENOENT:
+    case ENOTDIR:
+      return ErrorKind::kNotFound;
+    case EEXIST:
+      return ErrorKind::kExists;
+    case EACCES:
+    case EPERM:
+      return ErrorKind::kAccessDenied;
+    case EROFS:
+      return ErrorKind::kReadOnly;
+    case ENOSPC:
+#if defined(EDQUOT)
+    case EDQUOT:
+#endif
+    case EFBIG:
+      return ErrorKind::kNoSpace;
+    case EBUSY:
+#if defined(ETXTBSY)
+    case ETXTBSY:
+#endif
+      return ErrorKind::kInUse;
+    case EISDIR:
+      return ErrorKind::kNotRegular;
+    case ENOMEM:
+#if defined(EOVERFLOW)
+    case EOVERFLOW:
+#endif
+      return ErrorKind::kTooLarge;
+    case EXDEV:
+      return ErrorKind::kCrossDevice;
+#if defined(EOPNOTSUPP)
+    case EOPNOTSUPP:
+#endif
+    case EMLINK:
+      return ErrorKind::kNotSupported;
+    case EIO:
+      return ErrorKind::kIo;
+    default:
+      return ErrorKind::kOther;
+  }
+}
+
+bool Refuse(FileError* error, Step step, const std::string& path, ErrorKind kind,
+            const char* reason) {
+  if (error != nullptr) {
+    error->step = step;
+    error->kind = kind;
+    error->code = 0;
+    error->path = path;
+    error->reason = reason;
+  }
+  return false;
+}
+
+bool RefuseTooLarge(FileError* error, Step step, const std::string& path) noexcept {
+  if (error != nullptr) {
+    error->step = step;
+    error->kind = ErrorKind::kTooLarge;
+    error->code = 0;
+    base::Say(&error->path, path);
+    base::Say(&error->reason, "is too large to hold in memory");
+  }
+  return false;
 }
 
 std::string FileError::Describe() const {

@@ -23,8 +23,6 @@
 
 namespace varez::records {
 
-// Reaches the protected fields through pointers to members formed in a
-// derived class; never instantiated.
 // True when a record is of exactly the library's own class, so that its
 // fields hold what its getters give.
 inline bool IsLibraryClass(const QV_MapFPart& factory) {

@@ -12,18 +12,20 @@ import subprocess
 import sys
 
 # Folder -> the folders its sources may include (besides their own and the
-# standard library). "varez" is the public headers under include/varez/.
+# standard library). "varez" is the public headers under include/varez/;
+# "base" the primitives that every part of the library shares.
 ALLOWED = {
     "include/varez": {"varez"},
-    "platform": {"platform"},
-    "outside/collections": {"varez", "outside/collections"},
-    "outside/rirarav": {"varez", "outside/rirarav", "files", "streams", "platform"},
-    "records": {"varez", "records"},
-    "document": {"varez", "document", "records"},
-    "streams": {"varez", "streams", "platform"},
-    "files": {"varez", "files", "streams", "platform"},
-    "mapfile": {"varez", "mapfile", "files", "streams", "platform"},
-    "capi": {"varez", "capi"},
+    "base": {"base"},
+    "platform": {"platform", "base"},
+    "outside/collections": {"varez", "outside/collections", "base"},
+    "outside/rirarav": {"varez", "outside/rirarav", "files", "streams", "platform", "base"},
+    "records": {"varez", "records", "base"},
+    "document": {"varez", "document", "records", "base"},
+    "streams": {"varez", "streams", "platform", "base"},
+    "files": {"varez", "files", "streams", "platform", "base"},
+    "mapfile": {"varez", "mapfile", "files", "streams", "platform", "base"},
+    "capi": {"varez", "capi", "base"},
     "tools": {"varez"},
     "examples": {"varez"},
     "packaging": {"packaging"},
@@ -65,8 +67,15 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 # tool keeps its own few system calls in its os/ folder.
 SYSTEM_TEST = re.compile(
     r"^\s*#\s*(if|ifdef|ifndef|elif)\b.*\b(_WIN32|_WIN64|__MINGW32__|__MINGW64__|_MSC_VER|"
-    r"__CYGWIN__|__linux__|__APPLE__|__unix__)\b")
+    r"__CYGWIN__|__linux__|__APPLE__|__unix__|__GNUC__|__clang__|__i386__|__x86_64__|"
+    r"_M_IX86|_M_IX86_FP|_M_X64|__SSE2__)\b")
 NAMES_A_SYSTEM = ("platform/", "tools/varez/os/", "include/varez/export.h")
+# What one compiler family alone understands: its builtins and attributes.
+# The platform seam gives the library what it needs of them in portable
+# names (platform/memory.h, platform/simd.h); the export macro is compiled by
+# hosts and must name the attribute itself.
+COMPILER_SPECIFIC = re.compile(r"__builtin_|__attribute__|\[\[\s*gnu::")
+USES_A_COMPILER = ("platform/", "include/varez/export.h")
 
 
 def folder_of(path):
@@ -103,6 +112,17 @@ def tool_problem(name, included):
     return f"{TOOL}{own + '/' if own else ''} may not include {included}"
 
 
+def platform_problems(name, line):
+    """What a line of the source `name` says of a system or a compiler that
+    only the platform seam may say."""
+    problems = []
+    if SYSTEM_TEST.match(line) and not name.startswith(NAMES_A_SYSTEM):
+        problems.append(f"names a system or a compiler outside platform/: {line.strip()}")
+    if COMPILER_SPECIFIC.search(line) and not name.startswith(USES_A_COMPILER):
+        problems.append(f"uses a compiler's builtin or attribute outside platform/: {line.strip()}")
+    return problems
+
+
 def main():
     root = pathlib.Path(
         subprocess.check_output(["git", "rev-parse", "--show-toplevel"], text=True).strip())
@@ -120,8 +140,7 @@ def main():
         checked += 1
         own = "varez" if folder == "include/varez" else folder
         for number, line in enumerate((root / name).read_text().splitlines(), 1):
-            if SYSTEM_TEST.match(line) and not name.startswith(NAMES_A_SYSTEM):
-                problems.append(f"{name}:{number}: names a system outside platform/: {line.strip()}")
+            problems.extend(f"{name}:{number}: {problem}" for problem in platform_problems(name, line))
             match = INCLUDE.match(line)
             if not match:
                 continue
@@ -142,7 +161,7 @@ def main():
         print("varez: the layout of docs/architecture.md is broken", file=sys.stderr)
         return 1
     print(f"layout: {checked} sources include only what their folders may, "
-          "and only the platform names a system")
+          "and only the platform names a system or a compiler's builtins")
     return 0
 
 

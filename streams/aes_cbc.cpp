@@ -4,12 +4,13 @@
 #include <memory>
 
 #include "platform/crypto.h"
-#include "streams/container_format.h"
 
-namespace varez::container {
+namespace varez::streams {
 namespace {
 
 using platform::BlockCipher;
+
+constexpr std::size_t kBlockSize = platform::kAesBlockSize;
 
 // The backend is fed in slices of whole blocks, so that a piece of cipher
 // text can go out while the next is made.
@@ -63,4 +64,4 @@ bool DecryptCbc(const unsigned char* key, const unsigned char* iv, const unsigne
   return true;
 }
 
-}  // namespace varez::container
+}  // namespace varez::streams

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace varez::container {
+namespace varez::streams {
 
 // The cipher text length of `size` bytes of plain text: one padding block
 // more than the whole blocks the text fills.
@@ -29,6 +29,6 @@ bool EncryptCbcInSlices(const unsigned char* key, const unsigned char* iv, const
 bool DecryptCbc(const unsigned char* key, const unsigned char* iv, const unsigned char* cipher,
                 std::size_t size, char* out, std::size_t* written);
 
-}  // namespace varez::container
+}  // namespace varez::streams
 
 #endif  // VAREZ_STREAMS_AES_CBC_H

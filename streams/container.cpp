@@ -7,7 +7,7 @@
 #include "streams/aes_cbc.h"
 #include "streams/container_format.h"
 
-namespace varez::container {
+namespace varez::streams::container {
 
 bool HasHeader(std::string_view bytes) {
   return bytes.size() >= kHeaderSize && std::memcmp(bytes.data(), kHeaderBytes, kHeaderSize) == 0;
@@ -82,4 +82,4 @@ bool Encrypt(std::string_view text, const unsigned char* key, const unsigned cha
   return encrypted;
 }
 
-}  // namespace varez::container
+}  // namespace varez::streams::container

@@ -1,4 +1,5 @@
-// Recognising and decrypting the encrypted container (container_format.h).
+// The encrypted container (container_format.h): recognising it, decrypting
+// it, and writing it.
 #ifndef VAREZ_STREAMS_CONTAINER_H
 #define VAREZ_STREAMS_CONTAINER_H
 
@@ -8,7 +9,7 @@
 
 #include "streams/aes_cbc.h"
 
-namespace varez::container {
+namespace varez::streams::container {
 
 // Whether `bytes` begin with the two header words.
 bool HasHeader(std::string_view bytes);
@@ -51,6 +52,6 @@ bool WriteContainer(std::string_view text, const unsigned char* key, const unsig
 bool Encrypt(std::string_view text, const unsigned char* key, const unsigned char* key_id,
              std::string* bytes);
 
-}  // namespace varez::container
+}  // namespace varez::streams::container
 
 #endif  // VAREZ_STREAMS_CONTAINER_H

@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace varez::container {
+namespace varez::streams::container {
 
 inline constexpr std::uint32_t kHeaderWord1 = 1;
 inline constexpr std::uint32_t kHeaderWord2 = 1;
@@ -51,6 +51,6 @@ inline constexpr unsigned char kKeyIdPrefix[kKeyIdPrefixSize] = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
 };
 
-}  // namespace varez::container
+}  // namespace varez::streams::container
 
 #endif  // VAREZ_STREAMS_CONTAINER_FORMAT_H

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/no_throw.h"
 #include "platform/crypto.h"
 #include "streams/buffer_access.h"
 #include "streams/container.h"
@@ -28,7 +29,7 @@ struct roz_encryptbuf::state {
 
 namespace {
 
-namespace container = varez::container;
+namespace container = varez::streams::container;
 
 // A copy of key bytes that is wiped when it goes.
 struct KeyCopy {
@@ -75,7 +76,7 @@ void RecordWriteFailure(varez::platform::FileError& error, const std::string& pa
   if (code == ENOMEM) {
     // The key's copy, the cipher or a slice of cipher text found no memory:
     // told in the library's words, not the C runtime's, which differ.
-    error.reason = "out of memory";
+    error.reason = varez::base::kOutOfMemory;
   } else if (code != 0) {
     error.reason = std::strerror(code);
   } else {
@@ -111,14 +112,16 @@ bool roz_encryptbuf::write_to_file(std::FILE* out) {
   // The text is written from where it lies: a copy would double the memory a
   // large file takes.
   const std::string_view text = view();
-  try {
-    return encrypt ? WriteEncrypted(text, key_name, key_provider, out) : WritePlain(text, out);
-  } catch (const std::bad_alloc&) {
-    // The key's copy, its identifier or a slice of cipher text found no
-    // memory: nothing or a part was written, and the caller throws it away.
-    errno = ENOMEM;
-    return false;
-  }
+  return varez::base::NoThrow(
+      [&] {
+        return encrypt ? WriteEncrypted(text, key_name, key_provider, out) : WritePlain(text, out);
+      },
+      // The key's copy, its identifier or a slice of cipher text found no
+      // memory: nothing or a part was written, and the caller throws it away.
+      []() noexcept {
+        errno = ENOMEM;
+        return false;
+      });
 }
 
 void roz_encryptbuf::close() {
@@ -137,20 +140,21 @@ void roz_encryptbuf::close() {
     state_->last_close_succeeded = written && finished;
     // The report needs memory of its own; without it the outcome above still
     // tells.
-    try {
-      if (state_->attachment) {
-        state_->last_error = state_->attachment->error();
-        state_->placed_at = state_->attachment->target();
-        state_->leftover = state_->attachment->leftover();
-      }
-      if (!written) {
-        static const std::string kNoPath;
-        RecordWriteFailure(state_->last_error,
-                           state_->attachment ? state_->attachment->written_path() : kNoPath,
-                           write_errno, encrypt);
-      }
-    } catch (const std::bad_alloc&) {
-    }
+    varez::base::NoThrow(
+        [&] {
+          if (state_->attachment) {
+            state_->last_error = state_->attachment->error();
+            state_->placed_at = state_->attachment->target();
+            state_->leftover = state_->attachment->leftover();
+          }
+          if (!written) {
+            static const std::string kNoPath;
+            RecordWriteFailure(state_->last_error,
+                               state_->attachment ? state_->attachment->written_path() : kNoPath,
+                               write_errno, encrypt);
+          }
+        },
+        []() noexcept {});
   }
   state_->attachment.reset();
   is_open = false;

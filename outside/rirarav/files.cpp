@@ -2,10 +2,10 @@
 // The file work itself is the core's: whole-file reads and the atomic replace
 // (files/), the keys and the container (streams/), all over the platform
 // seam.
-#include <new>
 #include <string>
 #include <utility>
 
+#include "base/no_throw.h"
 #include "files/file_text.h"
 #include "files/output_file.h"
 #include "platform/env.h"
@@ -31,16 +31,17 @@ FileError NoPath() {
 // Notes, as far as memory allows, that `step` of the file at `path` found no
 // memory.
 void NoteOutOfMemory(roz_encryptbuf& buffer, varez::platform::Step step, const char* path,
-                     const char* reason) {
-  try {
-    FileError error;
-    error.step = step;
-    error.kind = varez::platform::ErrorKind::kTooLarge;
-    error.path = path;
-    error.reason = reason;
-    BufferAccess::SetLastError(buffer, error);
-  } catch (const std::bad_alloc&) {
-  }
+                     const char* reason) noexcept {
+  varez::base::NoThrow(
+      [&] {
+        FileError error;
+        error.step = step;
+        error.kind = varez::platform::ErrorKind::kTooLarge;
+        error.path = path;
+        error.reason = reason;
+        BufferAccess::SetLastError(buffer, error);
+      },
+      []() noexcept {});
 }
 
 EQV_File_RetVal OpenForReading(char* path, roz_iefstream& stream) {
@@ -80,13 +81,12 @@ EQV_File_RetVal QV_OpenFile(char* path, EQV_OpenFile_Options option, roz_iefstre
                             bool /*encrypted: the file's own header decides*/) {
   if (option != EQV_OpenFile_Read) return EQV_File_BadOption;
   if (stream.rdbuf()->is_open) return EQV_File_CannotOpen;
-  try {
-    return OpenForReading(path, stream);
-  } catch (const std::bad_alloc&) {
-    NoteOutOfMemory(*stream.rdbuf(), varez::platform::Step::kRead, path,
-                    "is too large to hold in memory");
-    return EQV_File_CannotOpen;
-  }
+  return varez::base::NoThrow([&] { return OpenForReading(path, stream); },
+                              [&]() noexcept {
+                                NoteOutOfMemory(*stream.rdbuf(), varez::platform::Step::kRead, path,
+                                                "is too large to hold in memory");
+                                return EQV_File_CannotOpen;
+                              });
 }
 
 EQV_File_RetVal QV_OpenFile(char* path, EQV_OpenFile_Options option, roz_oefstream& stream,
@@ -98,12 +98,14 @@ EQV_File_RetVal QV_OpenFile(char* path, EQV_OpenFile_Options option, roz_oefstre
     BufferAccess::SetLastError(buffer, NoPath());
     return EQV_File_CannotOpen;
   }
-  try {
-    return varez::files::OpenReplacing(path, varez::files::ReplaceOptions(), encrypted, stream);
-  } catch (const std::bad_alloc&) {
-    NoteOutOfMemory(buffer, varez::platform::Step::kCreate, path, "out of memory");
-    return EQV_File_CannotOpen;
-  }
+  return varez::base::NoThrow(
+      [&] {
+        return varez::files::OpenReplacing(path, varez::files::ReplaceOptions(), encrypted, stream);
+      },
+      [&]() noexcept {
+        NoteOutOfMemory(buffer, varez::platform::Step::kCreate, path, varez::base::kOutOfMemory);
+        return EQV_File_CannotOpen;
+      });
 }
 
 EQV_File_RetVal QV_CloseFile(roz_iefstream& stream) {
@@ -132,12 +134,12 @@ EQV_File_RetVal QV_CloseFile(roz_oefstream& stream) {
 
 EQV_File_RetVal QV_DeleteFile(char* path) {
   if (!IsUsablePath(path)) return EQV_File_CannotOpen;
-  try {
-    FileError ignored;
-    return varez::platform::CurrentEnv().RemoveFile(path, &ignored) ? EQV_File_Success
-                                                                    : EQV_File_CannotOpen;
-  } catch (const std::bad_alloc&) {
-    // The message of a failed removal found no memory: the removal failed.
-    return EQV_File_CannotOpen;
-  }
+  return varez::base::NoThrow(
+      [&] {
+        FileError ignored;
+        return varez::platform::CurrentEnv().RemoveFile(path, &ignored) ? EQV_File_Success
+                                                                        : EQV_File_CannotOpen;
+      },
+      // The message of a failed removal found no memory: the removal failed.
+      []() noexcept { return EQV_File_CannotOpen; });
 }

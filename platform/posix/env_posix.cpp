@@ -5,11 +5,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <new>
-#include <stdexcept>
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/env_common.h"
 
 namespace varez::platform {
 namespace {
@@ -17,61 +16,13 @@ namespace {
 // As many links as the kernel follows in one path lookup.
 constexpr int kMaxLinks = 40;
 
-ErrorKind KindOf(int code) {
-  switch (code) {
-    case ENOENT:
-    case ENOTDIR:
-      return ErrorKind::kNotFound;
-    case EEXIST:
-      return ErrorKind::kExists;
-    case EACCES:
-    case EPERM:
-      return ErrorKind::kAccessDenied;
-    case EROFS:
-      return ErrorKind::kReadOnly;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return ErrorKind::kNoSpace;
-    case EBUSY:
-    case ETXTBSY:
-      return ErrorKind::kInUse;
-    case EISDIR:
-      return ErrorKind::kNotRegular;
-    case ENOMEM:
-    case EOVERFLOW:
-      return ErrorKind::kTooLarge;
-    case EXDEV:
-      return ErrorKind::kCrossDevice;
-    case EOPNOTSUPP:
-    case EMLINK:
-      return ErrorKind::kNotSupported;
-    case EIO:
-      return ErrorKind::kIo;
-    default:
-      return ErrorKind::kOther;
-  }
-}
-
 bool Fail(FileError* error, Step step, const std::string& path, int code) {
   if (error != nullptr) {
     error->step = step;
-    error->kind = KindOf(code);
+    error->kind = KindOfErrno(code);
     error->code = code;
     error->path = path;
     error->reason = std::strerror(code);
-  }
-  return false;
-}
-
-bool Refuse(FileError* error, Step step, const std::string& path, ErrorKind kind,
-            const char* reason) {
-  if (error != nullptr) {
-    error->step = step;
-    error->kind = kind;
-    error->code = 0;
-    error->path = path;
-    error->reason = reason;
   }
   return false;
 }
@@ -133,31 +84,14 @@ class PosixEnv : public Env {
 
   bool ReadFile(const std::string& path, std::size_t limit, std::string* bytes,
                 FileError* error) override {
-    bytes->clear();
-    // Without O_NONBLOCK the open of a FIFO waits for a writer.
-    int fd = -1;
-    do {
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Fail(error, Step::kRead, path, errno);
-    const bool read = ReadOpened(fd, path, limit, bytes, error);
-    ::close(fd);
-    if (!read) std::string().swap(*bytes);
-    return read;
+    return ReadWhileOpen(path, bytes, error,
+                         [&](int fd) { return ReadOpened(fd, path, limit, bytes, error); });
   }
 
   bool ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t length,
                      std::string* bytes, FileError* error) override {
-    bytes->clear();
-    int fd = -1;
-    do {
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Fail(error, Step::kRead, path, errno);
-    const bool read = ReadRange(fd, path, offset, length, bytes, error);
-    ::close(fd);
-    if (!read) std::string().swap(*bytes);
-    return read;
+    return ReadWhileOpen(path, bytes, error,
+                         [&](int fd) { return ReadRange(fd, path, offset, length, bytes, error); });
   }
 
   bool ResolveWriteTarget(const std::string& path, std::string* target, FileError* error) override {
@@ -274,6 +208,24 @@ class PosixEnv : public Env {
     return nullptr;
   }
 
+  // Opens `path` for reading, gives the descriptor to `read` and closes it
+  // again; *bytes holds nothing (and no storage) when the read fails.
+  template <class Read>
+  static bool ReadWhileOpen(const std::string& path, std::string* bytes, FileError* error,
+                            Read read) {
+    bytes->clear();
+    // Without O_NONBLOCK the open of a FIFO waits for a writer.
+    int fd = -1;
+    do {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Fail(error, Step::kRead, path, errno);
+    const bool done = read(fd);
+    ::close(fd);
+    if (!done) std::string().swap(*bytes);
+    return done;
+  }
+
   // What ReadFile refuses before it reads: anything but a regular file.
   // Leaves the descriptor blocking.
   static bool CheckRegular(int fd, const std::string& path, struct stat* status, FileError* error) {
@@ -290,6 +242,24 @@ class PosixEnv : public Env {
     return true;
   }
 
+  // The one read loop: into the `size` bytes at `data`, from the
+  // descriptor's position, until they are full or the file ends. *filled
+  // says how many came.
+  static bool ReadInto(int fd, const std::string& path, char* data, std::size_t size,
+                       std::size_t* filled, FileError* error) {
+    *filled = 0;
+    while (*filled < size) {
+      const ssize_t got = ::read(fd, data + *filled, size - *filled);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return Fail(error, Step::kRead, path, errno);
+      }
+      if (got == 0) break;
+      *filled += static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+
   static bool ReadRange(int fd, const std::string& path, std::uint64_t offset, std::size_t length,
                         std::string* bytes, FileError* error) {
     struct stat status {};
@@ -297,17 +267,11 @@ class PosixEnv : public Env {
     const auto size = static_cast<std::uint64_t>(status.st_size);
     const std::uint64_t left = offset < size ? size - offset : 0;
     bytes->resize(static_cast<std::size_t>(left < length ? left : length));
-    std::size_t filled = 0;
-    while (filled < bytes->size()) {
-      const ssize_t got = ::pread(fd, bytes->data() + filled, bytes->size() - filled,
-                                  static_cast<off_t>(offset + filled));
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        return Fail(error, Step::kRead, path, errno);
-      }
-      if (got == 0) break;
-      filled += static_cast<std::size_t>(got);
+    if (!bytes->empty() && ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+      return Fail(error, Step::kRead, path, errno);
     }
+    std::size_t filled = 0;
+    if (!ReadInto(fd, path, bytes->data(), bytes->size(), &filled, error)) return false;
     bytes->resize(filled);
     return true;
   }
@@ -316,52 +280,10 @@ class PosixEnv : public Env {
                          FileError* error) {
     struct stat status {};
     if (!CheckRegular(fd, path, &status, error)) return false;
-
-    // Read into a string of the file's size, so the text is held once; a
-    // file that grows meanwhile is read to its end (or to the limit).
-    const auto size = static_cast<std::uint64_t>(status.st_size);
-    const std::uint64_t wanted = size < limit ? size : limit;
-    if (wanted > bytes->max_size()) {
-      return Refuse(error, Step::kRead, path, ErrorKind::kTooLarge,
-                    "is too large to hold in memory");
-    }
-    try {
-      bytes->resize(static_cast<std::size_t>(wanted));
-      std::size_t filled = 0;
-      while (filled < bytes->size()) {
-        const ssize_t got = ::read(fd, bytes->data() + filled, bytes->size() - filled);
-        if (got < 0) {
-          if (errno == EINTR) continue;
-          return Fail(error, Step::kRead, path, errno);
-        }
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
-      }
-      bytes->resize(filled);
-      // Whether the file grew since its size was taken is asked through a
-      // small buffer: growing the text itself to ask would copy it and, for a
-      // moment, hold it twice, for the file that is as large as it said.
-      char more[4096];
-      while (filled == bytes->size() && bytes->size() < limit) {
-        const std::size_t room =
-            limit - bytes->size() < sizeof more ? limit - bytes->size() : sizeof more;
-        const ssize_t got = ::read(fd, more, room);
-        if (got < 0) {
-          if (errno == EINTR) continue;
-          return Fail(error, Step::kRead, path, errno);
-        }
-        if (got == 0) break;
-        bytes->append(more, static_cast<std::size_t>(got));
-        filled += static_cast<std::size_t>(got);
-      }
-    } catch (const std::bad_alloc&) {
-      return Refuse(error, Step::kRead, path, ErrorKind::kTooLarge,
-                    "is too large to hold in memory");
-    } catch (const std::length_error&) {
-      return Refuse(error, Step::kRead, path, ErrorKind::kTooLarge,
-                    "is too large to hold in memory");
-    }
-    return true;
+    return ReadWhole(path, static_cast<std::uint64_t>(status.st_size), limit, bytes, error,
+                     [&](char* data, std::size_t size, std::size_t* filled) {
+                       return ReadInto(fd, path, data, size, filled, error);
+                     });
   }
 };
 

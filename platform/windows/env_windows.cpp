@@ -19,12 +19,12 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "platform/env.h"
+#include "platform/env_common.h"
+#include "platform/windows/utf16.h"
 
 #ifndef ERROR_DISK_QUOTA_EXCEEDED
 #define ERROR_DISK_QUOTA_EXCEEDED 1295L
@@ -100,38 +100,6 @@ ErrorKind KindOf(DWORD code) {
   }
 }
 
-// The C runtime's errno, for failures of stdio that name no system error.
-ErrorKind KindOfErrno(int code) {
-  switch (code) {
-    case ENOENT:
-      return ErrorKind::kNotFound;
-    case EEXIST:
-      return ErrorKind::kExists;
-    case EACCES:
-      return ErrorKind::kAccessDenied;
-    case ENOSPC:
-    case EFBIG:
-      return ErrorKind::kNoSpace;
-    case ENOMEM:
-      return ErrorKind::kTooLarge;
-    case EIO:
-      return ErrorKind::kIo;
-    default:
-      return ErrorKind::kOther;
-  }
-}
-
-std::string Utf8(const wchar_t* text, std::size_t length) {
-  if (length == 0) return std::string();
-  const int wide_length = static_cast<int>(length);
-  const int size =
-      ::WideCharToMultiByte(CP_UTF8, 0, text, wide_length, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return std::string();
-  std::string result(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, wide_length, &result[0], size, nullptr, nullptr);
-  return result;
-}
-
 // The system's text for `code`, in UTF-8, without the line end and the full
 // stop the system ends it with.
 std::string SystemMessage(DWORD code) {
@@ -140,7 +108,7 @@ std::string SystemMessage(DWORD code) {
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::string text;
-  if (length > 0 && buffer != nullptr) text = Utf8(buffer, length);
+  if (length > 0 && buffer != nullptr) ToUtf8(std::wstring_view(buffer, length), &text);
   if (buffer != nullptr) ::LocalFree(buffer);
   while (!text.empty() &&
          (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '.')) {
@@ -163,18 +131,6 @@ bool Fail(FileError* error, Step step, const std::string& path, DWORD code) {
 
 bool FailLast(FileError* error, Step step, const std::string& path) {
   return Fail(error, step, path, ::GetLastError());
-}
-
-bool Refuse(FileError* error, Step step, const std::string& path, ErrorKind kind,
-            const char* reason) {
-  if (error != nullptr) {
-    error->step = step;
-    error->kind = kind;
-    error->code = 0;
-    error->path = path;
-    error->reason = reason;
-  }
-  return false;
 }
 
 // A path that WidePath could not take.
@@ -235,12 +191,7 @@ bool WidePath(const std::string& path, std::wstring* wide) {
     ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return false;
   }
-  const int length = static_cast<int>(path.size());
-  const int size =
-      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, nullptr, 0);
-  if (size <= 0) return false;
-  wide->resize(static_cast<std::size_t>(size));
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, &(*wide)[0], size);
+  if (!ToUtf16(path, wide)) return false;
   if (IsVerbatim(*wide)) return true;
   const DWORD needed = ::GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
   if (needed == 0) return true;
@@ -260,7 +211,8 @@ bool WidePath(const std::string& path, std::wstring* wide) {
 }
 
 // The UTF-8 form of a path the system gave, without "\\?\" where the path
-// does without it.
+// does without it; empty (ERROR_NO_UNICODE_TRANSLATION) when it is no valid
+// UTF-16.
 std::string NarrowPath(const std::wstring& wide) {
   std::wstring path = wide;
   if (path.size() < kLongPath) {
@@ -270,7 +222,9 @@ std::string NarrowPath(const std::wstring& wide) {
       path = path.substr(4);
     }
   }
-  return Utf8(path.data(), path.size());
+  std::string narrow;
+  ToUtf8(path, &narrow);
+  return narrow;
 }
 
 class Handle {
@@ -444,6 +398,8 @@ class WindowsEnv : public Env {
       final_path.resize(length + 1);
     }
     *target = NarrowPath(final_path);
+    // A name that UTF-8 cannot hold: none other stands in for it.
+    if (target->empty()) return FailLast(error, Step::kResolve, path);
     return true;
   }
 
@@ -743,14 +699,22 @@ class WindowsEnv : public Env {
     return true;
   }
 
-  // Reads into `buffer` up to `size` bytes; *got says how many (0 at the
-  // end).
-  static bool ReadSome(HANDLE file, const std::string& path, char* buffer, std::size_t size,
-                       std::size_t* got, FileError* error) {
-    const DWORD part = size < (DWORD{1} << 30) ? static_cast<DWORD>(size) : DWORD{1} << 30;
-    DWORD read = 0;
-    if (!::ReadFile(file, buffer, part, &read, nullptr)) return FailLast(error, Step::kRead, path);
-    *got = read;
+  // The one read loop: into the `size` bytes at `data`, from the file's
+  // position, until they are full or the file ends. *filled says how many
+  // came.
+  static bool ReadInto(HANDLE file, const std::string& path, char* data, std::size_t size,
+                       std::size_t* filled, FileError* error) {
+    *filled = 0;
+    while (*filled < size) {
+      const std::size_t left = size - *filled;
+      const DWORD part = left < (DWORD{1} << 30) ? static_cast<DWORD>(left) : DWORD{1} << 30;
+      DWORD got = 0;
+      if (!::ReadFile(file, data + *filled, part, &got, nullptr)) {
+        return FailLast(error, Step::kRead, path);
+      }
+      if (got == 0) break;
+      *filled += got;
+    }
     return true;
   }
 
@@ -766,14 +730,7 @@ class WindowsEnv : public Env {
       return FailLast(error, Step::kRead, path);
     }
     std::size_t filled = 0;
-    while (filled < bytes->size()) {
-      std::size_t got = 0;
-      if (!ReadSome(file, path, &(*bytes)[filled], bytes->size() - filled, &got, error)) {
-        return false;
-      }
-      if (got == 0) break;
-      filled += got;
-    }
+    if (!ReadInto(file, path, &(*bytes)[0], bytes->size(), &filled, error)) return false;
     bytes->resize(filled);
     return true;
   }
@@ -784,45 +741,10 @@ class WindowsEnv : public Env {
                          std::string* bytes, FileError* error) {
     std::uint64_t size = 0;
     if (!CheckRegular(file, path, &size, error)) return false;
-    const std::uint64_t wanted = size < limit ? size : limit;
-    if (wanted > bytes->max_size()) {
-      return Refuse(error, Step::kRead, path, ErrorKind::kTooLarge,
-                    "is too large to hold in memory");
-    }
-    try {
-      // Read into a string of the file's size, so the text is held once.
-      bytes->resize(static_cast<std::size_t>(wanted));
-      std::size_t filled = 0;
-      while (filled < bytes->size()) {
-        std::size_t got = 0;
-        if (!ReadSome(file, path, &(*bytes)[filled], bytes->size() - filled, &got, error)) {
-          return false;
-        }
-        if (got == 0) break;
-        filled += got;
-      }
-      bytes->resize(filled);
-      // Whether the file grew since its size was taken is asked through a
-      // small buffer: growing the text itself to ask would copy it and, for
-      // a moment, hold it twice, for the file that is as large as it said.
-      char more[4096];
-      while (filled == bytes->size() && bytes->size() < limit) {
-        const std::size_t room =
-            limit - bytes->size() < sizeof more ? limit - bytes->size() : sizeof more;
-        std::size_t got = 0;
-        if (!ReadSome(file, path, more, room, &got, error)) return false;
-        if (got == 0) break;
-        bytes->append(more, got);
-        filled += got;
-      }
-    } catch (const std::bad_alloc&) {
-      return Refuse(error, Step::kRead, path, ErrorKind::kTooLarge,
-                    "is too large to hold in memory");
-    } catch (const std::length_error&) {
-      return Refuse(error, Step::kRead, path, ErrorKind::kTooLarge,
-                    "is too large to hold in memory");
-    }
-    return true;
+    return ReadWhole(path, size, limit, bytes, error,
+                     [&](char* data, std::size_t want, std::size_t* filled) {
+                       return ReadInto(file, path, data, want, filled, error);
+                     });
   }
 
   // What the attributes tell of a path that cannot be opened at all (a

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/system.h"
+#include "platform/windows/utf16.h"
 
 namespace varez::platform {
 
@@ -15,23 +16,10 @@ const char kForeignPathDelimiter = '/';
 
 bool LocalTime(std::time_t when, std::tm* out) { return localtime_s(out, &when) == 0; }
 
-namespace {
-
-bool WideName(const char* name, std::wstring* wide) {
-  const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
-  if (size <= 0) return false;
-  wide->assign(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, &(*wide)[0], size);
-  wide->resize(static_cast<std::size_t>(size - 1));
-  return true;
-}
-
-}  // namespace
-
 bool GetEnvironment(const char* name, std::string* value) {
   value->clear();
   std::wstring wide_name;
-  if (!WideName(name, &wide_name)) return false;
+  if (!ToUtf16(name, &wide_name)) return false;
   std::wstring wide(64, L'\0');
   for (;;) {
     ::SetLastError(ERROR_SUCCESS);
@@ -47,14 +35,7 @@ bool GetEnvironment(const char* name, std::string* value) {
     }
     wide.assign(length, L'\0');  // `length` counts the terminating zero here
   }
-  const int wide_length = static_cast<int>(wide.size());
-  const int size = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), wide_length,
-                                         nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return false;
-  value->assign(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), wide_length, &(*value)[0], size,
-                        nullptr, nullptr);
-  return true;
+  return ToUtf8(wide, value);
 }
 
 }  // namespace varez::platform

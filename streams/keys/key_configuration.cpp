@@ -6,7 +6,7 @@
 #include "platform/system.h"
 #include "streams/keys/key_file.h"
 
-namespace varez::keys {
+namespace varez::streams::keys {
 namespace {
 
 enum class Source { kEnvironment, kHost };
@@ -96,4 +96,4 @@ void ConfigureFromEnvironment() {
   configuration.state = KeyState();
 }
 
-}  // namespace varez::keys
+}  // namespace varez::streams::keys

@@ -11,7 +11,7 @@
 #include "streams/keys/key_set.h"
 #include "varez/keytable.h"
 
-namespace varez::keys {
+namespace varez::streams::keys {
 
 inline constexpr const char* kKeyFileVariable = "VAREZ_KEY_FILE";
 
@@ -39,6 +39,6 @@ void ConfigureNoKeys();
 // Back to VAREZ_KEY_FILE, read anew when next needed.
 void ConfigureFromEnvironment();
 
-}  // namespace varez::keys
+}  // namespace varez::streams::keys
 
 #endif  // VAREZ_STREAMS_KEYS_KEY_CONFIGURATION_H

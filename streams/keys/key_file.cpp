@@ -6,11 +6,12 @@
 #include <memory>
 #include <vector>
 
+#include "base/hex.h"
 #include "platform/crypto.h"
 #include "platform/env.h"
 #include "streams/container_format.h"
 
-namespace varez::keys {
+namespace varez::streams::keys {
 namespace {
 
 constexpr std::size_t kKeyDigits = 2 * container::kKeySize;
@@ -25,11 +26,9 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7f; }
 
 std::string ByteName(unsigned char byte) {
-  static const char kDigits[] = "0123456789abcdef";
   if (byte == '\r') return "a carriage return (one may only end the line)";
   std::string name = "control byte 0x";
-  name += kDigits[byte >> 4];
-  name += kDigits[byte & 0x0f];
+  base::AppendHex(&byte, 1, &name);
   return name;
 }
 
@@ -170,4 +169,4 @@ bool LoadKeyFile(const std::string& path, roz_keytable* table, std::string* erro
   return true;
 }
 
-}  // namespace varez::keys
+}  // namespace varez::streams::keys

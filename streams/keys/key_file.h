@@ -7,7 +7,7 @@
 
 #include "varez/keytable.h"
 
-namespace varez::keys {
+namespace varez::streams::keys {
 
 // Fills *table from a key file's text: one entry per key line, in file order,
 // numbered by its line. Blanks are spaces and tabs; a line may end with one
@@ -26,6 +26,6 @@ bool ParseKeyFile(std::string_view text, roz_keytable* table, unsigned* line, st
 // has a malformed line or holds no key.
 bool LoadKeyFile(const std::string& path, roz_keytable* table, std::string* error);
 
-}  // namespace varez::keys
+}  // namespace varez::streams::keys
 
 #endif  // VAREZ_STREAMS_KEYS_KEY_FILE_H

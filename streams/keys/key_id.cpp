@@ -4,11 +4,13 @@
 
 #include "platform/crypto.h"
 
-namespace varez::container {
+namespace varez::streams::keys {
 
 bool MakeKeyId(std::string_view name, KeyId& id) {
-  static_assert(kKeyIdSize == platform::kSha256Size, "the identifier is one SHA-256 digest");
-  std::vector<unsigned char> message(kKeyIdPrefix, kKeyIdPrefix + kKeyIdPrefixSize);
+  static_assert(container::kKeyIdSize == platform::kSha256Size,
+                "the identifier is one SHA-256 digest");
+  std::vector<unsigned char> message(container::kKeyIdPrefix,
+                                     container::kKeyIdPrefix + container::kKeyIdPrefixSize);
   message.insert(message.end(), name.begin(), name.end());
   message.push_back(0);
   KeyId first{};
@@ -16,4 +18,4 @@ bool MakeKeyId(std::string_view name, KeyId& id) {
          platform::Sha256(first.data(), first.size(), id.data());
 }
 
-}  // namespace varez::container
+}  // namespace varez::streams::keys

@@ -8,14 +8,14 @@
 
 #include "streams/container_format.h"
 
-namespace varez::container {
+namespace varez::streams::keys {
 
-using KeyId = std::array<unsigned char, kKeyIdSize>;
+using KeyId = std::array<unsigned char, container::kKeyIdSize>;
 
 // SHA-256 applied twice to the identifier prefix, the name's bytes and one
 // zero byte. False when the digest cannot be computed.
 bool MakeKeyId(std::string_view name, KeyId& id);
 
-}  // namespace varez::container
+}  // namespace varez::streams::keys
 
 #endif  // VAREZ_STREAMS_KEYS_KEY_ID_H

@@ -6,7 +6,7 @@
 #include "platform/crypto.h"
 #include "streams/container_format.h"
 
-namespace varez::keys {
+namespace varez::streams::keys {
 namespace {
 
 std::string TableProblem(const roz_keytable& table) {
@@ -36,7 +36,7 @@ std::shared_ptr<KeySet> KeySet::Make(roz_keytable table, std::string* error) {
   std::shared_ptr<KeySet> keys(new KeySet(std::move(table)));
   keys->ids_.resize(keys->table_.names.size());
   for (std::size_t i = 0; i < keys->ids_.size(); ++i) {
-    if (!container::MakeKeyId(keys->table_.names[i], keys->ids_[i])) {
+    if (!keys::MakeKeyId(keys->table_.names[i], keys->ids_[i])) {
       *error = "the key identifiers cannot be computed";
       return nullptr;
     }
@@ -65,4 +65,4 @@ const std::vector<unsigned char>& KeySet::key(long position) const {
   return table_.keys[static_cast<std::size_t>(position)];
 }
 
-}  // namespace varez::keys
+}  // namespace varez::streams::keys

@@ -11,7 +11,7 @@
 #include "streams/keys/key_id.h"
 #include "varez/keytable.h"
 
-namespace varez::keys {
+namespace varez::streams::keys {
 
 class KeySet {
  public:
@@ -45,9 +45,9 @@ class KeySet {
 
   roz_keytable table_;
   roz_keyprovider provider_;
-  std::vector<container::KeyId> ids_;
+  std::vector<keys::KeyId> ids_;
 };
 
-}  // namespace varez::keys
+}  // namespace varez::streams::keys
 
 #endif  // VAREZ_STREAMS_KEYS_KEY_SET_H

@@ -1,8 +1,8 @@
 // The public face of the key configuration.
 #include "varez/keys.h"
 
-#include <new>
-
+#include "base/hex.h"
+#include "base/no_throw.h"
 #include "platform/crypto.h"
 #include "platform/env.h"
 #include "streams/container.h"
@@ -12,72 +12,53 @@
 #include "streams/keys/key_id.h"
 
 namespace varez {
-namespace {
 
-std::string Hex(const unsigned char* bytes, std::size_t size) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(2 * size);
-  for (std::size_t i = 0; i < size; ++i) {
-    hex.push_back(kDigits[bytes[i] >> 4]);
-    hex.push_back(kDigits[bytes[i] & 0x0f]);
-  }
-  return hex;
-}
+namespace container = streams::container;
+namespace keys = streams::keys;
+
+namespace {
 
 void SetError(std::string* error, const std::string& message) {
   if (error != nullptr) *error = message;
 }
 
-// Out of memory, the functions below fail as for any other reason: a source
-// that cannot be read in full gives no keys at all. The message, which needs
-// memory itself, is given when there is room for it.
-bool OutOfMemory(std::string* error) {
-  try {
-    SetError(error, "out of memory");
-  } catch (const std::bad_alloc&) {
-  }
-  return false;
+// Out of memory, a source that cannot be read in full gives no keys at all.
+bool NoKeysForMemory(std::string* error) noexcept {
+  keys::ConfigureNoKeys();
+  return base::FailForMemory(error);
 }
 
 }  // namespace
 
+// Out of memory, the functions below fail as for any other reason, as
+// base::NoThrow says.
+
 bool UseKeyFile(const char* path, std::string* error) {
-  try {
-    return keys::ConfigureKeyFile(path != nullptr ? path : "", error);
-  } catch (const std::bad_alloc&) {
-    keys::ConfigureNoKeys();
-    return OutOfMemory(error);
-  }
+  return base::NoThrow([&] { return keys::ConfigureKeyFile(path != nullptr ? path : "", error); },
+                       [&]() noexcept { return NoKeysForMemory(error); });
 }
 
 bool InstallKeyTable(const roz_keytable& table, std::string* error) {
-  try {
-    return keys::ConfigureTable(table, error);
-  } catch (const std::bad_alloc&) {
-    keys::ConfigureNoKeys();
-    return OutOfMemory(error);
-  }
+  return base::NoThrow([&] { return keys::ConfigureTable(table, error); },
+                       [&]() noexcept { return NoKeysForMemory(error); });
 }
 
 void ClearKeys() { keys::ConfigureFromEnvironment(); }
 
 bool HasWriteKey() {
-  try {
-    return keys::CurrentKeys().keys != nullptr;
-  } catch (const std::bad_alloc&) {
-    return false;  // the key file could not be read in full
-  }
+  // Out of memory, the key file could not be read in full.
+  return base::NoThrow([] { return keys::CurrentKeys().keys != nullptr; },
+                       []() noexcept { return false; });
 }
 
 std::string KeyIdHex(const char* name) {
-  try {
-    container::KeyId id{};
-    if (!container::MakeKeyId(name != nullptr ? name : "", id)) return std::string();
-    return Hex(id.data(), id.size());
-  } catch (const std::bad_alloc&) {
-    return std::string();
-  }
+  return base::NoThrow(
+      [&] {
+        keys::KeyId id{};
+        if (!keys::MakeKeyId(name != nullptr ? name : "", id)) return std::string();
+        return base::Hex(id.data(), id.size());
+      },
+      []() noexcept { return std::string(); });
 }
 
 namespace {
@@ -89,7 +70,7 @@ void DescribeHead(std::string_view bytes, FileInfo* info) {
   info->encrypted = container::HasHeader(bytes);
   if (!info->encrypted || bytes.size() < container::kKeyIdOffset + container::kKeyIdSize) return;
   const unsigned char* id = container::KeyIdOf(bytes);
-  info->key_id_hex = Hex(id, container::kKeyIdSize);
+  info->key_id_hex = base::Hex(id, container::kKeyIdSize);
   const keys::KeyState keys = keys::CurrentKeys();
   const long position = keys.keys != nullptr ? keys.keys->Find(id) : -1;
   info->key_known = position >= 0;
@@ -154,18 +135,18 @@ bool MakeLine(const char* name, std::string* line, std::string* error) {
   // digits is left behind by a string that grew.
   const std::string_view given = name != nullptr ? name : "";
   std::string made;
-  try {
-    made.reserve(given.size() + 1 + 2 * sizeof bytes);
-  } catch (const std::bad_alloc&) {
+  const bool room = base::NoThrow(
+      [&] {
+        made.reserve(given.size() + 1 + 2 * sizeof bytes);
+        return true;
+      },
+      []() noexcept { return false; });
+  if (!room) {
     platform::SecureWipe(bytes, sizeof bytes);
-    throw;
+    return base::FailForMemory(error);
   }
   made.append(given).push_back(' ');
-  static const char kDigits[] = "0123456789abcdef";
-  for (unsigned char byte : bytes) {
-    made.push_back(kDigits[byte >> 4]);
-    made.push_back(kDigits[byte & 0x0f]);
-  }
+  base::AppendHex(bytes, sizeof bytes, &made);
   platform::SecureWipe(bytes, sizeof bytes);
   // The key file's own parser judges the line, so that what is made is what
   // a key file takes.
@@ -187,53 +168,51 @@ bool MakeLine(const char* name, std::string* line, std::string* error) {
 }  // namespace
 
 bool InspectFile(const char* path, FileInfo* info, std::string* error) {
-  try {
-    return InspectPath(path, info, error);
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory(error);
-  }
+  return base::NoThrow([&] { return InspectPath(path, info, error); },
+                       [&]() noexcept { return base::FailForMemory(error); });
 }
 
 bool InspectBytes(const char* bytes, std::size_t size, FileInfo* info) {
   if (info == nullptr) return false;
-  try {
-    *info = FileInfo{false, false, std::string(), false, std::string()};
-    DescribeHead(std::string_view(bytes != nullptr ? bytes : "", bytes != nullptr ? size : 0),
-                 info);
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  return base::NoThrow(
+      [&] {
+        *info = FileInfo{false, false, std::string(), false, std::string()};
+        DescribeHead(std::string_view(bytes != nullptr ? bytes : "", bytes != nullptr ? size : 0),
+                     info);
+        return true;
+      },
+      []() noexcept { return false; });
 }
 
 bool KeyConfigurationError(std::string* error) {
-  try {
-    const keys::KeyState keys = keys::CurrentKeys();
-    if (keys.keys != nullptr || keys.error.empty()) return false;
-    SetError(error, keys.error);
-    return true;
-  } catch (const std::bad_alloc&) {
-    OutOfMemory(error);
-    return true;  // the source is set (or being read) but cannot be used now
-  }
+  return base::NoThrow(
+      [&] {
+        const keys::KeyState keys = keys::CurrentKeys();
+        if (keys.keys != nullptr || keys.error.empty()) return false;
+        SetError(error, keys.error);
+        return true;
+      },
+      [&]() noexcept {
+        // The source is set (or being read) but cannot be used now.
+        base::FailForMemory(error);
+        return true;
+      });
 }
 
 bool ListConfiguredKeys(std::vector<ConfiguredKey>* keys, std::string* error) {
-  try {
-    return ListKeys(keys, error);
-  } catch (const std::bad_alloc&) {
-    if (keys != nullptr) keys->clear();
-    return OutOfMemory(error);
-  }
+  return base::NoThrow([&] { return ListKeys(keys, error); },
+                       [&]() noexcept {
+                         if (keys != nullptr) keys->clear();
+                         return base::FailForMemory(error);
+                       });
 }
 
 bool MakeKeyLine(const char* name, std::string* line, std::string* error) {
-  try {
-    return MakeLine(name, line, error);
-  } catch (const std::bad_alloc&) {
-    if (line != nullptr) line->clear();
-    return OutOfMemory(error);
-  }
+  return base::NoThrow([&] { return MakeLine(name, line, error); },
+                       [&]() noexcept {
+                         if (line != nullptr) line->clear();
+                         return base::FailForMemory(error);
+                       });
 }
 
 }  // namespace varez

@@ -19,8 +19,8 @@ bool roz_keytable::find_key(const std::string& name, std::vector<unsigned char>&
 
 bool roz_keytable::make_key_id(const std::string& name, std::vector<unsigned char>& id) const {
   id.clear();
-  varez::container::KeyId digest{};
-  if (!varez::container::MakeKeyId(name, digest)) return false;
+  varez::streams::keys::KeyId digest{};
+  if (!varez::streams::keys::MakeKeyId(name, digest)) return false;
   id.assign(digest.begin(), digest.end());
   return true;
 }

@@ -46,10 +46,10 @@ bool ReadsAsSuccess(const std::string& path) {
 // whether it read them as success.
 bool PaddingOnlyReads(const std::string& bytes, const std::vector<unsigned char>& key) {
   std::string text;
-  if (!varez::container::HasHeader(bytes)) {
+  if (!varez::streams::container::HasHeader(bytes)) {
     text = bytes;  // no header words: plain text
-  } else if (!varez::container::HasWholeHeader(bytes) ||
-             !varez::container::Decrypt(bytes, key.data(), &text)) {
+  } else if (!varez::streams::container::HasWholeHeader(bytes) ||
+             !varez::streams::container::Decrypt(bytes, key.data(), &text)) {
     return false;
   }
   OwnedDocument document;
@@ -60,17 +60,17 @@ bool PaddingOnlyReads(const std::string& bytes, const std::vector<unsigned char>
 // the library writes it, but the same for the same seed.
 std::string Container(const std::string& text, const std::vector<unsigned char>& key,
                       const std::vector<unsigned char>& iv) {
-  varez::container::KeyId id{};
-  varez::container::MakeKeyId(kKeyName, id);
-  std::string bytes(reinterpret_cast<const char*>(varez::container::kHeaderBytes),
-                    varez::container::kHeaderSize);
+  varez::streams::keys::KeyId id{};
+  varez::streams::keys::MakeKeyId(kKeyName, id);
+  std::string bytes(reinterpret_cast<const char*>(varez::streams::container::kHeaderBytes),
+                    varez::streams::container::kHeaderSize);
   bytes.append(reinterpret_cast<const char*>(id.data()), id.size());
   bytes.append(reinterpret_cast<const char*>(iv.data()), iv.size());
-  varez::container::EncryptCbcInSlices(key.data(), iv.data(), text.data(), text.size(), 1 << 16,
-                                       [&bytes](const unsigned char* piece, std::size_t size) {
-                                         bytes.append(reinterpret_cast<const char*>(piece), size);
-                                         return true;
-                                       });
+  varez::streams::EncryptCbcInSlices(key.data(), iv.data(), text.data(), text.size(), 1 << 16,
+                                     [&bytes](const unsigned char* piece, std::size_t size) {
+                                       bytes.append(reinterpret_cast<const char*>(piece), size);
+                                       return true;
+                                     });
   return bytes;
 }
 

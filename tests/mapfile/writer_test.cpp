@@ -182,7 +182,7 @@ TEST(WriterRefusal, LineBreaksAndForEncryptionControlBytesAreRefusedBeforeAnyFil
 // first control byte but tab stands, for every byte value in every position;
 // and it reads no byte at or beyond its limit.
 TEST(WriterScan, OneScanOfAValueTellsWhatItHolds) {
-  using varez::format::ValueBytes;
+  using varez::mapfile::format::ValueBytes;
   std::string controls;
   for (int byte = 1; byte < 0x20; ++byte) {
     if (byte != '\t') controls.push_back(static_cast<char>(byte));
@@ -192,7 +192,7 @@ TEST(WriterScan, OneScanOfAValueTellsWhatItHolds) {
     for (const std::string& around :
          {std::string(), std::string("C:\\lib\\"), std::string(37, 'x'), std::string("\t\"")}) {
       const std::string value = around + static_cast<char>(byte) + around;
-      const ValueBytes got = varez::format::ScanValue(value.c_str(), value.size() + 1);
+      const ValueBytes got = varez::mapfile::format::ScanValue(value.c_str(), value.size() + 1);
       const std::string where = "byte " + std::to_string(byte) + " after " + around;
       EXPECT_EQ(got.size, value.size()) << where;
       EXPECT_TRUE(got.terminated) << where;
@@ -203,11 +203,11 @@ TEST(WriterScan, OneScanOfAValueTellsWhatItHolds) {
     }
   }
   const char cut[] = {'a', 'b', '\n', '"'};
-  const ValueBytes within = varez::format::ScanValue(cut, 2);
+  const ValueBytes within = varez::mapfile::format::ScanValue(cut, 2);
   EXPECT_EQ(within.size, 2u);
   EXPECT_FALSE(within.terminated);
   EXPECT_TRUE(within.plain());
-  const ValueBytes empty = varez::format::ScanValue("", 1);
+  const ValueBytes empty = varez::mapfile::format::ScanValue("", 1);
   EXPECT_EQ(empty.size, 0u);
   EXPECT_TRUE(empty.terminated);
   EXPECT_TRUE(empty.plain());
@@ -228,7 +228,7 @@ TEST(WriterScan, TheWordScanStopsAtTheFirstControlByteQuoteOrDelete) {
         for (std::size_t limit : {std::size_t{0}, at, at + 1, std::size_t{19}}) {
           std::size_t expected = 0;
           while (expected < limit && !stops(static_cast<unsigned char>(text[expected]))) ++expected;
-          EXPECT_EQ(varez::format::FirstStop(text, limit), expected)
+          EXPECT_EQ(varez::mapfile::format::FirstStop(text, limit), expected)
               << "byte " << byte << " at " << at << " limit " << limit;
         }
       }

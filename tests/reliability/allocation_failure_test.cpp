@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "varez/map_lib_list.h"
 #include "varez/outside/rirarav.h"
 #include "varez/streams.h"
+#include "varez/write_report.h"
 
 namespace reliability_test {
 namespace {
@@ -278,6 +280,88 @@ TEST_F(AllocationFailureTest, KeyConfigurationFailsWithoutKeysOrSucceedsWhole) {
   EveryAllocation(
       "InspectFile", nothing, [&] { done = varez::InspectFile(path.data(), &info, &error); },
       [&](bool failed) { return failed || (done && info.exists); });
+}
+
+// The functions over whole texts in memory and the key listings: out of
+// memory they fail with their outputs empty, and the file written keeps its
+// old text.
+TEST_F(AllocationFailureTest, TextAndKeyFunctionsFailWithEmptyOutputs) {
+  OwnedDocument document;
+  Fill(document, Generation(2));
+  std::string plain, encoded;
+  ASSERT_TRUE(varez::FormatMappingText(*document, &plain, nullptr));
+  ASSERT_TRUE(varez::EncodeMappingText(plain.data(), plain.size(), true, &encoded, nullptr));
+  std::string out, reason;
+  bool done = false;
+  const auto fresh = [&] {
+    out.clear();
+    reason.clear();
+    reason.reserve(200);  // the message's room is the caller's
+    done = false;
+  };
+  // Whole when it succeeded; failed, with nothing given, when an allocation did.
+  const auto gives = [&](const std::function<bool()>& whole) {
+    return [&, whole](bool failed) { return done ? whole() : failed && out.empty(); };
+  };
+  EveryAllocation(
+      "FormatMappingText", fresh,
+      [&] { done = varez::FormatMappingText(*document, &out, &reason); },
+      gives([&] { return out == plain; }));
+  EveryAllocation(
+      "EncodeMappingText", fresh,
+      [&] { done = varez::EncodeMappingText(plain.data(), plain.size(), true, &out, &reason); },
+      gives([&] { return PlainText(out) == std::optional<std::string>(plain); }));
+  EveryAllocation(
+      "DecodeMappingBytes", fresh,
+      [&] {
+        done = varez::DecodeMappingBytes(encoded.data(), encoded.size(), &out, &reason) ==
+               EQV_File_Success;
+      },
+      gives([&] { return out == plain; }));
+  EveryAllocation(
+      "MakeKeyLine", fresh, [&] { done = varez::MakeKeyLine("fresh", &out, &reason); },
+      gives([&] { return out.size() == 6 + 32; }));
+  std::vector<varez::ConfiguredKey> listed;
+  EveryAllocation(
+      "ListConfiguredKeys",
+      [&] {
+        fresh();
+        listed.clear();
+      },
+      [&] { done = varez::ListConfiguredKeys(&listed, &reason); },
+      [&](bool failed) { return done ? !listed.empty() : failed && listed.empty(); });
+
+  std::unique_ptr<OwnedDocument> read;
+  varez::ReadDiagnostics diagnostics;
+  EQV_RM_RetVal result = EQV_RM_Failure;
+  EveryAllocation(
+      "ReadMappingBytes", [&] { read = std::make_unique<OwnedDocument>(); },
+      [&] {
+        result = varez::ReadMappingBytes(**read, encoded.data(), encoded.size(), diagnostics);
+      },
+      [&](bool failed) {
+        if (!failed) {
+          return result == EQV_RM_Success &&
+                 (*read)->GetNumOfFactoryParts() == document->GetNumOfFactoryParts();
+        }
+        return result == EQV_RM_Failure && Consistent(**read);
+      });
+  read.reset();
+
+  const std::vector<char> path = Chars(file_);
+  varez::WriteReport report;
+  EveryAllocation(
+      "WriteMappingText", fresh,
+      [&] {
+        done = varez::WriteMappingText(path.data(), plain.data(), plain.size(), false, nullptr,
+                                       false, report);
+      },
+      [&](bool failed) {
+        const std::string now = ReadBytes(file_);
+        const bool whole = done ? now == plain : now == old_bytes_;
+        if (done) varez_test::WriteBytes(file_, old_bytes_);
+        return whole && OnlyTheFile() && (failed || done);
+      });
 }
 
 }  // namespace

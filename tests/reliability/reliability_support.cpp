@@ -146,7 +146,7 @@ TestKeys::TestKeys() {
 TestKeys::~TestKeys() { varez::ClearKeys(); }
 
 std::optional<std::string> PlainText(std::string bytes) {
-  const varez::keys::KeyState keys = varez::keys::CurrentKeys();
+  const varez::streams::keys::KeyState keys = varez::streams::keys::CurrentKeys();
   if (varez::files::DecodeFileBytes(&bytes, keys.keys.get()) != EQV_File_Success) {
     return std::nullopt;
   }

@@ -19,7 +19,7 @@
 namespace streams_test {
 namespace {
 
-namespace container = varez::container;
+namespace container = varez::streams::container;
 
 const unsigned char kKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 const unsigned char kOtherKey[16] = {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
@@ -29,12 +29,12 @@ std::string Container(const std::string& text, const unsigned char* key) {
   bytes.append(container::kKeyIdSize, 'i');
   const std::string iv = "0123456789abcdef";
   bytes += iv;
-  container::EncryptCbcInSlices(key, reinterpret_cast<const unsigned char*>(iv.data()), text.data(),
-                                text.size(), 64,
-                                [&bytes](const unsigned char* piece, std::size_t size) {
-                                  bytes.append(reinterpret_cast<const char*>(piece), size);
-                                  return true;
-                                });
+  varez::streams::EncryptCbcInSlices(key, reinterpret_cast<const unsigned char*>(iv.data()),
+                                     text.data(), text.size(), 64,
+                                     [&bytes](const unsigned char* piece, std::size_t size) {
+                                       bytes.append(reinterpret_cast<const char*>(piece), size);
+                                       return true;
+                                     });
   return bytes;
 }
 

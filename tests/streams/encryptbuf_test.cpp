@@ -85,7 +85,7 @@ TEST_F(EncryptBufTest, ContainerCarriesTheKeyIdentifierAndDecryptsWithOpenssl) {
   std::string long_text;
   for (int i = 0; i < 3000; ++i) long_text += "FPT:\t\"part " + std::to_string(i) + "\"\r\n";
   // Made and written a slice at a time: two whole slices and a piece.
-  std::string sliced(2 * varez::container::kWriteSlice + 5, 'c');
+  std::string sliced(2 * varez::streams::container::kWriteSlice + 5, 'c');
   for (std::size_t i = 0; i < sliced.size(); i += 4093) sliced[i] = static_cast<char>(i);
   for (const std::string& text :
        {std::string(), std::string(15, 'a'), std::string(16, 'b'),

@@ -16,7 +16,7 @@
 namespace streams_test {
 namespace {
 
-using varez::keys::ParseKeyFile;
+using varez::streams::keys::ParseKeyFile;
 
 class KeyFileTest : public ::testing::Test {
  protected:

@@ -51,7 +51,7 @@ TEST_F(KeyListingTest, NewKeyLinesAreRandomAndAKeyFileTakesThem) {
     roz_keytable table;
     unsigned bad = 0;
     std::string reason;
-    ASSERT_TRUE(varez::keys::ParseKeyFile(line, &table, &bad, &reason)) << reason;
+    ASSERT_TRUE(varez::streams::keys::ParseKeyFile(line, &table, &bad, &reason)) << reason;
     ASSERT_EQ(table.names.size(), 1u);
     EXPECT_EQ(table.names[0], "line-2026");
     EXPECT_EQ(line.size(), std::string("line-2026 ").size() + 32);

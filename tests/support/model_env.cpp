@@ -9,48 +9,21 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/env_common.h"
+
 namespace varez_test {
 
 using varez::platform::ErrorKind;
 using varez::platform::FileError;
 using varez::platform::FileInfo;
 using varez::platform::FileType;
+using varez::platform::KindOfErrno;
 using varez::platform::NewFileMode;
 using varez::platform::Step;
 
 namespace {
 
 constexpr unsigned kUmask = 022;
-
-ErrorKind KindOf(int code) {
-  switch (code) {
-    case ENOENT:
-    case ENOTDIR:
-      return ErrorKind::kNotFound;
-    case EEXIST:
-      return ErrorKind::kExists;
-    case EACCES:
-    case EPERM:
-      return ErrorKind::kAccessDenied;
-    case EROFS:
-      return ErrorKind::kReadOnly;
-    case ENOSPC:
-    case EFBIG:
-      return ErrorKind::kNoSpace;
-    case EBUSY:
-      return ErrorKind::kInUse;
-    case EISDIR:
-      return ErrorKind::kNotRegular;
-    case ENOMEM:
-      return ErrorKind::kTooLarge;
-    case EXDEV:
-      return ErrorKind::kCrossDevice;
-    case EIO:
-      return ErrorKind::kIo;
-    default:
-      return ErrorKind::kOther;
-  }
-}
 
 ModelOp Op(Step step, const std::string& path, const std::string& from = std::string(),
            std::size_t size = 0) {
@@ -175,7 +148,7 @@ void ModelEnv::FailOperation(std::size_t index, int code, std::size_t accepted) 
                                    std::size_t* taken) {
     if (at != index) return false;
     error->step = op.step;
-    error->kind = KindOf(code);
+    error->kind = KindOfErrno(code);
     error->code = code;
     error->path = op.path;
     error->reason = std::strerror(code);
@@ -253,7 +226,7 @@ bool ModelEnv::Fail(Step step, const std::string& path, int code, FileError* err
   if (!ops_.empty()) ops_.back().failed = true;
   if (error != nullptr) {
     error->step = step;
-    error->kind = KindOf(code);
+    error->kind = KindOfErrno(code);
     error->code = code;
     error->path = path;
     error->reason = std::strerror(code);
