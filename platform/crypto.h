@@ -1,5 +1,5 @@
-// The crypto backend: AES-128 in CBC mode over whole blocks, SHA-256, a
-// strong random generator and the wiping of secrets. OpenSSL on POSIX
+// The crypto backend: AES-128 in CBC mode over whole blocks, SHA-256,
+// HMAC-SHA-256, a strong random generator and the wiping of secrets. OpenSSL on POSIX
 // (platform/posix/crypto_openssl.cpp), the system's CNG on Windows
 // (platform/windows/crypto_cng.cpp), so that Windows hosts ship no extra DLL.
 // Both give the same bytes for the same input; the known-answer tests hold
@@ -8,8 +8,8 @@
 // Padding is not the backend's business: the container code pads and
 // unpads (PKCS#7) itself, so that every backend only chains whole blocks.
 //
-// Threads: every function may be called from any thread; a BlockCipher
-// belongs to one thread at a time.
+// Threads: every function may be called from any thread; a BlockCipher and
+// an HmacSha256 belong to one thread at a time.
 #ifndef VAREZ_PLATFORM_CRYPTO_H
 #define VAREZ_PLATFORM_CRYPTO_H
 
@@ -28,6 +28,23 @@ bool RandomBytes(unsigned char* out, std::size_t size);
 
 // SHA-256 of `size` bytes at `data` into `digest` (kSha256Size bytes).
 bool Sha256(const void* data, std::size_t size, unsigned char* digest);
+
+// HMAC-SHA-256 (RFC 2104) of a message fed in pieces.
+class HmacSha256 {
+ public:
+  // A MAC under the `key_size` bytes at `key` (any length; the backend keeps
+  // its own copy); null when the backend cannot make one.
+  static std::unique_ptr<HmacSha256> Create(const unsigned char* key, std::size_t key_size);
+
+  virtual ~HmacSha256() = default;
+
+  // Feeds the next `size` bytes of the message. False when the backend fails.
+  virtual bool Update(const void* data, std::size_t size) = 0;
+
+  // The MAC of everything fed, into `mac` (kSha256Size bytes). Called once;
+  // false when the backend fails.
+  virtual bool Finish(unsigned char* mac) = 0;
+};
 
 // Overwrites `size` bytes at `data` with zeros in a way the compiler may not
 // leave out: for key bytes and decrypted text that are about to be freed.

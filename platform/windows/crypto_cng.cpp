@@ -34,8 +34,8 @@ bool Succeeded(NTSTATUS status) { return status >= 0; }
 // the DLL is unloaded would call into bcrypt.dll under the loader lock.
 class Provider {
  public:
-  Provider(const wchar_t* algorithm, const wchar_t* chaining_mode) {
-    if (!Succeeded(::BCryptOpenAlgorithmProvider(&handle_, algorithm, nullptr, 0))) {
+  Provider(const wchar_t* algorithm, const wchar_t* chaining_mode, ULONG flags = 0) {
+    if (!Succeeded(::BCryptOpenAlgorithmProvider(&handle_, algorithm, nullptr, flags))) {
       handle_ = nullptr;
       return;
     }
@@ -80,6 +80,75 @@ const Provider& Sha256Provider() {
   static const Provider* provider = new Provider(BCRYPT_SHA256_ALGORITHM, nullptr);
   return *provider;
 }
+
+const Provider& HmacSha256Provider() {
+  static const Provider* provider =
+      new Provider(BCRYPT_SHA256_ALGORITHM, nullptr, BCRYPT_ALG_HANDLE_HMAC_FLAG);
+  return *provider;
+}
+
+// A hash object of the provider's SHA-256 or HMAC-SHA-256, fed in slices.
+class CngHash {
+ public:
+  CngHash() = default;
+  CngHash(const CngHash&) = delete;
+  CngHash& operator=(const CngHash&) = delete;
+  ~CngHash() {
+    if (hash_ != nullptr) ::BCryptDestroyHash(hash_);
+    // The object holds the HMAC key's pads.
+    if (!object_.empty()) SecureWipe(object_.data(), object_.size());
+  }
+
+  // A hash object of its own for every message (BCryptHash, which needs
+  // none, came only with Windows 10). `secret` is the HMAC key; none for
+  // SHA-256.
+  bool Init(const Provider& provider, const unsigned char* secret, std::size_t secret_size) {
+    if (provider.get() == nullptr) return false;
+    object_.resize(provider.object_length());
+    if (!Succeeded(
+            ::BCryptCreateHash(provider.get(), &hash_, object_.empty() ? nullptr : object_.data(),
+                               static_cast<ULONG>(object_.size()), const_cast<PUCHAR>(secret),
+                               static_cast<ULONG>(secret_size), 0))) {
+      hash_ = nullptr;
+      return false;
+    }
+    return true;
+  }
+
+  bool Update(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+      const std::size_t part = size < kMaxSlice ? size : kMaxSlice;
+      if (!Succeeded(
+              ::BCryptHashData(hash_, const_cast<PUCHAR>(bytes), static_cast<ULONG>(part), 0))) {
+        return false;
+      }
+      bytes += part;
+      size -= part;
+    }
+    return true;
+  }
+
+  bool Finish(unsigned char* digest) {
+    return Succeeded(::BCryptFinishHash(hash_, digest, static_cast<ULONG>(kSha256Size), 0));
+  }
+
+ private:
+  BCRYPT_HASH_HANDLE hash_ = nullptr;
+  std::vector<unsigned char> object_;
+};
+
+class CngHmac : public HmacSha256 {
+ public:
+  bool Init(const unsigned char* key, std::size_t key_size) {
+    return hash_.Init(HmacSha256Provider(), key, key_size);
+  }
+  bool Update(const void* data, std::size_t size) override { return hash_.Update(data, size); }
+  bool Finish(unsigned char* mac) override { return hash_.Finish(mac); }
+
+ private:
+  CngHash hash_;
+};
 
 class CngCipher : public BlockCipher {
  public:
@@ -172,27 +241,14 @@ bool RandomBytes(unsigned char* out, std::size_t size) {
 }
 
 bool Sha256(const void* data, std::size_t size, unsigned char* digest) {
-  const Provider& provider = Sha256Provider();
-  if (provider.get() == nullptr) return false;
-  // A hash object of its own for every call (BCryptHash, which needs none,
-  // came only with Windows 10).
-  std::vector<unsigned char> object(provider.object_length());
-  BCRYPT_HASH_HANDLE hash = nullptr;
-  if (!Succeeded(::BCryptCreateHash(provider.get(), &hash, object.empty() ? nullptr : object.data(),
-                                    static_cast<ULONG>(object.size()), nullptr, 0, 0))) {
-    return false;
-  }
-  bool ok = true;
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  while (ok && size > 0) {
-    const std::size_t part = size < kMaxSlice ? size : kMaxSlice;
-    ok = Succeeded(::BCryptHashData(hash, const_cast<PUCHAR>(bytes), static_cast<ULONG>(part), 0));
-    bytes += part;
-    size -= part;
-  }
-  ok = ok && Succeeded(::BCryptFinishHash(hash, digest, static_cast<ULONG>(kSha256Size), 0));
-  ::BCryptDestroyHash(hash);
-  return ok;
+  CngHash hash;
+  return hash.Init(Sha256Provider(), nullptr, 0) && hash.Update(data, size) && hash.Finish(digest);
+}
+
+std::unique_ptr<HmacSha256> HmacSha256::Create(const unsigned char* key, std::size_t key_size) {
+  std::unique_ptr<CngHmac> mac(new CngHmac);
+  if (!mac->Init(key, key_size)) return nullptr;
+  return mac;
 }
 
 void SecureWipe(void* data, std::size_t size) {
