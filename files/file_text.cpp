@@ -6,6 +6,7 @@
 
 #include "mapfile/format.h"
 #include "platform/crypto.h"
+#include "streams/check_record.h"
 #include "streams/container.h"
 #include "streams/container_format.h"
 #include "streams/keys/key_configuration.h"
@@ -62,6 +63,10 @@ std::string WrongKeyReason(const std::string& name) {
          "\": the key is wrong, or the file is damaged";
 }
 
+std::string IntegrityReason(const std::string& name, const char* why) {
+  return "the integrity check failed under the key \"" + name + "\": " + why;
+}
+
 }  // namespace
 
 EQV_File_RetVal ReadWholeFile(const std::string& path, std::string* bytes,
@@ -101,8 +106,15 @@ bool IsMappingText(std::string_view text) {
   return !HoldsControlByte(text) && (text.empty() || BeginsWithRecord(text));
 }
 
+bool OpensOnceEncrypted(std::string_view text) {
+  const container::SealPlan plan = container::PlanSeal(text);
+  return plan.record ||
+         (container::LocateCheckRecord(plan.body).kind == container::RecordPlace::kNone &&
+          IsMappingText(plan.body));
+}
+
 EQV_File_RetVal DecodeFileBytes(std::string* bytes, const keys::KeySet* keys, TextOrigin* origin,
-                                std::string* reason) {
+                                std::string* reason, IntegrityCheck check) {
   TextOrigin ignored;
   if (origin == nullptr) origin = &ignored;
   *origin = TextOrigin();
@@ -130,11 +142,41 @@ EQV_File_RetVal DecodeFileBytes(std::string* bytes, const keys::KeySet* keys, Te
                 "the encrypted file is damaged or cut short: its cipher text is not whole " +
                     std::to_string(container::kBlockSize) + "-byte blocks");
   }
+  const unsigned char* key = keys->key(position).data();
   std::string plain;
-  if (!container::Decrypt(*bytes, keys->key(position).data(), &plain) || !IsMappingText(plain)) {
-    platform::SecureWipe(plain.data(), plain.size());
+  if (!container::Decrypt(*bytes, key, &plain))
     return Fail(bytes, EQV_File_Damaged, reason, WrongKeyReason(name));
+  // A text with its record is what the key's holder wrote: it needs no
+  // guess at whether it looks like mapping text. One without is what CBC
+  // gives of any bytes, unless it does.
+  const container::RecordCheck record = container::CheckRecordOf(plain, key);
+  bool refused = false;
+  std::string why;
+  switch (record.state) {
+    case container::RecordCheck::kVerified:
+      origin->integrity = Integrity::kVerified;
+      break;
+    case container::RecordCheck::kFailed:
+      origin->integrity = Integrity::kFailed;
+      if (check == IntegrityCheck::kRequire) {
+        refused = true;
+        why = IntegrityReason(name, record.why);
+      }
+      break;
+    case container::RecordCheck::kAbsent:
+      origin->integrity = Integrity::kNoRecord;
+      if (!IsMappingText(plain)) {
+        refused = true;
+        why = WrongKeyReason(name);
+      }
+      break;
   }
+  if (refused) {
+    platform::SecureWipe(plain.data(), plain.size());
+    return Fail(bytes, EQV_File_Damaged, reason, std::move(why));
+  }
+  // The record's line is no part of the text a reader gets.
+  plain.resize(record.body_size);
   // The cipher text goes at once: the file is held as plain text only.
   *bytes = std::move(plain);
   origin->key_name = name;
@@ -157,11 +199,11 @@ void DropCarriageReturnsBeforeLineFeeds(std::string& text) {
 }
 
 EQV_File_RetVal LoadBytesText(std::string bytes, std::string* text, TextOrigin* origin,
-                              std::string* reason) {
+                              std::string* reason, IntegrityCheck check) {
   // Only an encrypted file needs the key configuration (and so the key file).
   keys::KeyState keys;
   if (container::HasHeader(bytes)) keys = keys::CurrentKeys();
-  const EQV_File_RetVal result = DecodeFileBytes(&bytes, keys.keys.get(), origin, reason);
+  const EQV_File_RetVal result = DecodeFileBytes(&bytes, keys.keys.get(), origin, reason, check);
   if (result != EQV_File_Success) {
     text->clear();
     return result;

@@ -1,9 +1,12 @@
 // The reader on a file: plain with line feeds or with carriage returns and
-// line feeds, or the encrypted container under a configured key, under a key
-// that is not configured, or with no keys at all. Whatever the file holds,
-// Read gives the same result, the same report and the same document as the
-// reader over the text in memory, and a file that does not open leaves the
-// document exactly as it was.
+// line feeds, or the encrypted container under a configured key (as the
+// library writes it, with its integrity record, or as an older writer did,
+// without), under a key that is not configured, or with no keys at all.
+// Whatever the file holds, Read gives the same result, the same report and
+// the same document as the reader over the text in memory, and a file that
+// does not open leaves the document exactly as it was. A reader that does not
+// know the integrity record, given the decrypted text with it, reads the same
+// document, and the quote check gives the same answer with it as without.
 //
 // Input: one byte that chooses the form of the file, then the text.
 #include <cstddef>
@@ -54,7 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::string bytes = form == kCrLf || form == kEncryptedCrLf ? WithCrLf(text) : text;
   const std::string iv(16, static_cast<char>(size));
-  if (form == kEncrypted || form == kEncryptedCrLf || form == kNoKeys) {
+  // As the library writes it: with the integrity record when it holds a
+  // factory part. With carriage returns, as an older writer did: without.
+  std::string sealed;
+  if (form == kEncrypted) {
+    sealed = varez_fuzz::ReferenceSealed(bytes, varez_fuzz::kKeyA);
+    bytes = varez_fuzz::ReferenceContainer(sealed, varez_fuzz::kKeyNameA, varez_fuzz::kKeyA, iv);
+  } else if (form == kEncryptedCrLf || form == kNoKeys) {
     bytes = varez_fuzz::ReferenceContainer(bytes, varez_fuzz::kKeyNameA, varez_fuzz::kKeyA, iv);
   } else if (form == kOtherKey) {
     bytes = varez_fuzz::ReferenceContainer(bytes, "fuzz-key-c", varez_fuzz::kKeyA, iv);
@@ -120,6 +129,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(
         from_file.DoesQvmContainQuotes(path, false) == varez::mapfile::CheckQuotesInText(plain),
         "quote check differs");
+    if (form == kEncrypted) {
+      // The decrypted text as another program gets it, the record included.
+      const std::string whole = varez_fuzz::DropCarriageReturns(sealed);
+      VAREZ from_whole;
+      varez::ReadReport whole_report;
+      const EQV_RM_RetVal whole_result =
+          varez::ReadMappingText(from_whole, whole.data(), whole.size(), &whole_report);
+      FUZZ_CHECK(whole_result == file_result && whole_report.line == file_report.line &&
+                     varez_fuzz::Snapshot(from_whole) == file_values,
+                 "the text with its record reads otherwise");
+      FUZZ_CHECK(
+          varez::mapfile::CheckQuotesInText(whole) == varez::mapfile::CheckQuotesInText(plain),
+          "the record changes the quote check");
+      varez_fuzz::DestroyAll(from_whole);
+    }
     // Free what the reads made, then what they let go.
     varez_fuzz::DestroyAll(from_text);
     varez_fuzz::DestroyAll(old_text);

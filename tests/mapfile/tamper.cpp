@@ -7,6 +7,7 @@
 #include "mapfile/reader.h"
 #include "mapfile_support.h"
 #include "streams/aes_cbc.h"
+#include "streams/check_record.h"
 #include "streams/container.h"
 #include "streams/container_format.h"
 #include "streams/keys/key_id.h"
@@ -66,7 +67,10 @@ std::string Container(const std::string& text, const std::vector<unsigned char>&
                     varez::container::kHeaderSize);
   bytes.append(reinterpret_cast<const char*>(id.data()), id.size());
   bytes.append(reinterpret_cast<const char*>(iv.data()), iv.size());
-  varez::container::EncryptCbcInSlices(key.data(), iv.data(), text.data(), text.size(), 1 << 16,
+  const varez::container::SealPlan plan = varez::container::PlanSeal(text);
+  std::string tail;
+  if (plan.record) varez::container::MakeCheckRecord(plan.body, key.data(), &tail);
+  varez::container::EncryptCbcInSlices(key.data(), iv.data(), plan.body, tail, 1 << 16,
                                        [&bytes](const unsigned char* piece, std::size_t size) {
                                          bytes.append(reinterpret_cast<const char*>(piece), size);
                                          return true;

@@ -48,7 +48,7 @@ TEST_F(KeyCommandsTest, OpensslDecryptsWhatEncryptWrites) {
   ASSERT_GT(container.size(), 56u);
   if (!HaveOpenssl()) GTEST_SKIP() << "no openssl command line";
   EXPECT_EQ(OpensslDecrypt(container.substr(56), kAlphaHex, ToHex(container.substr(40, 16))),
-            ExampleText());
+            ExampleText() + varez_test::OpensslCheckRecord(ExampleText(), kAlphaHex));
 }
 
 TEST_F(KeyCommandsTest, KeyIdIsTheIdentifierInTheHeader) {
