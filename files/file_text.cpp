@@ -150,8 +150,6 @@ EQV_File_RetVal DecodeFileBytes(std::string* bytes, const keys::KeySet* keys, Te
   // guess at whether it looks like mapping text. One without is what CBC
   // gives of any bytes, unless it does.
   const container::RecordCheck record = container::CheckRecordOf(plain, key);
-  bool refused = false;
-  std::string why;
   switch (record.state) {
     case container::RecordCheck::kVerified:
       origin->integrity = Integrity::kVerified;
@@ -159,21 +157,17 @@ EQV_File_RetVal DecodeFileBytes(std::string* bytes, const keys::KeySet* keys, Te
     case container::RecordCheck::kFailed:
       origin->integrity = Integrity::kFailed;
       if (check == IntegrityCheck::kRequire) {
-        refused = true;
-        why = IntegrityReason(name, record.why);
+        platform::SecureWipe(plain.data(), plain.size());
+        return Fail(bytes, EQV_File_Damaged, reason, IntegrityReason(name, record.why));
       }
       break;
     case container::RecordCheck::kAbsent:
-      origin->integrity = Integrity::kNoRecord;
       if (!IsMappingText(plain)) {
-        refused = true;
-        why = WrongKeyReason(name);
+        platform::SecureWipe(plain.data(), plain.size());
+        return Fail(bytes, EQV_File_Damaged, reason, WrongKeyReason(name));
       }
+      origin->integrity = Integrity::kNoRecord;
       break;
-  }
-  if (refused) {
-    platform::SecureWipe(plain.data(), plain.size());
-    return Fail(bytes, EQV_File_Damaged, reason, std::move(why));
   }
   // The record's line is no part of the text a reader gets.
   plain.resize(record.body_size);

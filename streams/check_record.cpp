@@ -104,10 +104,14 @@ bool DeriveCheckKey(const unsigned char* key, unsigned char* check_key) {
   return made;
 }
 
+std::string_view TextBeforeRecord(std::string_view text) {
+  const std::size_t last = LastLineStart(text);
+  return TagStartsLine(text, last) ? text.substr(0, last) : text;
+}
+
 SealPlan PlanSeal(std::string_view text) {
   SealPlan plan;
-  const std::size_t last = LastLineStart(text);
-  plan.body = TagStartsLine(text, last) ? text.substr(0, last) : text;
+  plan.body = TextBeforeRecord(text);
   plan.record = format::HoldsFactoryPart(plan.body);
   return plan;
 }

@@ -31,6 +31,10 @@ inline constexpr std::size_t kCheckRecordSize = 4 + 1 + kCheckDigits + 1;
 // crypto backend fails.
 bool DeriveCheckKey(const unsigned char* key, unsigned char* check_key);
 
+// `text` before the integrity record it ends with: before its last line when
+// that line's first word is the tag, else the whole text.
+std::string_view TextBeforeRecord(std::string_view text);
+
 // What an encrypted write writes of `text`: the text before the record it
 // ends with, if any (one that a decryption elsewhere left: it checks
 // nothing once the text is encrypted again), then a new record when that

@@ -79,14 +79,27 @@ varez::FileInfo FormOf(const varez::ReadDiagnostics& diagnostics) {
 
 namespace {
 
+// What a failed integrity check says beside its reason.
+constexpr const char* kIntegrityHint =
+    " (--ignore-integrity on decrypt, show or check reads what is left of it)";
+
+// The warning of a file read with its integrity check failed.
+void WarnIgnoredIntegrity(const std::string& path, const std::string& reason) {
+  Warn(ShownPath(path) + ": " + Printable(reason) +
+       "; read as it stands (--ignore-integrity): check what it holds before you rely on it");
+}
+
 // Fails unless the read took the whole text; for a change, unless it took
 // every line that writing back would keep.
 void RequireRead(const std::string& path, const varez::ReadDiagnostics& diagnostics,
                  LoadPurpose purpose) {
   if (diagnostics.open_result() != EQV_File_Success) {
-    throw FileFailure(path, Printable(diagnostics.open_reason()).empty()
-                                ? DescribeUnreadable(path)
-                                : Printable(diagnostics.open_reason()));
+    throw FileFailure(
+        path,
+        Printable(diagnostics.open_reason()).empty()
+            ? DescribeUnreadable(path)
+            : Printable(diagnostics.open_reason()) +
+                  (diagnostics.integrity() == varez::Integrity::kFailed ? kIntegrityHint : ""));
   }
   const std::string shown = ShownPath(path);
   if (purpose == LoadPurpose::kInspect) return;
@@ -113,7 +126,8 @@ void RequireRead(const std::string& path, const varez::ReadDiagnostics& diagnost
 
 }  // namespace
 
-LoadedMapping LoadMapping(const std::string& path, VAREZ& document, LoadPurpose purpose) {
+LoadedMapping LoadMapping(const std::string& path, VAREZ& document, LoadPurpose purpose,
+                          IntegrityCheck integrity) {
   LoadedMapping loaded;
   loaded.path = path;
   const PathKind kind = KindOf(path);
@@ -130,6 +144,14 @@ LoadedMapping LoadMapping(const std::string& path, VAREZ& document, LoadPurpose 
     const LongStep step("reading " + ShownPath(path),
                         std::filesystem::file_size(FsPath(path), size_error));
     varez::ReadMappingFile(document, path.c_str(), false, loaded.diagnostics);
+    if (loaded.diagnostics.integrity() == varez::Integrity::kFailed &&
+        integrity == IntegrityCheck::kIgnore) {
+      // Read once more, from its bytes, to take what its text holds.
+      const std::string reason = loaded.diagnostics.open_reason();
+      const std::string bytes = ReadAllBytes(path);
+      varez::ReadMappingBytes(document, bytes.data(), bytes.size(), loaded.diagnostics, integrity);
+      WarnIgnoredIntegrity(path, reason);
+    }
   } else {
     // Read once here: a pipe's bytes can be read only once, and a file to be
     // changed is stamped with the very bytes that were read.
@@ -141,6 +163,12 @@ LoadedMapping LoadMapping(const std::string& path, VAREZ& document, LoadPurpose 
     }
     const LongStep step("reading " + ShownPath(path), bytes.size());
     varez::ReadMappingBytes(document, bytes.data(), bytes.size(), loaded.diagnostics);
+    if (loaded.diagnostics.integrity() == varez::Integrity::kFailed &&
+        integrity == IntegrityCheck::kIgnore) {
+      const std::string reason = loaded.diagnostics.open_reason();
+      varez::ReadMappingBytes(document, bytes.data(), bytes.size(), loaded.diagnostics, integrity);
+      WarnIgnoredIntegrity(path, reason);
+    }
   }
   RequireRead(path, loaded.diagnostics, purpose);
   if (purpose == LoadPurpose::kRead && loaded.diagnostics.total() > 0) {
@@ -150,6 +178,26 @@ LoadedMapping LoadMapping(const std::string& path, VAREZ& document, LoadPurpose 
   }
   loaded.info = FormOf(loaded.diagnostics);
   return loaded;
+}
+
+std::string DecodeMapping(const std::string& path, const std::string& bytes,
+                          IntegrityCheck integrity) {
+  std::string text;
+  std::string reason;
+  varez::Integrity found = varez::Integrity::kNotEncrypted;
+  if (varez::DecodeMappingBytes(bytes.data(), bytes.size(), &text, &reason,
+                                IntegrityCheck::kRequire, &found) == EQV_File_Success) {
+    return text;
+  }
+  if (found != varez::Integrity::kFailed) throw FileFailure(path, reason);
+  if (integrity != IntegrityCheck::kIgnore) throw FileFailure(path, reason + kIntegrityHint);
+  std::string ignored;
+  if (varez::DecodeMappingBytes(bytes.data(), bytes.size(), &text, &ignored, integrity, &found) !=
+      EQV_File_Success) {
+    throw FileFailure(path, ignored);
+  }
+  WarnIgnoredIntegrity(path, reason);
+  return text;
 }
 
 FactoryEntry FindFactoryPart(VAREZ& document, const std::string& name, const std::string& cell) {

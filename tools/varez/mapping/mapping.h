@@ -74,11 +74,26 @@ enum class LoadPurpose {
   kReplace,
 };
 
-// Reads the mapping file at `path` (exactly once; "-" is standard input) into
-// `document` (which is empty). Fails with "varez: PATH:LINE: reason" at a
-// malformed record and "varez: PATH: reason" when the file cannot be read;
-// for kChange also at the first line the reader skips.
-LoadedMapping LoadMapping(const std::string& path, VAREZ& document, LoadPurpose purpose);
+// Whether a command reads an encrypted file whose integrity record fails
+// (--ignore-integrity, which decrypt, show and check take): kIgnore reads
+// what its text holds as it stands, with a warning that names the failure.
+// Every other command refuses such a file.
+using varez::IntegrityCheck;
+
+// Reads the mapping file at `path` (exactly once, unless its integrity check
+// fails and `integrity` ignores that; "-" is standard input) into `document`
+// (which is empty). Fails with "varez: PATH:LINE: reason" at a malformed
+// record and "varez: PATH: reason" when the file cannot be read; for kChange
+// also at the first line the reader skips.
+LoadedMapping LoadMapping(const std::string& path, VAREZ& document, LoadPurpose purpose,
+                          IntegrityCheck integrity = IntegrityCheck::kRequire);
+
+// The plain text of the bytes of the mapping file at `path`, as a read gets
+// it (decrypted, its integrity record taken off): the text of a file whose
+// integrity check fails too when `integrity` ignores that, with the warning.
+// Fails with "varez: PATH: reason" when it does not open.
+std::string DecodeMapping(const std::string& path, const std::string& bytes,
+                          IntegrityCheck integrity);
 
 // The form that a read found: plain, or encrypted under a key.
 varez::FileInfo FormOf(const varez::ReadDiagnostics& diagnostics);
