@@ -111,7 +111,12 @@ void RequireRead(const std::string& path, const varez::ReadDiagnostics& diagnost
   std::size_t count = 0;
   for (std::size_t i = 0; i < diagnostics.size(); ++i) {
     const varez::Diagnostic& diagnostic = diagnostics.at(i);
-    if (diagnostic.kind == varez::DiagnosticKind::kSeveralSelected) continue;
+    // Two selected parts are what a change may mend; an integrity record in
+    // plain text checks nothing, and writing back without it loses nothing.
+    if (diagnostic.kind == varez::DiagnosticKind::kSeveralSelected ||
+        diagnostic.kind == varez::DiagnosticKind::kIntegrityRecord) {
+      continue;
+    }
     if (count++ < 5)
       lost += "varez: " + Printable(varez::FormatDiagnostic(shown.c_str(), diagnostic)) + "\n";
   }

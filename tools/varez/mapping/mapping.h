@@ -63,7 +63,8 @@ enum class LoadPurpose {
   // The file will be written back in place: it must be a regular file, and
   // every line of it must be taken by the reader, since writing it back
   // would lose the others (a factory part with several selected parts is
-  // the one problem a change may mend).
+  // the one problem a change may mend, and an integrity record in plain
+  // text, which checks nothing, may go).
   kChange,
   // Only read, and whatever the reader takes of it is enough (check reports
   // the diagnostics itself).
