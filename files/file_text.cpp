@@ -144,11 +144,13 @@ EQV_File_RetVal DecodeFileBytes(std::string* bytes, const keys::KeySet* keys, Te
   }
   const unsigned char* key = keys->key(position).data();
   std::string plain;
-  if (!container::Decrypt(*bytes, key, &plain))
+  if (!container::Decrypt(*bytes, key, &plain)) {
     return Fail(bytes, EQV_File_Damaged, reason, WrongKeyReason(name));
-  // A text with its record is what the key's holder wrote: it needs no
-  // guess at whether it looks like mapping text. One without is what CBC
-  // gives of any bytes, unless it does.
+  }
+  // A text whose record verifies was written whole under the key: it needs
+  // no guess at whether it looks like mapping text. A text without one is
+  // taken only when it does, since CBC turns a wrong key or a changed byte
+  // into noise, not into an error.
   const container::RecordCheck record = container::CheckRecordOf(plain, key);
   switch (record.state) {
     case container::RecordCheck::kVerified:
