@@ -133,6 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // The decrypted text as another program gets it, the record included.
       const std::string whole = varez_fuzz::DropCarriageReturns(sealed);
       VAREZ from_whole;
+      FillSomething(from_whole);
+      VAREZ old_whole(from_whole);
       varez::ReadReport whole_report;
       const EQV_RM_RetVal whole_result =
           varez::ReadMappingText(from_whole, whole.data(), whole.size(), &whole_report);
@@ -143,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           varez::mapfile::CheckQuotesInText(whole) == varez::mapfile::CheckQuotesInText(plain),
           "the record changes the quote check");
       varez_fuzz::DestroyAll(from_whole);
+      varez_fuzz::DestroyAll(old_whole);
     }
     // Free what the reads made, then what they let go.
     varez_fuzz::DestroyAll(from_text);
