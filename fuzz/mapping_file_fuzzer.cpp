@@ -49,6 +49,27 @@ void FillSomething(VAREZ& document) {
   document.SetVersion(41);
 }
 
+// What the reader makes of `text` in memory, read into a document that
+// holds what the file's read held before.
+struct MemoryRead {
+  EQV_RM_RetVal result = EQV_RM_Failure;
+  varez::ReadReport report;
+  DocumentValues values;
+};
+
+MemoryRead ReadFromMemory(const std::string& text) {
+  VAREZ document;
+  FillSomething(document);
+  // Shares the records that the read lets go, so that they can be freed.
+  VAREZ old(document);
+  MemoryRead read;
+  read.result = varez::ReadMappingText(document, text.data(), text.size(), &read.report);
+  read.values = varez_fuzz::Snapshot(document);
+  varez_fuzz::DestroyAll(document);
+  varez_fuzz::DestroyAll(old);
+  return read;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -111,45 +132,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The reference: the text as the library promises to deliver it, read
     // from memory.
     const std::string& plain = expected.text;
-    VAREZ from_text;
-    FillSomething(from_text);
-    VAREZ old_text(from_text);
-    varez::ReadReport text_report;
-    const EQV_RM_RetVal text_result =
-        varez::ReadMappingText(from_text, plain.data(), plain.size(), &text_report);
-    FUZZ_CHECK(file_result == text_result, "results differ");
+    const MemoryRead text = ReadFromMemory(plain);
+    FUZZ_CHECK(file_result == text.result, "results differ");
     FUZZ_CHECK(file_report.open_result == EQV_File_Success, "open failed");
-    FUZZ_CHECK(file_report.line == text_report.line && file_report.reason == text_report.reason,
+    FUZZ_CHECK(file_report.line == text.report.line && file_report.reason == text.report.reason,
                "file: " + std::to_string(file_report.line) + " " + file_report.reason +
-                   "\ntext: " + std::to_string(text_report.line) + " " + text_report.reason);
+                   "\ntext: " + std::to_string(text.report.line) + " " + text.report.reason);
     const DocumentValues file_values = varez_fuzz::Snapshot(from_file);
-    const DocumentValues text_values = varez_fuzz::Snapshot(from_text);
-    FUZZ_CHECK(file_values == text_values, "file:\n" + varez_fuzz::Describe(file_values) +
-                                               "text:\n" + varez_fuzz::Describe(text_values));
+    FUZZ_CHECK(file_values == text.values, "file:\n" + varez_fuzz::Describe(file_values) +
+                                               "text:\n" + varez_fuzz::Describe(text.values));
     FUZZ_CHECK(
         from_file.DoesQvmContainQuotes(path, false) == varez::mapfile::CheckQuotesInText(plain),
         "quote check differs");
     if (form == kEncrypted) {
       // The decrypted text as another program gets it, the record included.
       const std::string whole = varez_fuzz::DropCarriageReturns(sealed);
-      VAREZ from_whole;
-      FillSomething(from_whole);
-      VAREZ old_whole(from_whole);
-      varez::ReadReport whole_report;
-      const EQV_RM_RetVal whole_result =
-          varez::ReadMappingText(from_whole, whole.data(), whole.size(), &whole_report);
-      FUZZ_CHECK(whole_result == file_result && whole_report.line == file_report.line &&
-                     varez_fuzz::Snapshot(from_whole) == file_values,
+      const MemoryRead with_record = ReadFromMemory(whole);
+      FUZZ_CHECK(with_record.result == file_result && with_record.report.line == file_report.line &&
+                     with_record.values == file_values,
                  "the text with its record reads otherwise");
       FUZZ_CHECK(
           varez::mapfile::CheckQuotesInText(whole) == varez::mapfile::CheckQuotesInText(plain),
           "the record changes the quote check");
-      varez_fuzz::DestroyAll(from_whole);
-      varez_fuzz::DestroyAll(old_whole);
     }
-    // Free what the reads made, then what they let go.
-    varez_fuzz::DestroyAll(from_text);
-    varez_fuzz::DestroyAll(old_text);
+    // What the file's read let go.
     varez_fuzz::DestroyAll(old_file);
   }
   varez_fuzz::DestroyAll(from_file);
