@@ -84,10 +84,10 @@ std::string RawContainer(const std::string& text) {
 
 // The integrity record of `text` under key A.
 std::string RecordOf(const std::string& text) {
-  std::string record;
+  varez::container::CheckTail record;
   varez::container::MakeCheckRecord(
       text, reinterpret_cast<const unsigned char*>(varez_fuzz::kKeyA.data()), &record);
-  return record;
+  return std::string(record.view());
 }
 
 std::string Hex32(char digit) { return std::string(32, digit); }

@@ -10,6 +10,9 @@
 namespace varez::container {
 namespace {
 
+static_assert(kCheckRecordSize == format::kCheckTag.size() + 1 + kCheckDigits + 1,
+              "the record is the tag, a blank, the digits and a line feed");
+
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 // What damage to a record's tag leaves of its digits: the change of one
@@ -18,6 +21,9 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 // hold digits as well.
 constexpr std::size_t kRemnantDigits = 32;
 constexpr std::size_t kRemnantMostDigits = kCheckDigits + kBlockSize;
+
+// Where the digits stand in the record's line: behind the tag and a blank.
+constexpr std::size_t kCheckDigitsOffset = 4 + 1;
 
 constexpr bool IsRecordDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
@@ -116,18 +122,18 @@ SealPlan PlanSeal(std::string_view text) {
   return plan;
 }
 
-bool MakeCheckRecord(std::string_view body, const unsigned char* key, std::string* tail) {
-  tail->clear();
-  if (!body.empty() && body.back() != format::kLineEnd) tail->push_back(format::kLineEnd);
-  char digits[kCheckDigits];
-  if (!MacDigits(body, *tail, key, digits)) {
-    tail->clear();
+bool MakeCheckRecord(std::string_view body, const unsigned char* key, CheckTail* tail) {
+  std::size_t size = 0;
+  char* bytes = tail->bytes_;
+  if (!body.empty() && body.back() != format::kLineEnd) bytes[size++] = format::kLineEnd;
+  tail->size_ = 0;
+  if (!MacDigits(body, std::string_view(bytes, size), key, bytes + size + kCheckDigitsOffset)) {
     return false;
   }
-  tail->append(format::kCheckTag);
-  tail->push_back(format::kSeparator);
-  tail->append(digits, sizeof digits);
-  tail->push_back(format::kLineEnd);
+  std::memcpy(bytes + size, format::kCheckTag.data(), format::kCheckTag.size());
+  bytes[size + format::kCheckTag.size()] = format::kSeparator;
+  bytes[size + kCheckRecordSize - 1] = format::kLineEnd;
+  tail->size_ = size + kCheckRecordSize;
   return true;
 }
 
@@ -169,7 +175,6 @@ RecordCheck CheckRecordOf(std::string_view text, const unsigned char* key) {
   // The record exactly as a writer writes it, ending the text; the MAC over
   // every byte before it.
   const std::string_view line = text.substr(place.body_size);
-  const std::size_t value = format::kCheckTag.size() + 1;
   char digits[kCheckDigits];
   const bool shaped = line.size() == kCheckRecordSize &&
                       line.substr(0, format::kCheckTag.size()) == format::kCheckTag &&
@@ -180,7 +185,7 @@ RecordCheck CheckRecordOf(std::string_view text, const unsigned char* key) {
     check.why = "its integrity record is damaged";
   } else if (!MacDigits(text.substr(0, place.body_size), std::string_view(), key, digits)) {
     check.why = "its integrity record cannot be checked (the crypto backend failed)";
-  } else if (!SameDigits(digits, line.data() + value)) {
+  } else if (!SameDigits(digits, line.data() + kCheckDigitsOffset)) {
     check.why = "its integrity record does not match its text: the file is damaged or was changed";
   } else {
     check.state = RecordCheck::kVerified;

@@ -17,7 +17,6 @@
 #define VAREZ_STREAMS_CHECK_RECORD_H
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace varez::container {
@@ -45,10 +44,23 @@ struct SealPlan {
 };
 SealPlan PlanSeal(std::string_view text);
 
-// The line that follows `body` (for which PlanSeal gave `record`) under the
-// 16-byte `key`, in *tail: the record, behind a line feed when `body` is not
-// empty and does not end with one. False when the crypto backend fails.
-bool MakeCheckRecord(std::string_view body, const unsigned char* key, std::string* tail);
+// What follows a text that takes a record: the record, behind a line feed
+// when the text does not end with one. Held in place, so that making it
+// takes no memory once a file is open for writing.
+class CheckTail {
+ public:
+  std::string_view view() const { return std::string_view(bytes_, size_); }
+
+ private:
+  friend bool MakeCheckRecord(std::string_view body, const unsigned char* key, CheckTail* tail);
+  char bytes_[1 + kCheckRecordSize] = {};
+  std::size_t size_ = 0;
+};
+
+// The tail that follows `body` (for which PlanSeal gave `record`) under the
+// 16-byte `key`, in *tail. False (and *tail empty) when the crypto backend
+// fails.
+bool MakeCheckRecord(std::string_view body, const unsigned char* key, CheckTail* tail);
 
 // Where a decrypted text's integrity record stands.
 struct RecordPlace {

@@ -63,15 +63,15 @@ bool WriteContainer(std::string_view text, const unsigned char* key, const unsig
   unsigned char iv[kIvSize];
   if (!platform::RandomBytes(iv, sizeof iv)) return false;
   const SealPlan plan = PlanSeal(text);
-  std::string tail;
+  CheckTail tail;
   if (plan.record && !MakeCheckRecord(plan.body, key, &tail)) return false;
   // The padding block must not wrap the size around (a 32-bit size_t).
   if (plan.body.size() >
-      std::numeric_limits<std::size_t>::max() - kCipherOffset - kBlockSize - tail.size()) {
+      std::numeric_limits<std::size_t>::max() - kCipherOffset - kBlockSize - tail.view().size()) {
     return false;
   }
   return sink(kHeaderBytes, kHeaderSize) && sink(key_id, kKeyIdSize) && sink(iv, kIvSize) &&
-         EncryptCbcInSlices(key, iv, plan.body, tail, kWriteSlice, sink);
+         EncryptCbcInSlices(key, iv, plan.body, tail.view(), kWriteSlice, sink);
 }
 
 bool Encrypt(std::string_view text, const unsigned char* key, const unsigned char* key_id,

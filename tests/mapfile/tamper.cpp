@@ -69,11 +69,11 @@ std::string Container(const std::string& text, Record record, const std::vector<
   bytes.append(reinterpret_cast<const char*>(id.data()), id.size());
   bytes.append(reinterpret_cast<const char*>(iv.data()), iv.size());
   const varez::container::SealPlan plan = varez::container::PlanSeal(text);
-  std::string tail;
+  varez::container::CheckTail tail;
   if (record == Record::kWith && plan.record) {
     varez::container::MakeCheckRecord(plan.body, key.data(), &tail);
   }
-  varez::container::EncryptCbcInSlices(key.data(), iv.data(), plan.body, tail, 1 << 16,
+  varez::container::EncryptCbcInSlices(key.data(), iv.data(), plan.body, tail.view(), 1 << 16,
                                        [&bytes](const unsigned char* piece, std::size_t size) {
                                          bytes.append(reinterpret_cast<const char*>(piece), size);
                                          return true;

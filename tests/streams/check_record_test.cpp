@@ -42,10 +42,10 @@ TEST(CheckRecord, KeyAndDigitsAreTheDocumentedOnes) {
     EXPECT_EQ(ToHex(std::string(reinterpret_cast<char*>(check_key), sizeof check_key)),
               c.check_key);
   }
-  std::string tail;
+  container::CheckTail tail;
   ASSERT_TRUE(container::MakeCheckRecord(kText, KeyBytes(kKey), &tail));
-  EXPECT_EQ(tail, "CHK: 491f930e0368150f03fa2677301ca3a50f143c50b9b17932be9d7af9793748ab\n");
-  ASSERT_EQ(tail.size(), container::kCheckRecordSize);
+  EXPECT_EQ(tail.view(), "CHK: 491f930e0368150f03fa2677301ca3a50f143c50b9b17932be9d7af9793748ab\n");
+  ASSERT_EQ(tail.view().size(), container::kCheckRecordSize);
 }
 
 // Only a text with a factory part takes a record, so that no reader's quote
@@ -81,19 +81,20 @@ TEST(CheckRecord, ATextTakesARecordWhenItHoldsAFactoryPart) {
 // A text without a line end at its end gets one before its record, and the
 // record covers it.
 TEST(CheckRecord, ATextWithoutALineEndGetsOneBeforeItsRecord) {
-  std::string tail;
+  container::CheckTail tail;
   ASSERT_TRUE(container::MakeCheckRecord("FPT: \"A\"", KeyBytes(kKey), &tail));
-  ASSERT_EQ(tail.size(), 1 + container::kCheckRecordSize);
-  EXPECT_EQ(tail[0], '\n');
-  const std::string sealed = "FPT: \"A\"" + tail;
+  ASSERT_EQ(tail.view().size(), 1 + container::kCheckRecordSize);
+  EXPECT_EQ(tail.view()[0], '\n');
+  const std::string sealed = "FPT: \"A\"" + std::string(tail.view());
   const container::RecordCheck check = container::CheckRecordOf(sealed, KeyBytes(kKey));
   EXPECT_EQ(check.state, container::RecordCheck::kVerified);
   EXPECT_EQ(sealed.substr(0, check.body_size), "FPT: \"A\"\n");
 }
 
 TEST(CheckRecord, TheCheckOfADecryptedText) {
-  std::string record;
-  ASSERT_TRUE(container::MakeCheckRecord(kText, KeyBytes(kKey), &record));
+  container::CheckTail tail;
+  ASSERT_TRUE(container::MakeCheckRecord(kText, KeyBytes(kKey), &tail));
+  const std::string record(tail.view());
   const std::string sealed = kText + record;
   std::string changed_text = sealed;
   changed_text[20] ^= 1;
