@@ -8,8 +8,8 @@
 // Padding is not the backend's business: the container code pads and
 // unpads (PKCS#7) itself, so that every backend only chains whole blocks.
 //
-// Threads: every function may be called from any thread; a BlockCipher and
-// an HmacSha256 belong to one thread at a time.
+// Threads: every function may be called from any thread; a BlockCipher
+// belongs to one thread at a time.
 #ifndef VAREZ_PLATFORM_CRYPTO_H
 #define VAREZ_PLATFORM_CRYPTO_H
 
@@ -29,22 +29,19 @@ bool RandomBytes(unsigned char* out, std::size_t size);
 // SHA-256 of `size` bytes at `data` into `digest` (kSha256Size bytes).
 bool Sha256(const void* data, std::size_t size, unsigned char* digest);
 
-// HMAC-SHA-256 (RFC 2104) of a message fed in pieces.
-class HmacSha256 {
- public:
-  // A MAC under the `key_size` bytes at `key` (any length; the backend keeps
-  // its own copy); null when the backend cannot make one.
-  static std::unique_ptr<HmacSha256> Create(const unsigned char* key, std::size_t key_size);
-
-  virtual ~HmacSha256() = default;
-
-  // Feeds the next `size` bytes of the message. False when the backend fails.
-  virtual bool Update(const void* data, std::size_t size) = 0;
-
-  // The MAC of everything fed, into `mac` (kSha256Size bytes). Called once;
-  // false when the backend fails.
-  virtual bool Finish(unsigned char* mac) = 0;
+// One piece of a message that is fed in order.
+struct MessagePiece {
+  const void* data;
+  std::size_t size;
 };
+
+// HMAC-SHA-256 (RFC 2104) under the `key_size` bytes at `key` (any length)
+// of the message made of the `count` pieces at `pieces`, into `mac`
+// (kSha256Size bytes). Asks the C++ heap for no memory, so that it may run
+// while a file is open for writing, where running out of memory must not
+// leave a write half done. False when the backend fails.
+bool HmacSha256(const unsigned char* key, std::size_t key_size, const MessagePiece* pieces,
+                std::size_t count, unsigned char* mac);
 
 // Overwrites `size` bytes at `data` with zeros in a way the compiler may not
 // leave out: for key bytes and decrypted text that are about to be freed.

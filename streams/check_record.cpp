@@ -1,7 +1,6 @@
 #include "streams/check_record.h"
 
 #include <cstring>
-#include <memory>
 
 #include "mapfile/format.h"
 #include "platform/crypto.h"
@@ -74,14 +73,11 @@ bool MacDigits(std::string_view body, std::string_view more, const unsigned char
                char* digits) {
   unsigned char check_key[platform::kSha256Size];
   if (!DeriveCheckKey(key, check_key)) return false;
-  std::unique_ptr<platform::HmacSha256> hmac =
-      platform::HmacSha256::Create(check_key, sizeof check_key);
-  platform::SecureWipe(check_key, sizeof check_key);
+  const platform::MessagePiece pieces[] = {{body.data(), body.size()}, {more.data(), more.size()}};
   unsigned char mac[platform::kSha256Size];
-  if (!hmac || !hmac->Update(body.data(), body.size()) || !hmac->Update(more.data(), more.size()) ||
-      !hmac->Finish(mac)) {
-    return false;
-  }
+  const bool made = platform::HmacSha256(check_key, sizeof check_key, pieces, 2, mac);
+  platform::SecureWipe(check_key, sizeof check_key);
+  if (!made) return false;
   for (std::size_t i = 0; i < sizeof mac; ++i) {
     digits[2 * i] = kHexDigits[mac[i] >> 4];
     digits[2 * i + 1] = kHexDigits[mac[i] & 0x0f];

@@ -39,26 +39,6 @@ class OpenSslCipher : public BlockCipher {
   EVP_CIPHER_CTX* context_;
 };
 
-class OpenSslHmac : public HmacSha256 {
- public:
-  explicit OpenSslHmac(EVP_MAC_CTX* context) : context_(context) {}
-  ~OpenSslHmac() override { EVP_MAC_CTX_free(context_); }
-
-  bool Update(const void* data, std::size_t size) override {
-    // EVP_MAC_update takes any size_t length.
-    return size == 0 ||
-           EVP_MAC_update(context_, static_cast<const unsigned char*>(data), size) == 1;
-  }
-
-  bool Finish(unsigned char* mac) override {
-    std::size_t length = 0;
-    return EVP_MAC_final(context_, mac, &length, kSha256Size) == 1 && length == kSha256Size;
-  }
-
- private:
-  EVP_MAC_CTX* context_;
-};
-
 }  // namespace
 
 bool RandomBytes(unsigned char* out, std::size_t size) {
@@ -79,16 +59,15 @@ bool Sha256(const void* data, std::size_t size, unsigned char* digest) {
   return length == kSha256Size;
 }
 
-std::unique_ptr<HmacSha256> HmacSha256::Create(const unsigned char* key, std::size_t key_size) {
+bool HmacSha256(const unsigned char* key, std::size_t key_size, const MessagePiece* pieces,
+                std::size_t count, unsigned char* mac) {
+  // OpenSSL takes its memory from malloc, never from the C++ heap.
   std::unique_ptr<EVP_MAC, void (*)(EVP_MAC*)> hmac(EVP_MAC_fetch(nullptr, "HMAC", nullptr),
                                                     EVP_MAC_free);
-  if (!hmac) return nullptr;
-  // The context is owned from the start, as the cipher's is.
-  std::unique_ptr<EVP_MAC_CTX, void (*)(EVP_MAC_CTX*)> owned(EVP_MAC_CTX_new(hmac.get()),
-                                                             EVP_MAC_CTX_free);
-  if (!owned) return nullptr;
-  std::unique_ptr<HmacSha256> mac(new OpenSslHmac(owned.get()));
-  EVP_MAC_CTX* context = owned.release();
+  if (!hmac) return false;
+  std::unique_ptr<EVP_MAC_CTX, void (*)(EVP_MAC_CTX*)> context(EVP_MAC_CTX_new(hmac.get()),
+                                                               EVP_MAC_CTX_free);
+  if (!context) return false;
   char digest[] = "SHA256";
   const OSSL_PARAM params[] = {
       OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
@@ -96,11 +75,19 @@ std::unique_ptr<HmacSha256> HmacSha256::Create(const unsigned char* key, std::si
   };
   // An empty key is a key of its own; OpenSSL wants a pointer all the same.
   static const unsigned char kNoKey = 0;
-  if (EVP_MAC_init(context, key_size > 0 ? key : &kNoKey, key_size, params) != 1 ||
-      EVP_MAC_CTX_get_mac_size(context) != kSha256Size) {
-    return nullptr;
+  if (EVP_MAC_init(context.get(), key_size > 0 ? key : &kNoKey, key_size, params) != 1) {
+    return false;
   }
-  return mac;
+  for (std::size_t i = 0; i < count; ++i) {
+    // EVP_MAC_update takes any size_t length.
+    if (pieces[i].size > 0 &&
+        EVP_MAC_update(context.get(), static_cast<const unsigned char*>(pieces[i].data),
+                       pieces[i].size) != 1) {
+      return false;
+    }
+  }
+  std::size_t length = 0;
+  return EVP_MAC_final(context.get(), mac, &length, kSha256Size) == 1 && length == kSha256Size;
 }
 
 void SecureWipe(void* data, std::size_t size) {

@@ -81,13 +81,17 @@ const Provider& Sha256Provider() {
   return *provider;
 }
 
+// In static storage, not on the heap: a MAC is made while a file is open for
+// writing, where nothing may ask the heap for memory. A Provider has no
+// destructor of its own, so its handle stays open, as the others' do.
 const Provider& HmacSha256Provider() {
-  static const Provider* provider =
-      new Provider(BCRYPT_SHA256_ALGORITHM, nullptr, BCRYPT_ALG_HANDLE_HMAC_FLAG);
-  return *provider;
+  static const Provider provider(BCRYPT_SHA256_ALGORITHM, nullptr, BCRYPT_ALG_HANDLE_HMAC_FLAG);
+  return provider;
 }
 
-// A hash object of the provider's SHA-256 or HMAC-SHA-256, fed in slices.
+// A hash object of the provider's SHA-256 or HMAC-SHA-256, fed in slices. Its
+// state lies in the object itself when it fits (no memory of the heap),
+// else in a block of its own.
 class CngHash {
  public:
   CngHash() = default;
@@ -96,7 +100,8 @@ class CngHash {
   ~CngHash() {
     if (hash_ != nullptr) ::BCryptDestroyHash(hash_);
     // The object holds the HMAC key's pads.
-    if (!object_.empty()) SecureWipe(object_.data(), object_.size());
+    SecureWipe(room_, sizeof room_);
+    if (!spill_.empty()) SecureWipe(spill_.data(), spill_.size());
   }
 
   // A hash object of its own for every message (BCryptHash, which needs
@@ -104,11 +109,14 @@ class CngHash {
   // SHA-256.
   bool Init(const Provider& provider, const unsigned char* secret, std::size_t secret_size) {
     if (provider.get() == nullptr) return false;
-    object_.resize(provider.object_length());
-    if (!Succeeded(
-            ::BCryptCreateHash(provider.get(), &hash_, object_.empty() ? nullptr : object_.data(),
-                               static_cast<ULONG>(object_.size()), const_cast<PUCHAR>(secret),
-                               static_cast<ULONG>(secret_size), 0))) {
+    unsigned char* object = room_;
+    if (provider.object_length() > sizeof room_) {
+      spill_.resize(provider.object_length());
+      object = spill_.data();
+    }
+    if (!Succeeded(::BCryptCreateHash(
+            provider.get(), &hash_, object, static_cast<ULONG>(provider.object_length()),
+            const_cast<PUCHAR>(secret), static_cast<ULONG>(secret_size), 0))) {
       hash_ = nullptr;
       return false;
     }
@@ -135,19 +143,9 @@ class CngHash {
 
  private:
   BCRYPT_HASH_HANDLE hash_ = nullptr;
-  std::vector<unsigned char> object_;
-};
-
-class CngHmac : public HmacSha256 {
- public:
-  bool Init(const unsigned char* key, std::size_t key_size) {
-    return hash_.Init(HmacSha256Provider(), key, key_size);
-  }
-  bool Update(const void* data, std::size_t size) override { return hash_.Update(data, size); }
-  bool Finish(unsigned char* mac) override { return hash_.Finish(mac); }
-
- private:
-  CngHash hash_;
+  // Room for the hash object of SHA-256 and of its HMAC, with a margin.
+  alignas(8) unsigned char room_[1024] = {};
+  std::vector<unsigned char> spill_;
 };
 
 class CngCipher : public BlockCipher {
@@ -245,10 +243,16 @@ bool Sha256(const void* data, std::size_t size, unsigned char* digest) {
   return hash.Init(Sha256Provider(), nullptr, 0) && hash.Update(data, size) && hash.Finish(digest);
 }
 
-std::unique_ptr<HmacSha256> HmacSha256::Create(const unsigned char* key, std::size_t key_size) {
-  std::unique_ptr<CngHmac> mac(new CngHmac);
-  if (!mac->Init(key, key_size)) return nullptr;
-  return mac;
+bool HmacSha256(const unsigned char* key, std::size_t key_size, const MessagePiece* pieces,
+                std::size_t count, unsigned char* mac) {
+  CngHash hash;
+  // CNG wants a pointer for an empty key as well.
+  static const unsigned char kNoKey = 0;
+  if (!hash.Init(HmacSha256Provider(), key_size > 0 ? key : &kNoKey, key_size)) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!hash.Update(pieces[i].data, pieces[i].size)) return false;
+  }
+  return hash.Finish(mac);
 }
 
 void SecureWipe(void* data, std::size_t size) {

@@ -171,19 +171,14 @@ TEST(CryptoBackend, HmacSha256KnownAnswers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.data.substr(0, 20));
     const Bytes key = BytesOf(c.key);
+    const char* data = c.data.data();
+    const MessagePiece whole[] = {{data, c.data.size()}};
+    const MessagePiece pieces[] = {
+        {data, 1}, {data + 1, 0}, {data + 1, 7}, {data + 8, c.data.size() - 8}};
     for (const bool in_pieces : {false, true}) {
-      std::unique_ptr<HmacSha256> hmac = HmacSha256::Create(key.data(), key.size());
-      ASSERT_NE(hmac, nullptr);
-      if (in_pieces) {
-        ASSERT_TRUE(hmac->Update(c.data.data(), 1));
-        ASSERT_TRUE(hmac->Update(c.data.data() + 1, 0));
-        ASSERT_TRUE(hmac->Update(c.data.data() + 1, 7));
-        ASSERT_TRUE(hmac->Update(c.data.data() + 8, c.data.size() - 8));
-      } else {
-        ASSERT_TRUE(hmac->Update(c.data.data(), c.data.size()));
-      }
       unsigned char mac[kSha256Size] = {};
-      ASSERT_TRUE(hmac->Finish(mac));
+      ASSERT_TRUE(in_pieces ? HmacSha256(key.data(), key.size(), pieces, 4, mac)
+                            : HmacSha256(key.data(), key.size(), whole, 1, mac));
       const std::string hex = ToHex(std::string(reinterpret_cast<char*>(mac), sizeof mac));
       EXPECT_EQ(hex.substr(0, std::strlen(c.mac)), c.mac) << (in_pieces ? "in pieces" : "whole");
     }
