@@ -12,12 +12,23 @@
 
 namespace varez::base {
 
+inline constexpr char kHexDigits[] = "0123456789abcdef";
+
+// Writes the 2 * `size` digits of the `size` bytes at `bytes` to `digits`,
+// which has room for them (no terminating zero): for a place that must not
+// allocate.
+inline void WriteHex(const unsigned char* bytes, std::size_t size, char* digits) {
+  for (std::size_t i = 0; i < size; ++i) {
+    digits[2 * i] = kHexDigits[bytes[i] >> 4];
+    digits[2 * i + 1] = kHexDigits[bytes[i] & 0x0f];
+  }
+}
+
 // Appends the digits of the `size` bytes at `bytes` to *out.
 inline void AppendHex(const unsigned char* bytes, std::size_t size, std::string* out) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   for (std::size_t i = 0; i < size; ++i) {
-    out->push_back(kDigits[bytes[i] >> 4]);
-    out->push_back(kDigits[bytes[i] & 0x0f]);
+    out->push_back(kHexDigits[bytes[i] >> 4]);
+    out->push_back(kHexDigits[bytes[i] & 0x0f]);
   }
 }
 

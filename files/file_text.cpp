@@ -7,6 +7,7 @@
 #include "base/hex.h"
 #include "mapfile/format.h"
 #include "platform/crypto.h"
+#include "streams/check_record.h"
 #include "streams/container.h"
 #include "streams/container_format.h"
 #include "streams/keys/key_configuration.h"
@@ -57,6 +58,10 @@ std::string WrongKeyReason(const std::string& name) {
          "\": the key is wrong, or the file is damaged";
 }
 
+std::string IntegrityReason(const std::string& name, const char* why) {
+  return "the integrity check failed under the key \"" + name + "\": " + why;
+}
+
 }  // namespace
 
 EQV_File_RetVal ReadWholeFile(const std::string& path, std::string* bytes,
@@ -96,8 +101,15 @@ bool IsMappingText(std::string_view text) {
   return !HoldsControlByte(text) && (text.empty() || BeginsWithRecord(text));
 }
 
+bool OpensOnceEncrypted(std::string_view text) {
+  const container::SealPlan plan = container::PlanSeal(text);
+  return plan.record ||
+         (container::LocateCheckRecord(plan.body).kind == container::RecordPlace::kNone &&
+          IsMappingText(plan.body));
+}
+
 EQV_File_RetVal DecodeFileBytes(std::string* bytes, const keys::KeySet* keys, TextOrigin* origin,
-                                std::string* reason) {
+                                std::string* reason, IntegrityCheck check) {
   TextOrigin ignored;
   if (origin == nullptr) origin = &ignored;
   *origin = TextOrigin();
@@ -125,11 +137,37 @@ EQV_File_RetVal DecodeFileBytes(std::string* bytes, const keys::KeySet* keys, Te
                 "the encrypted file is damaged or cut short: its cipher text is not whole " +
                     std::to_string(container::kBlockSize) + "-byte blocks");
   }
+  const unsigned char* key = keys->key(position).data();
   std::string plain;
-  if (!container::Decrypt(*bytes, keys->key(position).data(), &plain) || !IsMappingText(plain)) {
-    platform::SecureWipe(plain.data(), plain.size());
+  if (!container::Decrypt(*bytes, key, &plain)) {
     return Fail(bytes, EQV_File_Damaged, reason, WrongKeyReason(name));
   }
+  // A text whose record verifies was written whole under the key: it needs
+  // no guess at whether it looks like mapping text. A text without one is
+  // taken only when it does, since CBC turns a wrong key or a changed byte
+  // into noise, not into an error.
+  const container::RecordCheck record = container::CheckRecordOf(plain, key);
+  switch (record.state) {
+    case container::RecordCheck::kVerified:
+      origin->integrity = Integrity::kVerified;
+      break;
+    case container::RecordCheck::kFailed:
+      origin->integrity = Integrity::kFailed;
+      if (check == IntegrityCheck::kRequire) {
+        platform::SecureWipe(plain.data(), plain.size());
+        return Fail(bytes, EQV_File_Damaged, reason, IntegrityReason(name, record.why));
+      }
+      break;
+    case container::RecordCheck::kAbsent:
+      if (!IsMappingText(plain)) {
+        platform::SecureWipe(plain.data(), plain.size());
+        return Fail(bytes, EQV_File_Damaged, reason, WrongKeyReason(name));
+      }
+      origin->integrity = Integrity::kNoRecord;
+      break;
+  }
+  // The record's line is no part of the text a reader gets.
+  plain.resize(record.body_size);
   // The cipher text goes at once: the file is held as plain text only.
   *bytes = std::move(plain);
   origin->key_name = name;
@@ -152,11 +190,11 @@ void DropCarriageReturnsBeforeLineFeeds(std::string& text) {
 }
 
 EQV_File_RetVal LoadBytesText(std::string bytes, std::string* text, TextOrigin* origin,
-                              std::string* reason) {
+                              std::string* reason, IntegrityCheck check) {
   // Only an encrypted file needs the key configuration (and so the key file).
   keys::KeyState keys;
   if (container::HasHeader(bytes)) keys = keys::CurrentKeys();
-  const EQV_File_RetVal result = DecodeFileBytes(&bytes, keys.keys.get(), origin, reason);
+  const EQV_File_RetVal result = DecodeFileBytes(&bytes, keys.keys.get(), origin, reason, check);
   if (result != EQV_File_Success) {
     text->clear();
     return result;

@@ -10,6 +10,7 @@
 
 #include "platform/env.h"
 #include "streams/keys/key_set.h"
+#include "varez/integrity.h"
 #include "varez/outside/rirarav.h"
 
 namespace varez::files {
@@ -20,6 +21,8 @@ struct TextOrigin {
   bool encrypted = false;
   // The key that decrypted them; empty when plain or not decrypted.
   std::string key_name;
+  // What the check of the decrypted text's integrity record found.
+  Integrity integrity = Integrity::kNotEncrypted;
 };
 
 // Replaces *bytes with the whole content of the file at `path`.
@@ -33,9 +36,16 @@ EQV_File_RetVal ReadWholeFile(const std::string& path, std::string* bytes,
 // feed, and a first line (behind one UTF-8 byte order mark, if any) that is a
 // record of the format: its first word, behind any white space as the reader
 // skips it (a carriage return among it), is a tag. The empty text passes. A
-// decrypted text that fails came from another key or a damaged file: CBC
-// without an integrity check turns both into noise rather than an error.
+// decrypted text without an integrity record that fails came from another
+// key or a damaged file: CBC alone turns both into noise rather than an
+// error.
 bool IsMappingText(std::string_view text);
+
+// Whether `text`, encrypted as every encrypted write seals it
+// (container::PlanSeal), opens again: it takes an integrity record, or it
+// is mapping text (IsMappingText) that holds nothing a record would be
+// told by (container::LocateCheckRecord).
+bool OpensOnceEncrypted(std::string_view text);
 
 // Turns the bytes of a file into its plain text, in place. Bytes without the
 // container's header are plain text already, except bytes that begin with
@@ -43,12 +53,17 @@ bool IsMappingText(std::string_view text);
 // no text begins with (EQV_File_Damaged). A container is decrypted under the
 // first key of `keys` (may be null) whose identifier it carries:
 // EQV_File_NoKey when none does; EQV_File_Damaged when the header is cut
-// short, the cipher text does not decrypt, or what it decrypts to is not
-// mapping text (IsMappingText). On failure *bytes is emptied and, when
-// `reason` is not null, *reason says why for a user (never with key bytes).
-// `origin` (may be null) is filled in every case.
+// short or the cipher text does not decrypt. The decrypted text's integrity
+// record (container::CheckRecordOf) decides the rest: a verified text is
+// taken without the record's line; a failed one is EQV_File_Damaged, unless
+// `check` is kIgnore (then it is taken without the record's line, as it
+// stands); a text without a record is taken only when it is mapping text
+// (IsMappingText), else EQV_File_Damaged. On failure *bytes is emptied and,
+// when `reason` is not null, *reason says why for a user (never with key
+// bytes). `origin` (may be null) is filled in every case.
 EQV_File_RetVal DecodeFileBytes(std::string* bytes, const streams::keys::KeySet* keys,
-                                TextOrigin* origin = nullptr, std::string* reason = nullptr);
+                                TextOrigin* origin = nullptr, std::string* reason = nullptr,
+                                IntegrityCheck check = IntegrityCheck::kRequire);
 
 // Drops every carriage return that stands directly before a line feed, in
 // place; every other byte stays.
@@ -61,10 +76,11 @@ void DropCarriageReturnsBeforeLineFeeds(std::string& text);
 EQV_File_RetVal LoadFileText(const std::string& path, std::string* text, platform::FileError* error,
                              TextOrigin* origin);
 
-// The same over a file's bytes already in memory (taken over by the call).
-// On failure *reason (when not null) says why.
+// The same over a file's bytes already in memory (taken over by the call),
+// with the integrity `check` DecodeFileBytes takes. On failure *reason (when
+// not null) says why.
 EQV_File_RetVal LoadBytesText(std::string bytes, std::string* text, TextOrigin* origin,
-                              std::string* reason);
+                              std::string* reason, IntegrityCheck check = IntegrityCheck::kRequire);
 
 }  // namespace varez::files
 

@@ -15,6 +15,10 @@
 
 #include "fuzz_support.h"
 #include "model_env.h"
+#include "streams/aes_cbc.h"
+#include "streams/check_record.h"
+#include "streams/container_format.h"
+#include "streams/keys/key_id.h"
 #include "varez/keys.h"
 #include "varez/outside/rirarav.h"
 #include "varez/streams.h"
@@ -56,6 +60,34 @@ std::string LibraryContainer(const std::string& text, bool second_key_first) {
   stream << text;
   if (QV_CloseFile(stream) != EQV_File_Success) throw std::runtime_error("write-out failed");
   return model.Bytes(path);
+}
+
+// The container of `text` exactly as given, under key A with a fixed IV:
+// for texts that no writer of the library makes (an older writer's, one
+// whose record was spoiled).
+std::string RawContainer(const std::string& text) {
+  varez::streams::keys::KeyId id{};
+  varez::streams::keys::MakeKeyId(varez_fuzz::kKeyNameA, id);
+  const std::string iv(16, 'v');
+  std::string bytes = varez_fuzz::kHeader;
+  bytes.append(reinterpret_cast<const char*>(id.data()), id.size());
+  bytes += iv;
+  varez::streams::EncryptCbcInSlices(
+      reinterpret_cast<const unsigned char*>(varez_fuzz::kKeyA.data()),
+      reinterpret_cast<const unsigned char*>(iv.data()), text, "", 1 << 16,
+      [&bytes](const unsigned char* piece, std::size_t size) {
+        bytes.append(reinterpret_cast<const char*>(piece), size);
+        return true;
+      });
+  return bytes;
+}
+
+// The integrity record of `text` under key A.
+std::string RecordOf(const std::string& text) {
+  varez::streams::container::CheckTail record;
+  varez::streams::container::MakeCheckRecord(
+      text, reinterpret_cast<const unsigned char*>(varez_fuzz::kKeyA.data()), &record);
+  return std::string(record.view());
 }
 
 std::string Hex32(char digit) { return std::string(32, digit); }
@@ -131,6 +163,25 @@ int main(int argc, char** argv) {
   Put("container", "plain_text", zero + worked);
   Put("container", "words_then_bytes", std::string(1, '\1') + whole.substr(8));
   Put("container", "words_and_id_then_bytes", std::string(1, '\2') + whole.substr(40));
+  // The integrity record: an older writer's text without one, texts whose
+  // record was spoiled, one with a control byte in a value that only its
+  // record lets open, and plain text that a decryption elsewhere left with
+  // its record.
+  const std::string record = RecordOf(worked);
+  std::string digit_changed = record;
+  digit_changed[10] = digit_changed[10] == '0' ? '1' : '0';
+  const std::string control =
+      "Version: 1\n\nFPT: \"A\x01\x7f\" \nFPH: \"\"\nQVP: \"a\" \"\" F F F\n\n";
+  Put("container", "older_writer", zero + RawContainer(worked));
+  Put("container", "record_digit_changed", zero + RawContainer(worked + digit_changed));
+  Put("container", "record_without_line_feed",
+      zero + RawContainer(worked + record.substr(0, record.size() - 1)));
+  Put("container", "record_tag_lost", zero + RawContainer(worked + "X" + record.substr(1)));
+  Put("container", "text_behind_the_record",
+      zero + RawContainer(worked + record + "FPT: \"B\" \n"));
+  Put("container", "control_byte_with_its_record",
+      zero + RawContainer(control + RecordOf(control)));
+  Put("container", "plain_text_with_a_record", zero + worked + record);
 
   // Key files: the documented example and a line of every kind.
   Put("key_file", "documented_example",

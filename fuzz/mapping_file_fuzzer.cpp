@@ -1,9 +1,12 @@
 // The reader on a file: plain with line feeds or with carriage returns and
-// line feeds, or the encrypted container under a configured key, under a key
-// that is not configured, or with no keys at all. Whatever the file holds,
-// Read gives the same result, the same report and the same document as the
-// reader over the text in memory, and a file that does not open leaves the
-// document exactly as it was.
+// line feeds, or the encrypted container under a configured key (as the
+// library writes it, with its integrity record, or as an older writer did,
+// without), under a key that is not configured, or with no keys at all.
+// Whatever the file holds, Read gives the same result, the same report and
+// the same document as the reader over the text in memory, and a file that
+// does not open leaves the document exactly as it was. A reader that does not
+// know the integrity record, given the decrypted text with it, reads the same
+// document, and the quote check gives the same answer with it as without.
 //
 // Input: one byte that chooses the form of the file, then the text.
 #include <cstddef>
@@ -46,6 +49,27 @@ void FillSomething(VAREZ& document) {
   document.SetVersion(41);
 }
 
+// What the reader makes of `text` in memory, read into a document that
+// holds what the file's read held before.
+struct MemoryRead {
+  EQV_RM_RetVal result = EQV_RM_Failure;
+  varez::ReadReport report;
+  DocumentValues values;
+};
+
+MemoryRead ReadFromMemory(const std::string& text) {
+  VAREZ document;
+  FillSomething(document);
+  // Shares the records that the read lets go, so that they can be freed.
+  VAREZ old(document);
+  MemoryRead read;
+  read.result = varez::ReadMappingText(document, text.data(), text.size(), &read.report);
+  read.values = varez_fuzz::Snapshot(document);
+  varez_fuzz::DestroyAll(document);
+  varez_fuzz::DestroyAll(old);
+  return read;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -54,7 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::string bytes = form == kCrLf || form == kEncryptedCrLf ? WithCrLf(text) : text;
   const std::string iv(16, static_cast<char>(size));
-  if (form == kEncrypted || form == kEncryptedCrLf || form == kNoKeys) {
+  // As the library writes it: with the integrity record when it holds a
+  // factory part. With carriage returns, as an older writer did: without.
+  std::string sealed;
+  if (form == kEncrypted) {
+    sealed = varez_fuzz::ReferenceSealed(bytes, varez_fuzz::kKeyA);
+    bytes = varez_fuzz::ReferenceContainer(sealed, varez_fuzz::kKeyNameA, varez_fuzz::kKeyA, iv);
+  } else if (form == kEncryptedCrLf || form == kNoKeys) {
     bytes = varez_fuzz::ReferenceContainer(bytes, varez_fuzz::kKeyNameA, varez_fuzz::kKeyA, iv);
   } else if (form == kOtherKey) {
     bytes = varez_fuzz::ReferenceContainer(bytes, "fuzz-key-c", varez_fuzz::kKeyA, iv);
@@ -102,27 +132,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The reference: the text as the library promises to deliver it, read
     // from memory.
     const std::string& plain = expected.text;
-    VAREZ from_text;
-    FillSomething(from_text);
-    VAREZ old_text(from_text);
-    varez::ReadReport text_report;
-    const EQV_RM_RetVal text_result =
-        varez::ReadMappingText(from_text, plain.data(), plain.size(), &text_report);
-    FUZZ_CHECK(file_result == text_result, "results differ");
+    const MemoryRead text = ReadFromMemory(plain);
+    FUZZ_CHECK(file_result == text.result, "results differ");
     FUZZ_CHECK(file_report.open_result == EQV_File_Success, "open failed");
-    FUZZ_CHECK(file_report.line == text_report.line && file_report.reason == text_report.reason,
+    FUZZ_CHECK(file_report.line == text.report.line && file_report.reason == text.report.reason,
                "file: " + std::to_string(file_report.line) + " " + file_report.reason +
-                   "\ntext: " + std::to_string(text_report.line) + " " + text_report.reason);
+                   "\ntext: " + std::to_string(text.report.line) + " " + text.report.reason);
     const DocumentValues file_values = varez_fuzz::Snapshot(from_file);
-    const DocumentValues text_values = varez_fuzz::Snapshot(from_text);
-    FUZZ_CHECK(file_values == text_values, "file:\n" + varez_fuzz::Describe(file_values) +
-                                               "text:\n" + varez_fuzz::Describe(text_values));
+    FUZZ_CHECK(file_values == text.values, "file:\n" + varez_fuzz::Describe(file_values) +
+                                               "text:\n" + varez_fuzz::Describe(text.values));
     FUZZ_CHECK(
         from_file.DoesQvmContainQuotes(path, false) == varez::mapfile::CheckQuotesInText(plain),
         "quote check differs");
-    // Free what the reads made, then what they let go.
-    varez_fuzz::DestroyAll(from_text);
-    varez_fuzz::DestroyAll(old_text);
+    if (form == kEncrypted) {
+      // The decrypted text as another program gets it, the record included.
+      const std::string whole = varez_fuzz::DropCarriageReturns(sealed);
+      const MemoryRead with_record = ReadFromMemory(whole);
+      FUZZ_CHECK(with_record.result == file_result && with_record.report.line == file_report.line &&
+                     with_record.values == file_values,
+                 "the text with its record reads otherwise");
+      FUZZ_CHECK(
+          varez::mapfile::CheckQuotesInText(whole) == varez::mapfile::CheckQuotesInText(plain),
+          "the record changes the quote check");
+    }
+    // What the file's read let go.
     varez_fuzz::DestroyAll(old_file);
   }
   varez_fuzz::DestroyAll(from_file);

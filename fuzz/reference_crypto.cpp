@@ -12,8 +12,9 @@
 namespace varez_fuzz {
 namespace {
 
-// The prefix as docs/encrypted-container.md writes it down.
+// The prefix and the label as docs/encrypted-container.md writes them down.
 const char kPrefixText[] = "VAREZ mapping file key identifier v1";
+const char kCheckLabelText[] = "VAREZ mapping file check record key v1";
 
 std::string Sha256(const std::string& data) { return ReferenceSha256(data); }
 
@@ -23,7 +24,81 @@ std::string Padded(const std::string& plain) {
   return plain + std::string(pad, static_cast<char>(pad));
 }
 
+std::string Hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  return hex;
+}
+
+// RFC 2104 over SHA-256, block size 64.
+std::string Hmac(std::string key, const std::string& message) {
+  if (key.size() > 64) key = Sha256(key);
+  key.resize(64, '\0');
+  std::string inner = key, outer = key;
+  for (char& c : inner) c = static_cast<char>(c ^ 0x36);
+  for (char& c : outer) c = static_cast<char>(c ^ 0x5c);
+  return Sha256(outer + Sha256(inner + message));
+}
+
+// The lines of `text`, each without its line feed; a final line feed opens
+// no further line.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+// The first word of a line, behind the white space a stream skips.
+std::string FirstWord(const std::string& line) {
+  const char* space = " \t\n\v\f\r";
+  const std::size_t from = line.find_first_not_of(space);
+  if (from == std::string::npos) return std::string();
+  const std::size_t to = line.find_first_of(space, from);
+  return line.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+// Where the last line of `text` starts; npos for the empty text.
+std::size_t LastLineStart(const std::string& text) {
+  if (text.empty()) return std::string::npos;
+  std::size_t end = text.size();
+  if (text.back() == '\n') --end;
+  const std::size_t feed = end == 0 ? std::string::npos : text.rfind('\n', end - 1);
+  return feed == std::string::npos ? 0 : feed + 1;
+}
+
+bool LastLineIsRecord(const std::string& text) {
+  const std::size_t start = LastLineStart(text);
+  return start != std::string::npos && FirstWord(Lines(text.substr(start)).front()) == "CHK:";
+}
+
 }  // namespace
+
+std::string ReferenceCheckRecord(const std::string& text, const std::string& key) {
+  std::string label(kCheckLabelText);
+  label.resize(64, '\0');
+  return "CHK: " + Hex(Hmac(Sha256(label + key), text)) + "\n";
+}
+
+std::string ReferenceSealed(const std::string& text, const std::string& key) {
+  std::string body = LastLineIsRecord(text) ? text.substr(0, LastLineStart(text)) : text;
+  std::string scanned = body.compare(0, 3, "\xEF\xBB\xBF") == 0 ? body.substr(3) : body;
+  bool factory_part = false;
+  for (const std::string& line : Lines(scanned)) {
+    factory_part = factory_part || FirstWord(line.substr(0, line.find('\0'))) == "FPT:";
+  }
+  if (!factory_part) return body;
+  if (!body.empty() && body.back() != '\n') body += '\n';
+  return body + ReferenceCheckRecord(body, key);
+}
 
 std::string ReferenceKeyId(const std::string& name) {
   std::string message(kPrefixText);
@@ -112,7 +187,30 @@ ContainerVerdict Open(const std::string& bytes, const Keys& keys) {
   }
   const std::optional<std::string> plain =
       ReferenceDecrypt(bytes.substr(56), *key, bytes.substr(40, 16));
-  if (!plain || !IsWrittenMappingText(*plain)) {
+  if (!plain) {
+    verdict.kind = ContainerVerdict::kDamaged;
+    return verdict;
+  }
+  if (LastLineIsRecord(*plain)) {
+    const std::string body = plain->substr(0, LastLineStart(*plain));
+    if (plain->substr(body.size()) != ReferenceCheckRecord(body, *key)) {
+      verdict.kind = ContainerVerdict::kDamaged;
+      return verdict;
+    }
+    verdict.text = DropCarriageReturns(body);
+    return verdict;
+  }
+  bool tagged = false;
+  for (const std::string& line : Lines(*plain)) tagged = tagged || FirstWord(line) == "CHK:";
+  std::size_t digits = 0;
+  if (!plain->empty() && plain->back() == '\n') {
+    for (std::size_t i = plain->size() - 1; i > 0; --i) {
+      const char c = (*plain)[i - 1];
+      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) break;
+      ++digits;
+    }
+  }
+  if (tagged || (digits >= 32 && digits <= 80) || !IsWrittenMappingText(*plain)) {
     verdict.kind = ContainerVerdict::kDamaged;
     return verdict;
   }

@@ -25,11 +25,26 @@ std::optional<std::string> ReferenceDecrypt(const std::string& cipher, const std
 std::string ReferenceContainer(const std::string& plain, const std::string& name,
                                const std::string& key, const std::string& iv);
 
+// The integrity record of `text` under the 16-byte `key`, as the
+// container's documentation gives it: "CHK: ", the HMAC-SHA-256 of `text`
+// (worked out here over SHA-256, RFC 2104) under SHA-256 of the documented
+// label and the key, in lower-case hex, and a line feed.
+std::string ReferenceCheckRecord(const std::string& text, const std::string& key);
+
+// `text` as an encrypted write puts it in the container: a last line whose
+// first word is "CHK:" dropped; then, when a line's first word is "FPT:",
+// a line feed if it does not end with one, and its record.
+std::string ReferenceSealed(const std::string& text, const std::string& key);
+
 // What a read of container `bytes` gives, under the keys (name, bytes) given:
 // the plain text, or the failure the library's open must report (1: no key,
 // 2: damaged). Bytes without the header words are no container, unless they
-// begin with seven of its eight bytes (damaged); a decryption that is not
-// mapping text as a writer writes it is damaged.
+// begin with seven of its eight bytes (damaged). A decryption whose last
+// line's first word is "CHK:" gives the text before that line when the line
+// is its record, and is damaged otherwise; one without is damaged when a
+// line's first word is "CHK:", when it ends in 32 to 80 lower-case hex
+// digits and a line feed (what is left of a damaged record), or when it is
+// not mapping text as a writer writes it.
 struct ContainerVerdict {
   enum Kind { kPlain, kNoKey, kDamaged } kind = kPlain;
   std::string text;

@@ -1,11 +1,11 @@
 // Write, then Read: a document built from the fuzzer's bytes is written
 // (plain or encrypted, over an old file or a new one, backup kept or not,
 // after a Remove or not) and read back. The file holds exactly the text that
-// a formatter written here from the format's documentation gives, the
+// a formatter written here from the format's documentation gives (encrypted,
+// followed by its integrity record when it holds a factory part), the
 // document read back is the one written (less what the format does not
 // carry), the backup holds the old file's text, and nothing else is left.
-// A document the format cannot carry (a line break in a value, or another
-// control byte in one to be encrypted) is refused
+// A document the format cannot carry (a line break in a value) is refused
 // and leaves every file as it was. The text made from records read in place
 // is the one their getters give.
 #include <cstddef>
@@ -64,28 +64,23 @@ std::string ReferenceText(const DocumentValues& document, unsigned version) {
   return text;
 }
 
-// A line break would split its record: no write carries one. Another
-// control byte besides tab is no text: an encrypted write refuses it (its
-// file could not be told from noise), a plain one carries it as it is.
-bool Unwritable(const std::string& value, bool encrypted) {
-  for (unsigned char c : value) {
-    if (c == '\r' || c == '\n') return true;
-    if (encrypted && ((c < 0x20 && c != '\t') || c == 0x7f)) return true;
-  }
-  return false;
+// A line break would split its record: no write carries one. Every other
+// byte goes in as it is, plain or encrypted.
+bool Unwritable(const std::string& value) {
+  return value.find_first_of("\r\n") != std::string::npos;
 }
 
 // Whether the format can carry every value that is written.
-bool Writable(const DocumentValues& document, bool encrypted) {
+bool Writable(const DocumentValues& document) {
   for (const FactoryValues& f : document.factory_parts) {
     if (!f.has_list) continue;
     for (const std::string* value : {&f.name, &f.path, &f.cell}) {
-      if (Unwritable(*value, encrypted)) return false;
+      if (Unwritable(*value)) return false;
     }
     for (const PartValues& p : f.parts) {
       for (const std::string* value :
            {&p.name, &p.subseries, &p.generic_path, &p.path, &p.vendor_code}) {
-        if (Unwritable(*value, encrypted)) return false;
+        if (Unwritable(*value)) return false;
       }
     }
   }
@@ -241,7 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   const DocumentValues before = varez_fuzz::Snapshot(document);
-  const bool writable = Writable(before, encrypted);
+  const bool writable = Writable(before);
   const unsigned version = before.version + 1;
 
   // Write reads records of the library's own classes in place: the text (or
@@ -268,12 +263,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(
         name.size() == 25 && name.compare(0, 6, "board_") == 0 && name.compare(21, 4, ".edm") == 0,
         "an unexpected file " + name);
-    // The backup is the old text, encrypted under the write key.
+    // The backup is the old text under the write key: the old container as
+    // it was (an older writer's, without a record), or the plain old text
+    // encrypted with its integrity record.
     const std::string bytes = model.Bytes("/maps/" + name);
     const std::optional<std::string> text = varez_fuzz::ReferenceDecrypt(
         bytes.substr(bytes.size() < 56 ? bytes.size() : 56), varez_fuzz::kKeyA,
         bytes.substr(bytes.size() < 40 ? bytes.size() : 40, 16));
-    FUZZ_CHECK(text && *text == kOldText, "the backup is not the old text");
+    const std::string old_text = mode & 16
+                                     ? std::string(kOldText)
+                                     : varez_fuzz::ReferenceSealed(kOldText, varez_fuzz::kKeyA);
+    FUZZ_CHECK(text && *text == old_text, "the backup is not the old text");
   }
   FUZZ_CHECK(backups == (written && old_file && keep_backup ? 1u : 0u),
              std::to_string(backups) + " backups");
@@ -294,7 +294,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(text.has_value(), "the container does not decrypt");
       plain = *text;
     }
-    const std::string expected = ReferenceText(before, version);
+    const std::string text = ReferenceText(before, version);
+    const std::string expected =
+        encrypted ? varez_fuzz::ReferenceSealed(text, varez_fuzz::kKeyA) : text;
     FUZZ_CHECK(plain == expected, "the file holds\n" + varez_fuzz::Printable(plain) +
                                       "\nexpected\n" + varez_fuzz::Printable(expected));
     FUZZ_CHECK(document.GetVersion() == version, "the version was not counted up");

@@ -79,9 +79,8 @@ std::size_t TailSize(std::uint64_t size) {
 // The backup of a file whose bytes are not what the backup holds: its text,
 // encrypted under the write key (a plain file while a write key is
 // configured, or a file under another key). A plain text that would not read
-// back once encrypted (it does not begin with a record) is kept as its bytes
-// are. False, with the reason in *failure, when the file cannot be read or
-// decrypted.
+// back once encrypted (files::OpensOnceEncrypted) is kept as its bytes are. False, with the reason
+// in *failure, when the file cannot be read or decrypted.
 bool ChooseContent(const std::string& file, std::string* content, bool* encrypt,
                    std::string* failure) {
   platform::FileError error;
@@ -96,7 +95,7 @@ bool ChooseContent(const std::string& file, std::string* content, bool* encrypt,
     *failure = std::move(reason);
     return false;
   }
-  *encrypt = state.keys != nullptr && (origin.encrypted || files::IsMappingText(*content));
+  *encrypt = state.keys != nullptr && (origin.encrypted || files::OpensOnceEncrypted(*content));
   if (*encrypt) files::DropCarriageReturnsBeforeLineFeeds(*content);
   return true;
 }

@@ -57,6 +57,8 @@ const char* DiagnosticKindName(DiagnosticKind kind) {
       return "no-version";
     case DiagnosticKind::kUnfinishedText:
       return "unfinished-text";
+    case DiagnosticKind::kIntegrityRecord:
+      return "integrity-record";
     case DiagnosticKind::kUnclosedQuote:
       return "unclosed-quote";
     case DiagnosticKind::kWrongValueCount:
@@ -105,6 +107,7 @@ EQV_File_RetVal ReadDiagnostics::open_result() const { return rep_->account.open
 const std::string& ReadDiagnostics::open_reason() const { return rep_->account.open_reason; }
 bool ReadDiagnostics::encrypted() const { return rep_->account.encrypted; }
 const std::string& ReadDiagnostics::key_name() const { return rep_->account.key_name; }
+Integrity ReadDiagnostics::integrity() const { return rep_->account.integrity; }
 std::size_t ReadDiagnostics::size() const { return rep_->account.kept.size(); }
 const Diagnostic& ReadDiagnostics::at(std::size_t index) const {
   return rep_->account.kept.at(index);
@@ -124,14 +127,15 @@ bool ReadDiagnostics::Passes(CheckMode mode) const {
 namespace {
 
 // ReadMappingBytes, letting a failure for memory through.
-EQV_RM_RetVal ReadBytes(VAREZ& document, const char* bytes, std::size_t size,
+EQV_RM_RetVal ReadBytes(VAREZ& document, const char* bytes, std::size_t size, IntegrityCheck check,
                         mapfile::ReadAccount& account) {
   std::string text;
   files::TextOrigin origin;
   const EQV_File_RetVal opened =
       files::LoadBytesText(std::string(bytes != nullptr ? bytes : "", bytes != nullptr ? size : 0),
-                           &text, &origin, &account.open_reason);
+                           &text, &origin, &account.open_reason, check);
   account.encrypted = origin.encrypted;
+  account.integrity = origin.integrity;
   if (opened != EQV_File_Success) {
     account.result = EQV_RM_Failure;
     account.open_result = opened;
@@ -162,9 +166,14 @@ EQV_RM_RetVal ReadMappingFile(VAREZ& document, const char* path, bool encrypted,
 
 EQV_RM_RetVal ReadMappingBytes(VAREZ& document, const char* bytes, std::size_t size,
                                ReadDiagnostics& diagnostics) {
+  return ReadMappingBytes(document, bytes, size, diagnostics, IntegrityCheck::kRequire);
+}
+
+EQV_RM_RetVal ReadMappingBytes(VAREZ& document, const char* bytes, std::size_t size,
+                               ReadDiagnostics& diagnostics, IntegrityCheck check) {
   mapfile::ReadAccount& account = detail::DiagnosticsAccess::Reset(diagnostics);
   return base::NoThrow(
-      [&] { return ReadBytes(document, bytes, size, account); },
+      [&] { return ReadBytes(document, bytes, size, check, account); },
       [&]() noexcept { return mapfile::ReadOutOfMemory(nullptr, &account, EQV_File_CannotOpen); });
 }
 
@@ -177,13 +186,23 @@ EQV_RM_RetVal ReadMappingText(VAREZ& document, const char* text, std::size_t siz
 
 EQV_File_RetVal DecodeMappingBytes(const char* bytes, std::size_t size, std::string* text,
                                    std::string* reason) {
+  return DecodeMappingBytes(bytes, size, text, reason, IntegrityCheck::kRequire, nullptr);
+}
+
+EQV_File_RetVal DecodeMappingBytes(const char* bytes, std::size_t size, std::string* text,
+                                   std::string* reason, IntegrityCheck check,
+                                   Integrity* integrity) {
   return base::NoThrow(
       [&] {
-        return files::LoadBytesText(
-            std::string(bytes != nullptr ? bytes : "", bytes != nullptr ? size : 0), text, nullptr,
-            reason);
+        files::TextOrigin origin;
+        const EQV_File_RetVal result = files::LoadBytesText(
+            std::string(bytes != nullptr ? bytes : "", bytes != nullptr ? size : 0), text, &origin,
+            reason, check);
+        if (integrity != nullptr) *integrity = origin.integrity;
+        return result;
       },
       [&]() noexcept {
+        if (integrity != nullptr) *integrity = Integrity::kNotEncrypted;
         base::FailForMemory(reason);
         return EQV_File_CannotOpen;
       });

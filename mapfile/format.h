@@ -29,6 +29,11 @@ inline constexpr std::string_view kTags[] = {kVersionTag,     kFactoryNameTag,  
                                              kCellNameTag,    kSupportAlternateTag, kLibraryPartTag,
                                              kGenericPathTag, kLibraryPathTag,      kVendorCodeTag};
 
+// The tag of the integrity record that ends an encrypted text
+// (streams/check_record.h). No record of the mapping: not among kTags, so a
+// reader that does not know it skips its line as any unknown tag.
+inline constexpr std::string_view kCheckTag = "CHK:";
+
 // One UTF-8 byte order mark, which editors put before a text: the reader
 // skips it.
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -104,6 +109,24 @@ constexpr RecordText SplitRecord(std::string_view line) {
 constexpr bool IsTag(std::string_view word) {
   for (std::string_view tag : kTags) {
     if (word == tag) return true;
+  }
+  return false;
+}
+
+// Whether `text` holds a factory part: a line whose first word (behind white
+// space, before any zero byte) is kFactoryNameTag. A reader's quote check
+// examines the first line that is neither empty nor a version record, which
+// stands at or before that line: so a line added behind the whole of such a
+// text leaves the answer of every quote check as it was.
+constexpr bool HoldsFactoryPart(std::string_view text) {
+  text = SkipByteOrderMark(text);
+  while (!text.empty()) {
+    const std::size_t feed = text.find(kLineEnd);
+    std::string_view line = text.substr(0, feed);
+    line = line.substr(0, line.find('\0'));
+    if (SplitRecord(line).tag == kFactoryNameTag) return true;
+    if (feed == std::string_view::npos) break;
+    text.remove_prefix(feed + 1);
   }
   return false;
 }
@@ -186,21 +209,16 @@ inline ValueBytes ScanValue(const char* text, std::size_t limit) {
   return value;
 }
 
-// What a text may carry in a value: plain text carries every byte but a line
-// break (which would split its record); text that is to be encrypted no
-// control byte but tab, since a decrypted text that holds one is not told
-// from what a wrong key gives.
-enum class ValueRule { kNoLineBreak, kNoControlByte };
-
 // How a value goes into the text: between two double quotes as it is; as
 // QV_addQuotes gives it, when it holds a double quote (whose quoting is that
-// function's rule); or not at all.
+// function's rule); or not at all, when it holds a line feed or a carriage
+// return, which would split its record. Every other byte goes in as it is,
+// in plain and encrypted text alike: an encrypted text that holds a factory
+// part, and so a value, carries its integrity record.
 enum class Shape { kPlain, kQuoted, kUnwritable };
 
-constexpr Shape ShapeOf(const ValueBytes& value, ValueRule rule) {
-  const bool refused =
-      rule == ValueRule::kNoLineBreak ? value.line_break : value.first_control != ValueBytes::kNone;
-  if (refused) return Shape::kUnwritable;
+constexpr Shape ShapeOf(const ValueBytes& value) {
+  if (value.line_break) return Shape::kUnwritable;
   return value.quote ? Shape::kQuoted : Shape::kPlain;
 }
 

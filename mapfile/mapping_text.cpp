@@ -172,8 +172,8 @@ bool DocumentText::MakeInOnePass(unsigned int version, std::size_t room, std::st
   if (!room_taken) return false;
   platform::AdviseWrittenWhole(made.data(), made.capacity());
   FilledText fill(made);
-  // In place, every value is plain, which every rule lets through.
-  RecordValues values(Reading::kInPlaceOnly, format::ValueRule::kNoControlByte, nullptr);
+  // In place, every value is plain.
+  RecordValues values(Reading::kInPlaceOnly, nullptr);
   if (!MakeText(fill, version, blocks_, Walk::kLeavingIterators, values)) return false;
   made.resize(fill.Used());
   // A file much longer than the document is now leaves much room unused.
@@ -184,11 +184,11 @@ bool DocumentText::MakeInOnePass(unsigned int version, std::size_t room, std::st
   return true;
 }
 
-bool DocumentText::Measure(unsigned int version, format::ValueRule rule, RecordReading reading,
-                           std::size_t* size, std::string* reason) {
+bool DocumentText::Measure(unsigned int version, RecordReading reading, std::size_t* size,
+                           std::string* reason) {
   MeasuredText measure;
   std::string problem;
-  RecordValues values(ReadingFor(reading), rule, &problem);
+  RecordValues values(ReadingFor(reading), &problem);
   if (!MakeText(measure, version, blocks_, Walk::kLeavingIterators, values)) {
     if (reason != nullptr) *reason = std::move(problem);
     return false;
@@ -197,12 +197,12 @@ bool DocumentText::Measure(unsigned int version, format::ValueRule rule, RecordR
   return true;
 }
 
-bool DocumentText::Fill(unsigned int version, std::size_t size, format::ValueRule rule,
-                        RecordReading reading, bool through_iterators, std::string& text) {
+bool DocumentText::Fill(unsigned int version, std::size_t size, RecordReading reading,
+                        bool through_iterators, std::string& text) {
   const std::size_t start = text.size();
   text.resize(start + size);
   FilledText fill(text.data() + start, size);
-  RecordValues values(ReadingFor(reading), rule, nullptr);
+  RecordValues values(ReadingFor(reading), nullptr);
   const Walk walk = through_iterators ? Walk::kThroughIterators : Walk::kLeavingIterators;
   if (!MakeText(fill, version, blocks_, walk, values) || !fill.Complete()) {
     text.resize(start);
@@ -225,11 +225,10 @@ void DocumentText::Release() { std::vector<Block>().swap(blocks_); }
 
 bool FormatMappingText(VAREZ& document, unsigned int version, std::string& text,
                        std::string* reason, RecordReading reading) {
-  constexpr format::ValueRule kRule = format::ValueRule::kNoLineBreak;
   DocumentText made(document);
   std::size_t size = 0;
-  if (!made.Measure(version, kRule, reading, &size, reason)) return false;
-  if (made.Fill(version, size, kRule, reading, false, text)) return true;
+  if (!made.Measure(version, reading, &size, reason)) return false;
+  if (made.Fill(version, size, reading, false, text)) return true;
   if (reason != nullptr) *reason = kChangedRecords;
   return false;
 }

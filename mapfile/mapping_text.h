@@ -29,8 +29,7 @@ enum class RecordReading { kDirect, kThroughGetters };
 // `text`, which grows once, by exactly the text's length. False when a value
 // that would be written holds a line feed or a carriage return: the text
 // could not carry it (it would split its record), and `text` is then as it
-// was; *reason (when not null) names the part, the field and the byte. (An
-// encrypted Write refuses every other control byte but tab as well.) The
+// was; *reason (when not null) names the part, the field and the byte. The
 // library lists are walked without moving their iterators, unless a list is
 // of a class derived from QV_MapLibList, which is walked through its own
 // ResetIter and Iter.
@@ -65,11 +64,10 @@ class DocumentText {
   bool MakeInOnePass(unsigned int version, std::size_t room, std::string* text);
 
   // The first pass: the text's length, moving no list iterator but those of
-  // a host's list class. False when a value cannot be carried under `rule`,
-  // with the reason (the part, the field and the byte) in *reason when it is
-  // not null.
-  bool Measure(unsigned int version, format::ValueRule rule, RecordReading reading,
-               std::size_t* size, std::string* reason);
+  // a host's list class. False when a value cannot be carried (a line
+  // break), with the reason (the part, the field and the byte) in *reason
+  // when it is not null.
+  bool Measure(unsigned int version, RecordReading reading, std::size_t* size, std::string* reason);
 
   // The second pass: the text appended to `text` in room of exactly the
   // measured `size`, so that it is held once and never copied while it
@@ -77,8 +75,8 @@ class DocumentText {
   // iterators, as a text going into an open file is (leaving each after its
   // last part). False, with `text` as it was, when a record answered
   // differently than in the first pass (kChangedRecords).
-  bool Fill(unsigned int version, std::size_t size, format::ValueRule rule, RecordReading reading,
-            bool through_iterators, std::string& text);
+  bool Fill(unsigned int version, std::size_t size, RecordReading reading, bool through_iterators,
+            std::string& text);
 
   // Leaves every list's iterator where a text made through the iterators
   // leaves it: after its last part. For a text made in one pass, which moved

@@ -17,6 +17,7 @@ struct ReadAccount {
   std::string open_reason;
   bool encrypted = false;
   std::string key_name;
+  Integrity integrity = Integrity::kNotEncrypted;
   std::vector<Diagnostic> kept;
   std::size_t total = 0;
   // Position in `kept` of the diagnostic that ended the reading; -1 for none.

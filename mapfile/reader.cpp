@@ -33,6 +33,7 @@
 #include "mapfile/token_scan.h"
 #include "records/record_fields.h"
 #include "streams/buffer_access.h"
+#include "streams/check_record.h"
 #include "varez/diagnostics.h"
 #include "varez/document.h"
 #include "varez/map_fpart.h"
@@ -597,6 +598,13 @@ void MappingReader::NoteControlBytes(std::string_view whole_line) {
 
 void MappingReader::NoteSkippedLine(std::string_view tag) {
   if (tag.empty()) return;  // a line of blanks only: as good as empty
+  if (tag == format::kCheckTag) {
+    Note(DiagnosticKind::kIntegrityRecord, line_,
+         "an integrity record checks nothing here: only the one that ends an encrypted file's "
+         "text is checked, when the file is opened (this text is plain, or was decrypted by "
+         "another program); the line is skipped");
+    return;
+  }
   const std::string_view joined = JoinedTag(tag);
   if (!joined.empty()) {
     Note(DiagnosticKind::kJoinedTag, line_,
@@ -658,8 +666,9 @@ void MappingReader::NoteEnd(std::string_view text, bool complete) {
                             std::to_string(detail::DocumentAccess::Version(document_)) + ")");
   }
   // Every written text ends with an empty line (the one after the version
-  // record, or after the last block): a text that does not may have been
-  // cut short.
+  // record, or after the last block), before the integrity record it may
+  // end with: a text that does not may have been cut short.
+  text = streams::container::TextBeforeRecord(text);
   if (text.empty()) return;
   if (text.back() == format::kLineEnd) {
     const std::string_view body = text.substr(0, text.size() - 1);
@@ -735,6 +744,7 @@ EQV_RM_RetVal ReadOpenedFile(VAREZ& document, char* path, bool encrypted, ReadRe
       account->open_result = opened;
       account->open_reason = error.reason.empty() ? OpenFailureReason(opened) : error.reason;
       account->encrypted = detail::BufferAccess::SourceEncrypted(buffer);
+      account->integrity = detail::BufferAccess::SourceIntegrity(buffer);
     }
     return EQV_RM_Failure;
   }
@@ -742,6 +752,7 @@ EQV_RM_RetVal ReadOpenedFile(VAREZ& document, char* path, bool encrypted, ReadRe
   if (account) {
     account->encrypted = detail::BufferAccess::SourceEncrypted(buffer);
     account->key_name = detail::BufferAccess::SourceKeyName(buffer);
+    account->integrity = detail::BufferAccess::SourceIntegrity(buffer);
   }
   QV_CloseFile(stream);
   return result;

@@ -55,7 +55,7 @@ bool RecordValues::Take(const char* given, const char* label, std::size_t slot, 
     return true;
   }
   const format::ValueBytes bytes = format::ScanValue(given, std::strlen(given) + 1);
-  switch (format::ShapeOf(bytes, rule_)) {
+  switch (format::ShapeOf(bytes)) {
     case format::Shape::kPlain:
       *value = Value{std::string_view(given, bytes.size)};
       return true;
@@ -66,7 +66,7 @@ bool RecordValues::Take(const char* given, const char* label, std::size_t slot, 
     case format::Shape::kUnwritable:
       break;
   }
-  if (problem_ != nullptr) Refuse(given, bytes.first_control, label);
+  if (problem_ != nullptr) Refuse(given, std::strcspn(given, "\r\n"), label);
   return false;
 }
 

@@ -200,10 +200,9 @@ enum class Reading { kInPlaceFirst, kThroughGetters, kInPlaceOnly };
 
 class RecordValues {
  public:
-  // With `rule`, a value that the text cannot carry is refused, and the
-  // reason goes to *problem when `problem` is not null.
-  RecordValues(Reading reading, format::ValueRule rule, std::string* problem)
-      : reading_(reading), rule_(rule), problem_(problem) {}
+  // A value that the text cannot carry is refused, and the reason goes to
+  // *problem when `problem` is not null.
+  RecordValues(Reading reading, std::string* problem) : reading_(reading), problem_(problem) {}
   RecordValues(const RecordValues&) = delete;
   RecordValues& operator=(const RecordValues&) = delete;
 
@@ -262,7 +261,6 @@ class RecordValues {
                std::tuple_size_v<decltype(kLibraryPartTextFields)>);
 
   Reading reading_;
-  format::ValueRule rule_;
   std::string* problem_;
   // Per field of the record read last: the buffer its getter copied into,
   // and its value quoted as QV_addQuotes quotes it.

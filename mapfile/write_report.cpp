@@ -46,8 +46,8 @@ WriteStep StepOf(Step step) {
 }
 
 constexpr const char* kNotMappingText =
-    "the text is not mapping text (it does not begin with a record, or holds a control "
-    "byte): encrypted, it would not open again";
+    "the text holds no factory part and is not mapping text (it does not begin with a record, "
+    "or holds a control byte): encrypted, it would not open again";
 
 // The write key and its identifier; false, with the reason, when there is
 // none.
@@ -209,7 +209,7 @@ bool EncodeText(const char* text, std::size_t size, bool encrypted, std::string*
     bytes->assign(plain);
     return true;
   }
-  if (!files::IsMappingText(plain)) {
+  if (!files::OpensOnceEncrypted(plain)) {
     *reason = mapfile::kNotMappingText;
     return false;
   }
@@ -226,7 +226,7 @@ bool EncodeText(const char* text, std::size_t size, bool encrypted, std::string*
 bool WriteText(const char* path, const char* text, std::size_t size, bool encrypted,
                const char* permissions_of, bool private_text, mapfile::WriteOutcome& outcome) {
   const std::string_view plain(text != nullptr ? text : "", text != nullptr ? size : 0);
-  if (encrypted && !files::IsMappingText(plain)) {
+  if (encrypted && !files::OpensOnceEncrypted(plain)) {
     outcome.Fail(WriteStep::kValue, std::string(), mapfile::kNotMappingText);
     return false;
   }

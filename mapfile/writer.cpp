@@ -56,10 +56,6 @@ bool WriteDocumentOrThrow(VAREZ& document, const char* path, bool keep_backup, b
                           WriteOutcome* outcome) {
   unsigned int& version = detail::DocumentAccess::Version(document);
   std::string target = path != nullptr ? path : "";
-  // A plain text carries every byte but a line break; a text to be encrypted
-  // no control byte but tab, or it would not open again.
-  const format::ValueRule rule =
-      encrypted ? format::ValueRule::kNoControlByte : format::ValueRule::kNoLineBreak;
   DocumentText made(document);
   // Over a file, the text is made whole in one pass before any file is
   // touched. Otherwise it is measured first, so that a document that the
@@ -74,7 +70,7 @@ bool WriteDocumentOrThrow(VAREZ& document, const char* path, bool keep_backup, b
   std::size_t size = 0;
   if (!made_whole) {
     std::string problem;
-    if (!made.Measure(version + 1, rule, RecordReading::kDirect, &size, &problem)) {
+    if (!made.Measure(version + 1, RecordReading::kDirect, &size, &problem)) {
       outcome->Fail(WriteStep::kValue, std::string(), std::move(problem));
       return false;
     }
@@ -113,7 +109,7 @@ bool WriteDocumentOrThrow(VAREZ& document, const char* path, bool keep_backup, b
   ++version;
   if (made_whole) {
     made.LeaveIteratorsAtTheirEnd();
-  } else if (!made.Fill(version, size, rule, RecordReading::kDirect, true, text)) {
+  } else if (!made.Fill(version, size, RecordReading::kDirect, true, text)) {
     // Nothing is written: the stream closes without its text reaching the
     // file, which stays as it was.
     stream.rdbuf()->mode = std::ios_base::in;

@@ -1,5 +1,5 @@
-// The crypto backend: AES-128 in CBC mode over whole blocks, SHA-256, a
-// strong random generator and the wiping of secrets. OpenSSL on POSIX
+// The crypto backend: AES-128 in CBC mode over whole blocks, SHA-256,
+// HMAC-SHA-256, a strong random generator and the wiping of secrets. OpenSSL on POSIX
 // (platform/posix/crypto_openssl.cpp), the system's CNG on Windows
 // (platform/windows/crypto_cng.cpp), so that Windows hosts ship no extra DLL.
 // Both give the same bytes for the same input; the known-answer tests hold
@@ -28,6 +28,20 @@ bool RandomBytes(unsigned char* out, std::size_t size);
 
 // SHA-256 of `size` bytes at `data` into `digest` (kSha256Size bytes).
 bool Sha256(const void* data, std::size_t size, unsigned char* digest);
+
+// One piece of a message that is fed in order.
+struct MessagePiece {
+  const void* data;
+  std::size_t size;
+};
+
+// HMAC-SHA-256 (RFC 2104) under the `key_size` bytes at `key` (any length)
+// of the message made of the `count` pieces at `pieces`, into `mac`
+// (kSha256Size bytes). Asks the C++ heap for no memory, so that it may run
+// while a file is open for writing, where running out of memory must not
+// leave a write half done. False when the backend fails.
+bool HmacSha256(const unsigned char* key, std::size_t key_size, const MessagePiece* pieces,
+                std::size_t count, unsigned char* mac);
 
 // Overwrites `size` bytes at `data` with zeros in a way the compiler may not
 // leave out: for key bytes and decrypted text that are about to be freed.

@@ -31,9 +31,11 @@ ALLOWED = {
     "packaging": {"packaging"},
 }
 # Single headers a folder may include beyond its folders: the file layer
-# reads the text format's tags to tell decrypted mapping text from noise.
+# reads the text format's tags to tell decrypted mapping text from noise, and
+# the streams write and find the integrity record, a line of the text.
 ALLOWED_HEADERS = {
     "files": {"mapfile/format.h"},
+    "streams": {"mapfile/format.h"},
     # The infrastructure stand-in's tokenizer follows the format's token rules.
     "outside/rirarav": {"mapfile/token_scan.h"},
     # The reader fills the fields of records it made itself, the writer reads

@@ -12,6 +12,11 @@
 # under libFuzzer (scripts/fuzz.sh).
 # Installs whatever system packages are missing first. Exits non-zero when any
 # build or test fails; every build is attempted either way.
+#
+# The build trees stay for the next run to build on (about 9 GB in all).
+# With VAREZ_DISCARD_BUILDS=1 (as CI runs it) each one is removed once its
+# tests have run, its logs kept, so that the run needs the disk of one build
+# at a time.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -41,6 +46,7 @@ run_build() {
   fi
   if [ ! -f "$dir/CTestTestfile.cmake" ]; then
     summary+=("$name: built (no tests in this build)")
+    discard_build "$dir"
     return
   fi
   echo "=== $name: test"
@@ -69,6 +75,12 @@ run_build() {
     grep -E 'tests passed|Total Test time' "$log"
   fi
   summary+=("$name: $(grep -E 'tests passed|tests failed|No tests were found' "$log" | tail -n 1)")
+  discard_build "$dir"
+}
+
+# discard_build DIR: removes DIR when VAREZ_DISCARD_BUILDS=1.
+discard_build() {
+  if [ "${VAREZ_DISCARD_BUILDS:-0}" = 1 ]; then rm -rf "$1"; fi
 }
 
 # check NAME COMMAND...: a check of the tree itself, before any build.

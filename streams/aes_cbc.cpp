@@ -18,31 +18,33 @@ constexpr std::size_t kMaxSlice = std::size_t{1} << 30;
 
 }  // namespace
 
-std::size_t CipherSize(std::size_t size) { return kBlockSize * (size / kBlockSize + 1); }
-
-bool EncryptCbcInSlices(const unsigned char* key, const unsigned char* iv, const char* text,
-                        std::size_t size, std::size_t slice, const CipherSink& sink) {
+bool EncryptCbcInSlices(const unsigned char* key, const unsigned char* iv, std::string_view text,
+                        std::string_view tail, std::size_t slice, const CipherSink& sink) {
   std::unique_ptr<BlockCipher> cipher =
       BlockCipher::Create(BlockCipher::Direction::kEncrypt, key, iv);
-  if (!cipher) return false;
+  if (!cipher || tail.size() > kMaxTail) return false;
   slice = slice < kBlockSize ? kBlockSize : (slice < kMaxSlice ? slice : kMaxSlice);
   slice -= slice % kBlockSize;
   std::unique_ptr<unsigned char[]> piece(new unsigned char[slice]);
-  const auto* in = reinterpret_cast<const unsigned char*>(text);
-  const std::size_t whole = size - size % kBlockSize;
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t whole = text.size() - text.size() % kBlockSize;
   for (std::size_t done = 0; done < whole;) {
     const std::size_t part = whole - done < slice ? whole - done : slice;
     if (!cipher->Process(in + done, part, piece.get()) || !sink(piece.get(), part)) return false;
     done += part;
   }
-  // The last block: what is left of the text, then PKCS#7 padding (a whole
-  // block of it when the text fills its blocks exactly).
-  unsigned char last[kBlockSize];
-  const std::size_t left = size - whole;
-  if (left > 0) std::memcpy(last, in + whole, left);
-  std::memset(last + left, static_cast<int>(kBlockSize - left), kBlockSize - left);
-  const bool sealed = cipher->Process(last, kBlockSize, last) && sink(last, kBlockSize);
   platform::SecureWipe(piece.get(), slice);
+  // The last blocks: what is left of the text, the tail, then PKCS#7 padding
+  // (a whole block of it when they fill their blocks exactly).
+  const std::size_t left = text.size() - whole;
+  const std::size_t size = left + tail.size();
+  const std::size_t end_size = CipherSize(size);
+  unsigned char end[CipherSize(kMaxTail + kBlockSize - 1)];
+  if (left > 0) std::memcpy(end, in + whole, left);
+  if (!tail.empty()) std::memcpy(end + left, tail.data(), tail.size());
+  std::memset(end + size, static_cast<int>(end_size - size), end_size - size);
+  const bool sealed = cipher->Process(end, end_size, end) && sink(end, end_size);
+  platform::SecureWipe(end, sizeof end);
   return sealed;
 }
 

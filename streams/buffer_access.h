@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/env.h"
+#include "varez/integrity.h"
 #include "varez/streams.h"
 
 namespace varez::detail {
@@ -54,9 +55,12 @@ class BufferAccess {
   static void SetLastError(roz_encryptbuf& buffer, const platform::FileError& error);
 
   // What the text of a buffer opened for reading came from: the encrypted
-  // container (and under which key) or plain text. Set by its opener.
-  static void SetSource(roz_encryptbuf& buffer, bool encrypted, const std::string& key_name);
+  // container (and under which key, and what its integrity record said) or
+  // plain text. Set by its opener, also when the open failed.
+  static void SetSource(roz_encryptbuf& buffer, bool encrypted, const std::string& key_name,
+                        Integrity integrity);
   static bool SourceEncrypted(const roz_encryptbuf& buffer);
+  static Integrity SourceIntegrity(const roz_encryptbuf& buffer);
   // Where the last close that finished an attachment put (or was to put) the
   // written file; empty when none did.
   static const std::string& PlacedAt(const roz_encryptbuf& buffer);

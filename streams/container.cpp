@@ -5,6 +5,7 @@
 
 #include "platform/crypto.h"
 #include "streams/aes_cbc.h"
+#include "streams/check_record.h"
 #include "streams/container_format.h"
 
 namespace varez::streams::container {
@@ -61,18 +62,22 @@ bool WriteContainer(std::string_view text, const unsigned char* key, const unsig
                     const CipherSink& sink) {
   unsigned char iv[kIvSize];
   if (!platform::RandomBytes(iv, sizeof iv)) return false;
+  const SealPlan plan = PlanSeal(text);
+  CheckTail tail;
+  if (plan.record && !MakeCheckRecord(plan.body, key, &tail)) return false;
   // The padding block must not wrap the size around (a 32-bit size_t).
-  if (text.size() > std::numeric_limits<std::size_t>::max() - kCipherOffset - kBlockSize) {
+  if (plan.body.size() >
+      std::numeric_limits<std::size_t>::max() - kCipherOffset - kBlockSize - tail.view().size()) {
     return false;
   }
   return sink(kHeaderBytes, kHeaderSize) && sink(key_id, kKeyIdSize) && sink(iv, kIvSize) &&
-         EncryptCbcInSlices(key, iv, text.data(), text.size(), kWriteSlice, sink);
+         EncryptCbcInSlices(key, iv, plan.body, tail.view(), kWriteSlice, sink);
 }
 
 bool Encrypt(std::string_view text, const unsigned char* key, const unsigned char* key_id,
              std::string* bytes) {
   bytes->clear();
-  bytes->reserve(kCipherOffset + CipherSize(text.size()));
+  bytes->reserve(kCipherOffset + CipherSize(text.size() + 1 + kCheckRecordSize));
   const bool encrypted =
       WriteContainer(text, key, key_id, [bytes](const unsigned char* piece, std::size_t size) {
         bytes->append(reinterpret_cast<const char*>(piece), size);

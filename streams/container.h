@@ -40,10 +40,13 @@ bool DecryptsWhole(std::string_view head, std::string_view tail, std::uint64_t s
 // has the identifier `key_id` (kKeyIdSize bytes), with a new random
 // initialisation vector: the header, the identifier and the vector, then the
 // cipher text in pieces of about kWriteSlice bytes as they are made, each
-// handed to `sink` in order. False when no random bytes can be had or the
-// text is too long for its padding (nothing reached the sink then), or when
-// the cipher fails or the sink refuses a piece (the pieces before it stay
-// where the sink put them).
+// handed to `sink` in order. The encrypted text is `text` sealed as PlanSeal
+// says (check_record.h): a record it ends with is replaced, and a text that
+// holds a factory part ends with its integrity record. False when
+// no random bytes can be had, the record cannot be made or the text is too
+// long for its padding (nothing reached the sink then), or when the cipher
+// fails or the sink refuses a piece (the pieces before it stay where the
+// sink put them).
 bool WriteContainer(std::string_view text, const unsigned char* key, const unsigned char* key_id,
                     const CipherSink& sink);
 

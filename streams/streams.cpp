@@ -25,6 +25,7 @@ struct roz_encryptbuf::state {
   std::string leftover;
   bool source_encrypted = false;
   std::string source_key_name;
+  varez::Integrity source_integrity = varez::Integrity::kNotEncrypted;
 };
 
 namespace {
@@ -180,9 +181,11 @@ void BufferAccess::SetLastError(roz_encryptbuf& buffer, const platform::FileErro
   buffer.state_->last_error = error;
 }
 
-void BufferAccess::SetSource(roz_encryptbuf& buffer, bool encrypted, const std::string& key_name) {
+void BufferAccess::SetSource(roz_encryptbuf& buffer, bool encrypted, const std::string& key_name,
+                             Integrity integrity) {
   buffer.state_->source_encrypted = encrypted;
   buffer.state_->source_key_name = key_name;
+  buffer.state_->source_integrity = integrity;
 }
 
 const std::string& BufferAccess::PlacedAt(const roz_encryptbuf& buffer) {
@@ -195,6 +198,10 @@ const std::string& BufferAccess::LeftOver(const roz_encryptbuf& buffer) {
 
 bool BufferAccess::SourceEncrypted(const roz_encryptbuf& buffer) {
   return buffer.state_->source_encrypted;
+}
+
+Integrity BufferAccess::SourceIntegrity(const roz_encryptbuf& buffer) {
+  return buffer.state_->source_integrity;
 }
 
 const std::string& BufferAccess::SourceKeyName(const roz_encryptbuf& buffer) {

@@ -27,6 +27,7 @@
 
 #include "varez/document.h"
 #include "varez/export.h"
+#include "varez/integrity.h"
 #include "varez/outside/rirarav.h"
 #include "varez/read_result.h"
 
@@ -60,11 +61,17 @@ enum class DiagnosticKind : int {
                              // selected (reported once, at the second)
 
   // The text as a whole.
-  kNoVersion = 9,        // no "Version:" record at all (line 0); the document
-                         // keeps the version it had
-  kUnfinishedText = 10,  // the text does not end with the empty line that every
-                         // written mapping file ends with: it may have been cut
-                         // short (at its last line)
+  kNoVersion = 9,         // no "Version:" record at all (line 0); the document
+                          // keeps the version it had
+  kUnfinishedText = 10,   // the text does not end with the empty line that every
+                          // written mapping file ends with: it may have been cut
+                          // short (at its last line)
+  kIntegrityRecord = 11,  // an integrity record ("CHK:") in text that is read:
+                          // it checks nothing there (plain text, e.g. decrypted
+                          // by another program, or text in memory); only the
+                          // record that ends an encrypted file's text is
+                          // checked, and taken off, when the file is opened.
+                          // The line is skipped
 
   // Malformed records: the reading ends at this line with EQV_RM_Failure,
   // and what was read before it stays in the document.
@@ -79,8 +86,9 @@ enum class DiagnosticKind : int {
 // A short stable name of `kind` for machines and logs ("unknown-tag",
 // "joined-tag", "bad-version", "control-byte", "empty-block",
 // "repeated-factory-part", "repeated-library-part", "several-selected",
-// "no-version", "unfinished-text", "unclosed-quote", "wrong-value-count",
-// "value-too-long", "nothing-to-apply"); "unknown" for any other value.
+// "no-version", "unfinished-text", "integrity-record", "unclosed-quote",
+// "wrong-value-count", "value-too-long", "nothing-to-apply"); "unknown" for
+// any other value.
 // The pointer is to static storage.
 VAREZ_EXPORT const char* DiagnosticKindName(DiagnosticKind kind);
 
@@ -126,14 +134,16 @@ class VAREZ_EXPORT ReadDiagnostics {
   // otherwise why not: EQV_File_CannotOpen (missing, unreadable, not a
   // regular file), EQV_File_NoKey (encrypted under a key that is not
   // configured), EQV_File_Damaged (an encrypted file that is damaged, or
-  // under another key of the same name).
+  // under another key of the same name, or whose integrity record fails).
   EQV_File_RetVal open_result() const;
   // Empty when the file opened; otherwise why it did not, for a user, without
   // the path: the system's reason ("Permission denied", "is not a regular
   // file (a pipe, a device or a socket)") or the container's ("encrypted
   // under a key that is not configured (key identifier 8655...; configured
   // keys: line-2024)", "does not decrypt to mapping text under the key
-  // \"line-2024\": the key is wrong, or the file is damaged"). Never holds key
+  // \"line-2024\": the key is wrong, or the file is damaged", "the integrity
+  // check failed under the key \"line-2024\": its integrity record does not
+  // match its text: the file is damaged or was changed"). Never holds key
   // bytes.
   const std::string& open_reason() const;
 
@@ -141,6 +151,11 @@ class VAREZ_EXPORT ReadDiagnostics {
   // that opened it (empty when plain or not opened).
   bool encrypted() const;
   const std::string& key_name() const;
+  // What the encrypted file's integrity record said (varez/integrity.h):
+  // kVerified, kNoRecord (an older writer's file), or kFailed (the file did
+  // not open, or was read with IntegrityCheck::kIgnore); kNotEncrypted for
+  // plain text and files that did not open for another reason.
+  Integrity integrity() const;
 
   // The diagnostics kept, in the order of their lines (line 0 last). At most
   // kMaxKept are kept; total() counts them all.
@@ -177,6 +192,12 @@ VAREZ_EXPORT EQV_RM_RetVal ReadMappingFile(VAREZ& document, const char* path, bo
 // not, it is untouched and the result is EQV_RM_Failure.
 VAREZ_EXPORT EQV_RM_RetVal ReadMappingBytes(VAREZ& document, const char* bytes, std::size_t size,
                                             ReadDiagnostics& diagnostics);
+// The same, taking an encrypted file whose integrity record fails when
+// `check` is IntegrityCheck::kIgnore: its decrypted text before the record,
+// as it stands, is read (diagnostics.integrity() tells kFailed), so that what
+// is left of a damaged file can be recovered.
+VAREZ_EXPORT EQV_RM_RetVal ReadMappingBytes(VAREZ& document, const char* bytes, std::size_t size,
+                                            ReadDiagnostics& diagnostics, IntegrityCheck check);
 
 // The same over `size` bytes of mapping text as the reader gets it once a
 // file is open: nothing is decrypted and no line end is changed. The
@@ -185,12 +206,19 @@ VAREZ_EXPORT EQV_RM_RetVal ReadMappingText(VAREZ& document, const char* text, st
                                            ReadDiagnostics& diagnostics);
 
 // The plain text of the `size` bytes of a whole mapping file, as a read
-// gets it: decrypted and checked when it is the encrypted container, a
-// carriage return before a line feed dropped. EQV_File_Success with the text
+// gets it: decrypted and checked when it is the encrypted container (its
+// integrity record verified and taken off), a carriage return before a line
+// feed dropped. EQV_File_Success with the text
 // in *text; otherwise EQV_File_NoKey or EQV_File_Damaged, *text empty and,
 // when `reason` is not null, why in *reason (as open_reason above).
 VAREZ_EXPORT EQV_File_RetVal DecodeMappingBytes(const char* bytes, std::size_t size,
                                                 std::string* text, std::string* reason);
+// The same with the integrity `check` of ReadMappingBytes above; *integrity
+// (when not null) receives what the integrity record said, also when the
+// bytes did not open (kFailed when the record was why).
+VAREZ_EXPORT EQV_File_RetVal DecodeMappingBytes(const char* bytes, std::size_t size,
+                                                std::string* text, std::string* reason,
+                                                IntegrityCheck check, Integrity* integrity);
 
 // --- The first report, kept for the hosts built with it ----------------------
 

@@ -52,7 +52,8 @@ class VAREZ_EXPORT VAREZ {
   virtual ~VAREZ();
 
   // Replaces the document's contents with the mapping file at `path` (plain
-  // or encrypted; see QV_OpenFile). The records held before are let go, not
+  // or encrypted, its integrity record checked: see QV_OpenFile and
+  // varez/integrity.h). The records held before are let go, not
   // destroyed: call Clear first. EQV_RM_Success when the whole text was read;
   // EQV_RM_Failure when the file could not be opened (the document is then
   // unchanged) or at the first malformed record (what was read before it
@@ -65,7 +66,8 @@ class VAREZ_EXPORT VAREZ {
   // or no record found, out of memory included). Reads the file only.
   virtual EQV_RM_RetVal DoesQvmContainQuotes(char* path, bool encrypted);
   // Writes the document to `path` (encrypted under the write key of
-  // varez/keys.h when `encrypted`), after copying the file there to a
+  // varez/keys.h when `encrypted`, ending with its integrity record when it
+  // holds a factory part: varez/integrity.h), after copying the file there to a
   // time-stamped backup, which is deleted afterwards unless `keepBackup`.
   // True only when the new text reached the disk in place of the old file.
   // False when:

@@ -50,7 +50,9 @@ class VAREZ_EXPORT roz_encryptbuf : public std::basic_stringbuf<char> {
   // Writes the buffer's whole text to `file` (open for writing, binary): the
   // plain text when `encrypt` is false, else the encrypted container under the
   // key that `key_provider` gives for `key_name`, with a new random
-  // initialisation vector. True when the whole text or container was written.
+  // initialisation vector, of the text followed by its integrity record when
+  // it holds a factory part (varez/integrity.h; an integrity record it ends
+  // with is replaced). True when the whole text or container was written.
   // Without a key (no provider, empty name, unknown name, a key that is not
   // 16 bytes) nothing is written. A write error, or a cipher failure once
   // the header is out, leaves what was written so far (a file opened by

@@ -32,10 +32,10 @@ class WriteReportAccess;
 // The step of a write that failed. The values are fixed.
 enum class WriteStep : int {
   kNone = 0,      // nothing failed
-  kValue = 1,     // a value the format cannot carry (a line break; in an
-                  // encrypted write any control byte but tab, which would
-                  // keep the file from opening again): refused before any
-                  // file was touched
+  kValue = 1,     // a value the format cannot carry (a line feed or a
+                  // carriage return, which would split its record), or a
+                  // text that would not open again once encrypted: refused
+                  // before any file was touched
   kTarget = 2,    // the path: a directory, a pipe or a device, read-only, in
                   // a directory that does not exist, a link that cannot be
                   // followed
@@ -120,23 +120,28 @@ VAREZ_EXPORT bool WriteMappingFile(VAREZ& document, const char* path, bool keep_
 // The text that a plain Write of the document would write now (with the
 // document's version plus one), in *text; the document is not changed (its
 // iterators do not move). False, with the reason in *reason (when not null)
-// and *text empty, when a value holds a line break. (Text with another
-// control byte but tab is not mapping text to encrypt: EncodeMappingText and
-// WriteMappingText refuse to encrypt it.)
+// and *text empty, when a value holds a line break.
 VAREZ_EXPORT bool FormatMappingText(VAREZ& document, std::string* text, std::string* reason);
 
 // The bytes that a write of `size` bytes of mapping text puts on disk: the
 // text itself, or with `encrypted` the encrypted container under the write
-// key (a new random initialisation vector each time). False, with the reason
-// in *reason (when not null) and *bytes empty, when an encrypted write has
-// no usable write key.
+// key (a new random initialisation vector each time) of the text with its
+// integrity record, when it holds a factory part (an integrity record it
+// ends with, which a decryption by another program leaves, is replaced; a
+// text without a line end at its end gets one before the record; see
+// varez/integrity.h). False, with the reason in *reason (when not null) and
+// *bytes empty, when an encrypted write has no usable write key, or the
+// text would not open again once encrypted: it holds no factory part, so no
+// record, and is not mapping text (it does not begin with a record, or holds
+// a control byte).
 VAREZ_EXPORT bool EncodeMappingText(const char* text, std::size_t size, bool encrypted,
                                     std::string* bytes, std::string* reason);
 
 // Puts `size` bytes of mapping text at `path` in one step, as Write puts its
 // text in place (a temporary file, flushed, moved over the target), plain or
-// encrypted under the write key; no backup. For output written from another
-// mapping file (a decrypted, encrypted or imported copy). The new file's
+// encrypted under the write key as EncodeMappingText encrypts it (refusing
+// what it refuses); no backup. For output written from another mapping file
+// (a decrypted, encrypted or imported copy). The new file's
 // permission bits follow the rules above and are further limited: never
 // more than those of the file at `permissions_of` (when not null: the file
 // the text comes from), and never more than 0600 with `private_text` (text

@@ -56,7 +56,7 @@ EQV_File_RetVal OpenForReading(char* path, roz_iefstream& stream) {
   varez::files::TextOrigin origin;
   const EQV_File_RetVal result = varez::files::LoadFileText(path, &text, &error, &origin);
   BufferAccess::SetLastError(buffer, error);
-  BufferAccess::SetSource(buffer, origin.encrypted, origin.key_name);
+  BufferAccess::SetSource(buffer, origin.encrypted, origin.key_name, origin.integrity);
   if (result != EQV_File_Success) return result;
 
   buffer.str(std::move(text));

@@ -1,6 +1,8 @@
 // The crypto backend on POSIX: OpenSSL's EVP interface and RAND_bytes.
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
 #include <climits>
@@ -55,6 +57,37 @@ bool Sha256(const void* data, std::size_t size, unsigned char* digest) {
   unsigned int length = 0;
   if (EVP_Digest(data, size, digest, &length, sha256, nullptr) != 1) return false;
   return length == kSha256Size;
+}
+
+bool HmacSha256(const unsigned char* key, std::size_t key_size, const MessagePiece* pieces,
+                std::size_t count, unsigned char* mac) {
+  // OpenSSL takes its memory from malloc, never from the C++ heap.
+  std::unique_ptr<EVP_MAC, void (*)(EVP_MAC*)> hmac(EVP_MAC_fetch(nullptr, "HMAC", nullptr),
+                                                    EVP_MAC_free);
+  if (!hmac) return false;
+  std::unique_ptr<EVP_MAC_CTX, void (*)(EVP_MAC_CTX*)> context(EVP_MAC_CTX_new(hmac.get()),
+                                                               EVP_MAC_CTX_free);
+  if (!context) return false;
+  char digest[] = "SHA256";
+  const OSSL_PARAM params[] = {
+      OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+      OSSL_PARAM_construct_end(),
+  };
+  // An empty key is a key of its own; OpenSSL wants a pointer all the same.
+  static const unsigned char kNoKey = 0;
+  if (EVP_MAC_init(context.get(), key_size > 0 ? key : &kNoKey, key_size, params) != 1) {
+    return false;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    // EVP_MAC_update takes any size_t length.
+    if (pieces[i].size > 0 &&
+        EVP_MAC_update(context.get(), static_cast<const unsigned char*>(pieces[i].data),
+                       pieces[i].size) != 1) {
+      return false;
+    }
+  }
+  std::size_t length = 0;
+  return EVP_MAC_final(context.get(), mac, &length, kSha256Size) == 1 && length == kSha256Size;
 }
 
 void SecureWipe(void* data, std::size_t size) {

@@ -34,8 +34,8 @@ bool Succeeded(NTSTATUS status) { return status >= 0; }
 // the DLL is unloaded would call into bcrypt.dll under the loader lock.
 class Provider {
  public:
-  Provider(const wchar_t* algorithm, const wchar_t* chaining_mode) {
-    if (!Succeeded(::BCryptOpenAlgorithmProvider(&handle_, algorithm, nullptr, 0))) {
+  Provider(const wchar_t* algorithm, const wchar_t* chaining_mode, ULONG flags = 0) {
+    if (!Succeeded(::BCryptOpenAlgorithmProvider(&handle_, algorithm, nullptr, flags))) {
       handle_ = nullptr;
       return;
     }
@@ -80,6 +80,73 @@ const Provider& Sha256Provider() {
   static const Provider* provider = new Provider(BCRYPT_SHA256_ALGORITHM, nullptr);
   return *provider;
 }
+
+// In static storage, not on the heap: a MAC is made while a file is open for
+// writing, where nothing may ask the heap for memory. A Provider has no
+// destructor of its own, so its handle stays open, as the others' do.
+const Provider& HmacSha256Provider() {
+  static const Provider provider(BCRYPT_SHA256_ALGORITHM, nullptr, BCRYPT_ALG_HANDLE_HMAC_FLAG);
+  return provider;
+}
+
+// A hash object of the provider's SHA-256 or HMAC-SHA-256, fed in slices. Its
+// state lies in the object itself when it fits (no memory of the heap),
+// else in a block of its own.
+class CngHash {
+ public:
+  CngHash() = default;
+  CngHash(const CngHash&) = delete;
+  CngHash& operator=(const CngHash&) = delete;
+  ~CngHash() {
+    if (hash_ != nullptr) ::BCryptDestroyHash(hash_);
+    // The object holds the HMAC key's pads.
+    SecureWipe(room_, sizeof room_);
+    if (!spill_.empty()) SecureWipe(spill_.data(), spill_.size());
+  }
+
+  // A hash object of its own for every message (BCryptHash, which needs
+  // none, came only with Windows 10). `secret` is the HMAC key; none for
+  // SHA-256.
+  bool Init(const Provider& provider, const unsigned char* secret, std::size_t secret_size) {
+    if (provider.get() == nullptr) return false;
+    unsigned char* object = room_;
+    if (provider.object_length() > sizeof room_) {
+      spill_.resize(provider.object_length());
+      object = spill_.data();
+    }
+    if (!Succeeded(::BCryptCreateHash(
+            provider.get(), &hash_, object, static_cast<ULONG>(provider.object_length()),
+            const_cast<PUCHAR>(secret), static_cast<ULONG>(secret_size), 0))) {
+      hash_ = nullptr;
+      return false;
+    }
+    return true;
+  }
+
+  bool Update(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+      const std::size_t part = size < kMaxSlice ? size : kMaxSlice;
+      if (!Succeeded(
+              ::BCryptHashData(hash_, const_cast<PUCHAR>(bytes), static_cast<ULONG>(part), 0))) {
+        return false;
+      }
+      bytes += part;
+      size -= part;
+    }
+    return true;
+  }
+
+  bool Finish(unsigned char* digest) {
+    return Succeeded(::BCryptFinishHash(hash_, digest, static_cast<ULONG>(kSha256Size), 0));
+  }
+
+ private:
+  BCRYPT_HASH_HANDLE hash_ = nullptr;
+  // Room for the hash object of SHA-256 and of its HMAC, with a margin.
+  alignas(8) unsigned char room_[1024] = {};
+  std::vector<unsigned char> spill_;
+};
 
 class CngCipher : public BlockCipher {
  public:
@@ -172,27 +239,20 @@ bool RandomBytes(unsigned char* out, std::size_t size) {
 }
 
 bool Sha256(const void* data, std::size_t size, unsigned char* digest) {
-  const Provider& provider = Sha256Provider();
-  if (provider.get() == nullptr) return false;
-  // A hash object of its own for every call (BCryptHash, which needs none,
-  // came only with Windows 10).
-  std::vector<unsigned char> object(provider.object_length());
-  BCRYPT_HASH_HANDLE hash = nullptr;
-  if (!Succeeded(::BCryptCreateHash(provider.get(), &hash, object.empty() ? nullptr : object.data(),
-                                    static_cast<ULONG>(object.size()), nullptr, 0, 0))) {
-    return false;
+  CngHash hash;
+  return hash.Init(Sha256Provider(), nullptr, 0) && hash.Update(data, size) && hash.Finish(digest);
+}
+
+bool HmacSha256(const unsigned char* key, std::size_t key_size, const MessagePiece* pieces,
+                std::size_t count, unsigned char* mac) {
+  CngHash hash;
+  // CNG wants a pointer for an empty key as well.
+  static const unsigned char kNoKey = 0;
+  if (!hash.Init(HmacSha256Provider(), key_size > 0 ? key : &kNoKey, key_size)) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!hash.Update(pieces[i].data, pieces[i].size)) return false;
   }
-  bool ok = true;
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  while (ok && size > 0) {
-    const std::size_t part = size < kMaxSlice ? size : kMaxSlice;
-    ok = Succeeded(::BCryptHashData(hash, const_cast<PUCHAR>(bytes), static_cast<ULONG>(part), 0));
-    bytes += part;
-    size -= part;
-  }
-  ok = ok && Succeeded(::BCryptFinishHash(hash, digest, static_cast<ULONG>(kSha256Size), 0));
-  ::BCryptDestroyHash(hash);
-  return ok;
+  return hash.Finish(mac);
 }
 
 void SecureWipe(void* data, std::size_t size) {

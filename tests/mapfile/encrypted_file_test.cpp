@@ -53,7 +53,11 @@ TEST(EncryptedFile, DecryptsWithTheOpensslCommandLineToThePlainText) {
   const std::string text = ReadBytes(plain.data());
   EXPECT_EQ(decrypted.substr(0, 10), "Version: 2");
   EXPECT_EQ(text.substr(0, 10), "Version: 1");
-  EXPECT_EQ(WithoutFirstLine(decrypted), WithoutFirstLine(text));
+  // The text, then its integrity record as openssl computes it.
+  ASSERT_GT(decrypted.size(), 70u);
+  const std::string body = decrypted.substr(0, decrypted.size() - 70);
+  EXPECT_EQ(WithoutFirstLine(body), WithoutFirstLine(text));
+  EXPECT_EQ(decrypted.substr(body.size()), OpensslCheckRecord(body, TestKey::Hex()));
 }
 
 TEST(EncryptedFile, ReadTellsWhyAFileDidNotOpen) {

@@ -16,6 +16,7 @@ namespace mapfile_test {
 
 using varez_test::Chars;
 using varez_test::HaveOpenssl;
+using varez_test::OpensslCheckRecord;
 using varez_test::OpensslDecrypt;
 using varez_test::ReadBytes;
 using varez_test::TempDir;

@@ -7,6 +7,7 @@
 #include "mapfile/reader.h"
 #include "mapfile_support.h"
 #include "streams/aes_cbc.h"
+#include "streams/check_record.h"
 #include "streams/container.h"
 #include "streams/container_format.h"
 #include "streams/keys/key_id.h"
@@ -57,8 +58,9 @@ bool PaddingOnlyReads(const std::string& bytes, const std::vector<unsigned char>
 }
 
 // The container of `text` under `key`, named kKeyName, with the given IV: as
-// the library writes it, but the same for the same seed.
-std::string Container(const std::string& text, const std::vector<unsigned char>& key,
+// the library writes it (or, without the record, as an older writer did),
+// but the same for the same seed.
+std::string Container(const std::string& text, Record record, const std::vector<unsigned char>& key,
                       const std::vector<unsigned char>& iv) {
   varez::streams::keys::KeyId id{};
   varez::streams::keys::MakeKeyId(kKeyName, id);
@@ -66,7 +68,13 @@ std::string Container(const std::string& text, const std::vector<unsigned char>&
                     varez::streams::container::kHeaderSize);
   bytes.append(reinterpret_cast<const char*>(id.data()), id.size());
   bytes.append(reinterpret_cast<const char*>(iv.data()), iv.size());
-  varez::streams::EncryptCbcInSlices(key.data(), iv.data(), text.data(), text.size(), 1 << 16,
+  namespace container = varez::streams::container;
+  const container::SealPlan plan = container::PlanSeal(text);
+  container::CheckTail tail;
+  if (record == Record::kWith && plan.record) {
+    container::MakeCheckRecord(plan.body, key.data(), &tail);
+  }
+  varez::streams::EncryptCbcInSlices(key.data(), iv.data(), plan.body, tail.view(), 1 << 16,
                                      [&bytes](const unsigned char* piece, std::size_t size) {
                                        bytes.append(reinterpret_cast<const char*>(piece), size);
                                        return true;
@@ -100,15 +108,15 @@ std::string SampleMappingText(unsigned factory_parts) {
   return text;
 }
 
-TamperFigures MeasureTampering(const std::string& text, unsigned wrong_keys, unsigned changes,
-                               unsigned seed) {
+TamperFigures MeasureTampering(const std::string& text, Record record, unsigned wrong_keys,
+                               unsigned changes, bool cuts, unsigned seed) {
   TamperFigures figures;
   std::mt19937 random(seed);
   TempDir dir;
   const std::string path = dir.File("board.map");
   const std::vector<unsigned char> right = RandomKey(random);
   Install(right);
-  const std::string written = Container(text, right, RandomKey(random));
+  const std::string written = Container(text, record, right, RandomKey(random));
   std::string reason;
 
   WriteBytes(path, written);
@@ -153,8 +161,41 @@ TamperFigures MeasureTampering(const std::string& text, unsigned wrong_keys, uns
     varez::ReadMappingFile(*document, path.c_str(), true, diagnostics);
     figures.changes_passing_strict += diagnostics.Passes(varez::CheckMode::kStrict);
   }
+  for (std::size_t end = written.size() - varez::streams::container::kBlockSize;
+       cuts && end > varez::streams::container::kCipherOffset;
+       end -= varez::streams::container::kBlockSize) {
+    WriteBytes(path, written.substr(0, end));
+    ++figures.cuts;
+    figures.cuts_read += ReadsAsSuccess(path);
+  }
   varez::ClearKeys();
   return figures;
+}
+
+TailChanges ChangeEveryByteOfTheTail(const std::string& text, Record record, unsigned blocks,
+                                     unsigned seed) {
+  TailChanges changes;
+  std::mt19937 random(seed);
+  const std::vector<unsigned char> key = RandomKey(random);
+  Install(key);
+  const std::string written = Container(text, record, key, RandomKey(random));
+  const std::size_t tail = std::size_t{blocks} * varez::streams::container::kBlockSize;
+  const std::size_t from = written.size() > varez::streams::container::kCipherOffset + tail
+                               ? written.size() - tail
+                               : varez::streams::container::kCipherOffset;
+  std::string bytes = written;
+  std::string decoded, reason;
+  for (std::size_t at = from; at < written.size(); ++at) {
+    for (unsigned change = 1; change < 256; ++change) {
+      bytes[at] = static_cast<char>(static_cast<unsigned char>(written[at]) ^ change);
+      ++changes.tried;
+      changes.opened += varez::DecodeMappingBytes(bytes.data(), bytes.size(), &decoded, &reason) ==
+                        EQV_File_Success;
+    }
+    bytes[at] = written[at];
+  }
+  varez::ClearKeys();
+  return changes;
 }
 
 }  // namespace mapfile_test

@@ -218,7 +218,8 @@ TEST_F(WriteReportTest, RefusalsBeforeAnyFileIsTouched) {
   EXPECT_EQ(report_.message(), "value: " + report_.reason());
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"board.map"});
   {
-    // Encrypted, the escape byte would keep the file from opening again.
+    // Without the line feed, the escape byte goes in as it is, encrypted as
+    // well: the file opens again by its integrity record.
     TempDir key_dir;
     TestKey key(key_dir);
     std::vector<char> name = Chars("R1"), cell = Chars("C"), no_path = Chars("");
@@ -226,12 +227,16 @@ TEST_F(WriteReportTest, RefusalsBeforeAnyFileIsTouched) {
     ASSERT_NE(parts, nullptr);
     parts->ResetIter();
     parts->Iter()->SetPath(no_path.data());
-    EXPECT_FALSE(varez::WriteMappingFile(*spoiled, file_.c_str(), true, true, report_));
-    EXPECT_EQ(report_.failed_step(), WriteStep::kValue);
-    EXPECT_NE(report_.reason().find("the vendor code \"v\\x1b\" holds control byte 0x1b"),
-              std::string::npos)
-        << report_.reason();
-    EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"board.map"});
+    ASSERT_TRUE(varez::WriteMappingFile(*spoiled, file_.c_str(), false, true, report_))
+        << report_.message();
+    OwnedDocument read;
+    std::vector<char> path = Chars(file_);
+    ASSERT_EQ(read->Read(path.data(), true), EQV_RM_Success);
+    QV_MapLibList* read_parts = read->GetPartLibList(name.data(), cell.data());
+    ASSERT_NE(read_parts, nullptr);
+    read_parts->ResetIter();
+    EXPECT_STREQ(read_parts->Iter()->GetVendorCode(), "v\x1b");
+    WriteBytes(file_, kPrevious);
   }
 
   EXPECT_FALSE(Write(true, true)) << "no key is configured";
@@ -496,7 +501,8 @@ TEST_F(WriteReportTest, TheTextAndTheBytesOfAWriteWithoutTheWrite) {
 
   TestKey key(dir_);
   ASSERT_TRUE(varez::EncodeMappingText(text.data(), text.size(), true, &bytes, &reason)) << reason;
-  EXPECT_EQ(bytes.size(), 56 + 16 * (text.size() / 16 + 1));
+  // The text and its integrity record of 70 bytes.
+  EXPECT_EQ(bytes.size(), 56 + 16 * ((text.size() + 70) / 16 + 1));
   std::string decoded;
   ASSERT_EQ(varez::DecodeMappingBytes(bytes.data(), bytes.size(), &decoded, &reason),
             EQV_File_Success);

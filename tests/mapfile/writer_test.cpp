@@ -117,17 +117,17 @@ TEST_F(Writer, FollowsTheFactoryPartListAndNeedsTheDictionary) {
 
 // --- Values the text cannot carry ---------------------------------------------
 
-// A line break in a value would split its record; any other control byte but
-// tab keeps an encrypted file from opening again (its text would not be told
-// from what a wrong key gives), so an encrypted write refuses those as well.
-// Both are refused before any file is touched.
-TEST(WriterRefusal, LineBreaksAndForEncryptionControlBytesAreRefusedBeforeAnyFileIsTouched) {
+// A line break in a value would split its record: every write refuses it
+// before any file is touched. Every other control byte goes in as it is, in
+// plain and encrypted text alike (an encrypted text with a value carries its
+// integrity record, so it is not judged by how it looks), and reads back.
+TEST(WriterRefusal, LineBreaksAreRefusedBeforeAnyFileIsTouchedAndOtherControlBytesRoundTrip) {
   TempDir key_dir;
   TestKey key(key_dir);
   struct Case {
     const char* field;
     void (*spoil)(FactoryValues&);
-    bool plain_refused = true;
+    bool refused = true;
   };
   const Case cases[] = {
       {"factory name", [](FactoryValues& f) { f.name = "a\nb"; }},
@@ -138,41 +138,45 @@ TEST(WriterRefusal, LineBreaksAndForEncryptionControlBytesAreRefusedBeforeAnyFil
       {"generic path", [](FactoryValues& f) { f.parts[0].generic_path = "g\rh"; }},
       {"library part path", [](FactoryValues& f) { f.parts[0].path = "\n"; }},
       {"vendor code", [](FactoryValues& f) { f.parts[0].vendor_code = "v\n"; }},
-      // Other control bytes: refused only when the text is encrypted.
       {"escape in a vendor code", [](FactoryValues& f) { f.parts[0].vendor_code = "\x1b[0m"; },
        false},
       {"delete in a name", [](FactoryValues& f) { f.name = "a\x7f"; }, false},
       {"0x01 in a subseries name", [](FactoryValues& f) { f.parts[0].subseries = "\x01"; }, false},
       {"form feed in a path", [](FactoryValues& f) { f.path = "p\fq"; }, false},
+      {"tab and 0x1f in a library part path", [](FactoryValues& f) { f.parts[0].path = "\tp\x1f"; },
+       false},
   };
   for (const Case& c : cases) {
-    TempDir dir;
-    const std::string file = dir.File("board.map");
-    WriteBytes(file, "previous text\n");
-    OwnedDocument document;
-    document->SetVersion(3);
-    document.Add(Factory("OK", {Part("ok")}));
     FactoryValues spoiled = Factory("S", {Part("sp")}, "c", "p");
     c.spoil(spoiled);
-    document.Add(spoiled);
-
-    std::vector<char> path = Chars(file);
-    ASSERT_TRUE(varez::HasWriteKey());
-    EXPECT_FALSE(document->Write(path.data(), true, true)) << c.field;
-    EXPECT_EQ(document->GetVersion(), 3u) << c.field;
-    EXPECT_EQ(ReadBytes(file), "previous text\n") << c.field;
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"board.map"})
-        << c.field << ": no backup, no temporary file";
-    if (c.plain_refused) {
-      EXPECT_FALSE(document->Write(path.data(), false, false)) << c.field;
-      EXPECT_EQ(ReadBytes(file), "previous text\n") << c.field;
-      EXPECT_EQ(dir.Entries(), std::vector<std::string>{"board.map"}) << c.field;
-    } else {
-      // Plain text carries the byte as it is, and reads back with it.
-      ASSERT_TRUE(document->Write(path.data(), false, false)) << c.field;
+    for (const bool encrypted : {false, true}) {
+      SCOPED_TRACE(std::string(c.field) + (encrypted ? ", encrypted" : ", plain"));
+      TempDir dir;
+      const std::string file = dir.File("board.map");
+      WriteBytes(file, "previous text\n");
+      OwnedDocument document;
+      document->SetVersion(3);
+      document.Add(Factory("OK", {Part("ok")}));
+      document.Add(spoiled);
+      std::vector<char> path = Chars(file);
+      if (c.refused) {
+        EXPECT_FALSE(document->Write(path.data(), true, encrypted));
+        EXPECT_EQ(document->GetVersion(), 3u);
+        EXPECT_EQ(ReadBytes(file), "previous text\n");
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"board.map"})
+            << "no backup, no temporary file";
+        continue;
+      }
+      ASSERT_TRUE(document->Write(path.data(), false, encrypted));
       OwnedDocument read;
-      ASSERT_EQ(read->Read(path.data(), false), EQV_RM_Success) << c.field;
-      EXPECT_EQ(Snapshot(*read).size(), 2u) << c.field;
+      ASSERT_EQ(read->Read(path.data(), encrypted), EQV_RM_Success);
+      FactoryValues expected = spoiled;
+      for (LibPartValues& part : expected.parts) {
+        if (part.subseries.empty()) part.subseries = "NoSeries";
+      }
+      const std::vector<FactoryValues> back = Snapshot(*read);
+      ASSERT_EQ(back.size(), 2u);
+      EXPECT_EQ(back[1], expected);
     }
   }
 }

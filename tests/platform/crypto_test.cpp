@@ -142,6 +142,49 @@ TEST(CryptoBackend, Sha256KnownAnswers) {
   }
 }
 
+// RFC 4231, test cases 1 to 7 (case 5 compares the 128 bits it gives). Each
+// message is fed whole and again in pieces of 1, 7 and the rest bytes, an
+// empty one among them: the state carries from one piece to the next.
+TEST(CryptoBackend, HmacSha256KnownAnswers) {
+  struct Case {
+    std::string key;
+    std::string data;
+    const char* mac;
+  };
+  const Case cases[] = {
+      {std::string(20, '\x0b'), "Hi There",
+       "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+      {"Jefe", "what do ya want for nothing?",
+       "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+      {std::string(20, '\xaa'), std::string(50, '\xdd'),
+       "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe"},
+      {FromHex("0102030405060708090a0b0c0d0e0f10111213141516171819"), std::string(50, '\xcd'),
+       "82558a389a443c0ea4cc819899f2083a85f0faa3e578f8077a2e3ff46729665b"},
+      {std::string(20, '\x0c'), "Test With Truncation", "a3b6167473100ee06e0c796c2955552b"},
+      {std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
+       "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+      {std::string(131, '\xaa'),
+       "This is a test using a larger than block-size key and a larger than block-size data. "
+       "The key needs to be hashed before being used by the HMAC algorithm.",
+       "9b09ffa71b942fcb27635fbcd5b0e944bfdc63644f0713938a7f51535c3a35e2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data.substr(0, 20));
+    const Bytes key = BytesOf(c.key);
+    const char* data = c.data.data();
+    const MessagePiece whole[] = {{data, c.data.size()}};
+    const MessagePiece pieces[] = {
+        {data, 1}, {data + 1, 0}, {data + 1, 7}, {data + 8, c.data.size() - 8}};
+    for (const bool in_pieces : {false, true}) {
+      unsigned char mac[kSha256Size] = {};
+      ASSERT_TRUE(in_pieces ? HmacSha256(key.data(), key.size(), pieces, 4, mac)
+                            : HmacSha256(key.data(), key.size(), whole, 1, mac));
+      const std::string hex = ToHex(std::string(reinterpret_cast<char*>(mac), sizeof mac));
+      EXPECT_EQ(hex.substr(0, std::strlen(c.mac)), c.mac) << (in_pieces ? "in pieces" : "whole");
+    }
+  }
+}
+
 TEST(CryptoBackend, RandomBytesFillEveryByteAndDiffer) {
   unsigned char first[64];
   unsigned char second[64];

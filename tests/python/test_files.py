@@ -1,6 +1,8 @@
 """Mapping files: writing with and without a backup, plain and encrypted, the
 failures of reading and writing, the edit block both ways, checking a file and
 the quote check."""
+import hashlib
+import hmac
 import os
 import re
 import shutil
@@ -143,7 +145,13 @@ def test_openssl_decrypts_what_is_written_encrypted(board, tmp_path):
     decrypted = subprocess.run(
         [openssl, "enc", "-d", "-aes-128-cbc", "-K", EXAMPLE_KEY.hex(), "-iv", data[40:56].hex()],
         input=data[56:], stdout=subprocess.PIPE, check=True).stdout
-    assert decrypted == (tmp_path / "plain.map").read_bytes()
+    # The text, then its integrity record: HMAC-SHA-256 of the text under
+    # SHA-256 of the 64-byte label and the key.
+    plain = (tmp_path / "plain.map").read_bytes()
+    label = b"VAREZ mapping file check record key v1".ljust(64, b"\0")
+    check_key = hashlib.sha256(label + EXAMPLE_KEY).digest()
+    record = b"CHK: " + hmac.new(check_key, plain, hashlib.sha256).hexdigest().encode() + b"\n"
+    assert decrypted == plain + record
 
 
 def test_keys_missing_wrong_or_a_damaged_file_raise_their_errors(board, example_keys, tmp_path):

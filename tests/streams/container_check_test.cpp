@@ -29,8 +29,8 @@ std::string Container(const std::string& text, const unsigned char* key) {
   bytes.append(container::kKeyIdSize, 'i');
   const std::string iv = "0123456789abcdef";
   bytes += iv;
-  varez::streams::EncryptCbcInSlices(key, reinterpret_cast<const unsigned char*>(iv.data()),
-                                     text.data(), text.size(), 64,
+  varez::streams::EncryptCbcInSlices(key, reinterpret_cast<const unsigned char*>(iv.data()), text,
+                                     "", 64,
                                      [&bytes](const unsigned char* piece, std::size_t size) {
                                        bytes.append(reinterpret_cast<const char*>(piece), size);
                                        return true;

@@ -79,6 +79,8 @@ TEST_F(EncryptBufTest, ContainerSizesFollowTheTextLength) {
   }
 }
 
+// openssl decrypts every container to its text; a text that holds a factory
+// part ends with the integrity record that openssl computes for it as well.
 TEST_F(EncryptBufTest, ContainerCarriesTheKeyIdentifierAndDecryptsWithOpenssl) {
   if (!HaveOpenssl()) GTEST_SKIP() << "no openssl command line";
   const std::string key_id = OpensslKeyId(kKeyName);
@@ -87,15 +89,33 @@ TEST_F(EncryptBufTest, ContainerCarriesTheKeyIdentifierAndDecryptsWithOpenssl) {
   // Made and written a slice at a time: two whole slices and a piece.
   std::string sliced(2 * varez::streams::container::kWriteSlice + 5, 'c');
   for (std::size_t i = 0; i < sliced.size(); i += 4093) sliced[i] = static_cast<char>(i);
-  for (const std::string& text :
-       {std::string(), std::string(15, 'a'), std::string(16, 'b'),
-        std::string("bytes \0\x01\x80\xfe\xff\r\n kept", 18), long_text, sliced}) {
-    const std::string file = Container(text);
+  sliced.replace(0, 9, "FPT: \"x\"\n");
+  struct Case {
+    std::string text;
+    bool record;
+  };
+  const Case cases[] = {
+      {std::string(), false},
+      {std::string(15, 'a'), false},
+      {std::string(16, 'b'), false},
+      {std::string("bytes \0\x01\x80\xfe\xff\r\n kept", 18), false},
+      {long_text, true},
+      {sliced, true},
+      // Without a line end of its own, the text gets one before its record.
+      {"Version: 1\nFPT: \"x\"", true},
+  };
+  for (const Case& c : cases) {
+    const std::string file = Container(c.text);
     ASSERT_GE(file.size(), 72u);
     EXPECT_EQ(file.substr(8, 32), key_id);
     const std::string iv_hex = ToHex(file.substr(40, 16));
-    EXPECT_EQ(OpensslDecrypt(file.substr(56), kKeyHex, iv_hex), text)
-        << text.size() << " bytes of text";
+    std::string expected = c.text;
+    if (c.record) {
+      if (expected.back() != '\n') expected += '\n';
+      expected += OpensslCheckRecord(expected, kKeyHex);
+    }
+    EXPECT_EQ(OpensslDecrypt(file.substr(56), kKeyHex, iv_hex), expected)
+        << c.text.size() << " bytes of text";
   }
 }
 

@@ -68,8 +68,8 @@ TEST_F(OpenFileTest, PlainAndEncryptedTextsComeBackWhateverTheReadFlagSays) {
 }
 
 // A wrong key and most damage decrypt to noise, not to an error: a decrypted
-// text is taken only when it is mapping text as a writer writes it. Plain
-// files are taken as they are.
+// text without an integrity record is taken only when it is mapping text as
+// a writer writes it. Plain files are taken as they are.
 TEST_F(OpenFileTest, EncryptedTextThatIsNoMappingTextDoesNotOpen) {
   ConfiguredKeys keys;
   using namespace std::string_literals;
@@ -88,7 +88,11 @@ TEST_F(OpenFileTest, EncryptedTextThatIsNoMappingTextDoesNotOpen) {
       {"version: 1\n", false},
       {"\nVersion: 1\n", false},
       {"Version:1\n", false},
-      {"Version: 1\nFPT: \"a\0b\"\n"s, false},
+      // A text with a factory part carries its integrity record: it opens
+      // whatever bytes it holds.
+      {"Version: 1\nFPT: \"a\0b\"\n"s, true},
+      {"Version: 1\nFPT: \"\x01\x1b\x7f\"\n", true},
+      {"Version: 1\nQVP: \"a\0b\"\n"s, false},
       {"Version: 1\n\x01\n", false},
       {"Version: 1\n\x1b[0m\n", false},
       {"Version: 1\n\x7f\n", false},

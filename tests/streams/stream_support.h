@@ -19,6 +19,7 @@ using varez_test::Exists;
 using varez_test::FromHex;
 using varez_test::HaveOpenssl;
 using varez_test::kKeyHex;
+using varez_test::OpensslCheckRecord;
 using varez_test::OpensslDecrypt;
 using varez_test::OpensslEncrypt;
 using varez_test::OpensslKeyId;

@@ -22,6 +22,11 @@ const char kPrefixHex[] =
     "564152455a206d617070696e672066696c65206b6579206964656e7469666965"
     "7220763100000000000000000000000000000000000000000000000000000000";
 
+// The label of the integrity record's key, as the documentation writes it.
+const char kCheckKeyLabelHex[] =
+    "564152455a206d617070696e672066696c6520636865636b207265636f726420"
+    "6b65792076310000000000000000000000000000000000000000000000000000";
+
 std::string OpensslCipher(const char* direction, const std::string& input,
                           const std::string& key_hex, const std::string& iv_hex) {
   std::string output;
@@ -120,6 +125,22 @@ std::string OpensslKeyId(const std::string& name) {
                               FromHex(kPrefixHex) + name + std::string(1, '\0'), &output);
   if (status != 0) throw std::runtime_error("openssl dgst failed");
   return output;
+}
+
+std::string OpensslCheckRecord(const std::string& text, const std::string& key_hex) {
+  std::string check_key;
+  if (RunShell("openssl dgst -sha256 -binary", FromHex(kCheckKeyLabelHex) + FromHex(key_hex),
+               &check_key) != 0 ||
+      check_key.size() != 32) {
+    throw std::runtime_error("openssl dgst failed");
+  }
+  std::string mac;
+  if (RunShell("openssl dgst -sha256 -binary -mac HMAC -macopt hexkey:" + ToHex(check_key), text,
+               &mac) != 0 ||
+      mac.size() != 32) {
+    throw std::runtime_error("openssl dgst -mac HMAC failed");
+  }
+  return "CHK: " + ToHex(mac) + "\n";
 }
 
 }  // namespace varez_test

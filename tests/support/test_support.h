@@ -95,6 +95,14 @@ std::string OpensslEncrypt(const std::string& plain, const std::string& key_hex,
 // Throws std::runtime_error when openssl fails.
 std::string OpensslKeyId(const std::string& name);
 
+// The integrity record that ends the encrypted `text` under the key of 32
+// hex digits `key_hex`, "CHK: <64 hex digits>\n", computed by the openssl
+// command line as the container's documentation gives it: the record's key
+// is SHA-256 of the documented 64-byte label and the key, the digits the
+// HMAC-SHA-256 of `text` under it. Throws std::runtime_error when openssl
+// fails.
+std::string OpensslCheckRecord(const std::string& text, const std::string& key_hex);
+
 // A known AES-128 key (bytes 00 to 0f) for tests; never for real files.
 inline const char kKeyHex[] = "000102030405060708090a0b0c0d0e0f";
 

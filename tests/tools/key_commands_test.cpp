@@ -48,7 +48,47 @@ TEST_F(KeyCommandsTest, OpensslDecryptsWhatEncryptWrites) {
   ASSERT_GT(container.size(), 56u);
   if (!HaveOpenssl()) GTEST_SKIP() << "no openssl command line";
   EXPECT_EQ(OpensslDecrypt(container.substr(56), kAlphaHex, ToHex(container.substr(40, 16))),
-            ExampleText());
+            ExampleText() + varez_test::OpensslCheckRecord(ExampleText(), kAlphaHex));
+}
+
+// A file an older writer encrypted without an integrity record reads, and
+// check says so; rekey (under the same key too) gives it its record.
+TEST_F(KeyCommandsTest, RekeyGivesAnOlderWritersFileItsIntegrityRecord) {
+  const std::string map = WriteFile(
+      "old.map", ReadBytes(std::string(VAREZ_SOURCE_DIR) + "/tests/mapfile/data/older_writer.map"));
+  const std::string keys =
+      KeyFile("old.keys", {std::string("mapfile-test ") + "000102030405060708090a0b0c0d0e0f"});
+  std::string out = VarezOk({"check", map}, keys).out;
+  EXPECT_NE(out.find("), no integrity record (written by an older writer)\n"), std::string::npos)
+      << out;
+  VarezOk({"rekey", map}, keys);
+  out = VarezOk({"check", map}, keys).out;
+  EXPECT_NE(out.find("), integrity verified\n"), std::string::npos) << out;
+  EXPECT_EQ(VarezOk({"decrypt", map, "-o", "-"}, keys).out, ExampleText());
+}
+
+// A plain text that ends with a record (a decryption by another program left
+// it) is read with the record named for what it is; encrypt replaces it.
+TEST_F(KeyCommandsTest, EncryptReplacesTheRecordAnotherDecryptionLeft) {
+  const std::string example = ExampleText();
+  const std::string map = WriteFile("copy.map", example + "CHK: " + std::string(64, '0') + "\n");
+  const std::string lines = std::to_string(std::count(example.begin(), example.end(), '\n') + 1);
+  const ProcessResult checked = Varez({"check", map});
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(checked.out.rfind(map + ":" + lines + ": an integrity record checks nothing here", 0),
+            0u)
+      << checked.out;
+  EXPECT_EQ(checked.out.find("unknown tag"), std::string::npos) << checked.out;
+  EXPECT_EQ(VarezOk({"check", "--lenient", map}).status, 0);
+  // A change writes the plain text back without it: it checked nothing.
+  const std::string changed = WriteFile("changed.map", ReadFile("copy.map"));
+  VarezOk({"select", changed, "CAP_100N", "CAP_100N_B", "--cell", "SMD0603"});
+  EXPECT_EQ(ReadFile("changed.map").find("CHK:"), std::string::npos);
+
+  VarezOk({"encrypt", map}, AlphaKeys());
+  const std::string out = VarezOk({"check", map}, AlphaKeys()).out;
+  EXPECT_NE(out.find("), integrity verified\n"), std::string::npos) << out;
+  EXPECT_EQ(VarezOk({"decrypt", map, "-o", "-"}, AlphaKeys()).out, example);
 }
 
 TEST_F(KeyCommandsTest, KeyIdIsTheIdentifierInTheHeader) {

@@ -115,7 +115,7 @@ TEST_F(ShowCheckTest, CheckNamesTheKeyOfAnEncryptedFile) {
   const std::string id = VarezOk({"keyid", "alpha"}).out;
   const ProcessResult result = VarezOk({"check", map}, keys);
   EXPECT_NE(result.out.find("  form: encrypted with key alpha (id " + id.substr(0, id.size() - 1) +
-                            ")\n"),
+                            "), integrity verified\n"),
             std::string::npos)
       << result.out;
   EXPECT_NE(result.out.find("  factory parts: 2\n"), std::string::npos);

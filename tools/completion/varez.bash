@@ -7,8 +7,8 @@ _varez_options() {
   local common="--key-file -q --quiet -h --help"
   local target="--cell --keep-backup $common"
   case "$1" in
-    show) echo "--json --text $common" ;;
-    check) echo "--lenient $common" ;;
+    show) echo "--json --text --ignore-integrity $common" ;;
+    check) echo "--lenient --ignore-integrity $common" ;;
     select | deselect | remove) echo "$target" ;;
     add) echo "--factory-path --subseries --generic-path --path --vendor --user --obsolete --select $target" ;;
     rename) echo "--part --new-cell $target" ;;
@@ -17,7 +17,8 @@ _varez_options() {
     diff) echo "$common" ;;
     merge) echo "-o --output --ours --theirs --conflict-markers --name $common" ;;
     import) echo "-o --output --encrypt --plain --keep-backup --no-keep-backup $common" ;;
-    encrypt | decrypt) echo "-o --output $common" ;;
+    encrypt) echo "-o --output $common" ;;
+    decrypt) echo "-o --output --ignore-integrity $common" ;;
     rekey) echo "$common" ;;
     keyid) echo "-h --help" ;;
     key) echo "$common" ;;

@@ -107,14 +107,15 @@ enum EQV_File_RetVal {
 // Reading: the stream's buffer receives the file's whole plain text and reads
 // from its first character; no handle stays open, but the stream counts as
 // attached until QV_CloseFile. A file that begins with the encrypted
-// container's header words is decrypted, whatever `encrypted` says; any other
-// file is plain text, whatever `encrypted` says. A carriage return directly
-// before a line feed is dropped. Failures: EQV_File_CannotOpen (missing,
-// unreadable, a directory, a pipe or a device: never waited on);
-// EQV_File_NoKey (the header names no configured key); EQV_File_Damaged
-// (header cut short or one byte of it changed, cipher text not whole blocks,
-// bad padding, or a decrypted text that is not mapping text as a writer writes
-// it: another key under the same name, or damage; see
+// container's header words is decrypted, whatever `encrypted` says, and its
+// integrity record checked and taken off (varez/integrity.h); any other file
+// is plain text, whatever `encrypted` says. A carriage return directly before
+// a line feed is dropped. Failures: EQV_File_CannotOpen (missing, unreadable,
+// a directory, a pipe or a device: never waited on); EQV_File_NoKey (the
+// header names no configured key); EQV_File_Damaged (header cut short or one
+// byte of it changed, cipher text not whole blocks, bad padding, an integrity
+// record that fails, or a decrypted text without one that is not mapping text
+// as a writer writes it: another key under the same name, or damage; see
 // docs/encrypted-container.md).
 //
 // Writing: the file at `path` is left as it is; the text written to the stream
@@ -122,7 +123,8 @@ enum EQV_File_RetVal {
 // closed, and replaces `path` only once it is on the disk (see QV_CloseFile).
 // A symbolic link stays: the file it points to is replaced. An existing file's
 // permission bits are kept. With `encrypted`, the text is written as the
-// encrypted container under the configured write key (varez/keys.h); without
+// encrypted container under the configured write key (varez/keys.h), with
+// its integrity record when it holds a factory part; without
 // one the open fails (EQV_File_NoKey) before anything is created. A path that
 // exists but may not be written, that names a directory or anything else but
 // a regular file, whose directory does not exist or does not allow a new file

@@ -21,6 +21,7 @@ namespace {
 struct CheckOptions {
   std::vector<std::string> maps;
   bool lenient = false;
+  bool ignore_integrity = false;
 };
 
 const char* DescribeQuotes(EQV_RM_RetVal result) {
@@ -34,14 +35,31 @@ const char* DescribeQuotes(EQV_RM_RetVal result) {
   }
 }
 
-void CheckOne(const std::string& path, bool lenient) {
+// What the integrity record of an encrypted file says, after its form.
+std::string DescribeIntegrity(varez::Integrity integrity) {
+  switch (integrity) {
+    case varez::Integrity::kVerified:
+      return ", integrity verified";
+    case varez::Integrity::kNoRecord:
+      return ", no integrity record (written by an older writer)";
+    case varez::Integrity::kFailed:
+      return ", integrity check FAILED (read with --ignore-integrity)";
+    case varez::Integrity::kNotEncrypted:
+      break;
+  }
+  return std::string();
+}
+
+void CheckOne(const std::string& path, bool lenient, IntegrityCheck integrity) {
   // A missing file may have been left by a writer that died, with its text
   // in a temporary file beside it.
   if (KindOf(path) == PathKind::kMissing) throw FileFailure(path, WhyMissing(path));
   OwnedDocument owned;
   VAREZ& document = owned.get();
-  const LoadedMapping loaded = LoadMapping(path, document, LoadPurpose::kInspect);
+  const LoadedMapping loaded = LoadMapping(path, document, LoadPurpose::kInspect, integrity);
   const varez::ReadDiagnostics& diagnostics = loaded.diagnostics;
+  // A file whose integrity check fails never passes, whatever it holds.
+  const bool intact = diagnostics.integrity() != varez::Integrity::kFailed;
   const std::string shown = ShownPath(path);
   // Every line the reader skipped or could not take, as compilers write
   // them: these are check's findings, on standard output.
@@ -52,12 +70,13 @@ void CheckOne(const std::string& path, bool lenient) {
   if (diagnostics.total() > diagnostics.size()) {
     out += shown + ": and " + std::to_string(diagnostics.total() - diagnostics.size()) + " more\n";
   }
-  const bool passes =
-      diagnostics.Passes(lenient ? varez::CheckMode::kLenient : varez::CheckMode::kStrict);
+  const bool passes = intact && diagnostics.Passes(lenient ? varez::CheckMode::kLenient
+                                                           : varez::CheckMode::kStrict);
 
   EQV_RM_RetVal quotes = EQV_RM_Failure;
-  // The quote check opens the file again: only a regular file allows that.
-  const bool regular = KindOf(path) == PathKind::kRegular;
+  // The quote check opens the file again: only a regular file allows that,
+  // and only one whose integrity check holds.
+  const bool regular = KindOf(path) == PathKind::kRegular && intact;
   if (regular) {
     std::string target = path;
     quotes = document.DoesQvmContainQuotes(target.data(), loaded.info.encrypted);
@@ -75,7 +94,10 @@ void CheckOne(const std::string& path, bool lenient) {
   const std::size_t blocks = document.Get_List().entries();
 
   const std::string problems = Counted(diagnostics.total(), "problem");
-  if (diagnostics.total() == 0) {
+  if (!intact) {
+    out += shown + ": the integrity check failed" +
+           (diagnostics.total() == 0 ? std::string() : "; what is left holds " + problems) + "\n";
+  } else if (diagnostics.total() == 0) {
     out += shown + ": read without errors\n";
   } else if (passes) {
     out += shown + ": read, with " + problems + " that --lenient lets pass\n";
@@ -85,7 +107,7 @@ void CheckOne(const std::string& path, bool lenient) {
   if (!Quiet()) {
     out += "  form: " +
            (loaded.info.encrypted ? "encrypted with " + DescribeKey(loaded.info) : "plain text") +
-           "\n";
+           DescribeIntegrity(diagnostics.integrity()) + "\n";
     out += "  version: " + std::to_string(document.GetVersion()) + "\n";
     out += "  factory parts: " + std::to_string(factory_parts) + "\n";
     out += "  library parts: " + std::to_string(library_parts) + "\n";
@@ -100,6 +122,7 @@ void CheckOne(const std::string& path, bool lenient) {
     out.clear();
   }
   Out(out);
+  if (!intact) throw Failure("varez: " + shown + ": the integrity check failed");
   if (!passes) {
     // The hint only where it is true: a malformed record fails --lenient too.
     const bool lenient_passes = diagnostics.Passes(varez::CheckMode::kLenient);
@@ -113,18 +136,21 @@ void CheckOne(const std::string& path, bool lenient) {
 
 const CommandHelp kCheckHelp = {
     "check",
-    "check [--lenient] [--quiet] FILE...",
+    "check [--lenient] [--ignore-integrity] [--quiet] FILE...",
     "Read mapping files, report every problem as FILE:LINE: reason and what each file holds",
     "For each file: every line the reader skips or cannot take (an unknown tag, a value that\n"
     "does not split, a control byte, a repeated part, two selected parts, a missing version or\n"
-    "a text cut short), then its form (plain, or encrypted and under which key), its version,\n"
+    "a text cut short), then its form (plain, or encrypted and under which key, and whether\n"
+    "its integrity record verified or it has none, as an older writer wrote it), its version,\n"
     "how many factory parts and library parts it holds, whether its values are quoted, and\n"
     "which factory parts have no selected part. A file fails on any problem; --lenient fails\n"
     "it only where the library's reader fails (a malformed record), as hosts read files. A\n"
-    "file that is no mapping file, a damaged container and a wrong key fail either way. A\n"
-    "missing file fails too, naming the newest whole text that a writer that died left in a\n"
-    "temporary file beside it, if any, and how to restore it. With several files, one failure\n"
-    "does not stop the others.",
+    "file that is no mapping file, a damaged container, a failed integrity check and a wrong\n"
+    "key fail either way; --ignore-integrity reads what the text of a file whose integrity\n"
+    "check fails holds, with a warning, lists its problems and still fails it. A missing file\n"
+    "fails too, naming the newest whole text that a writer that died left in a temporary file\n"
+    "beside it, if any, and how to restore it. With several files, one failure does not stop\n"
+    "the others.",
     "  $ varez check board.map\n"
     "  $ varez check --quiet maps/*.map && echo all good",
     false};
@@ -137,8 +163,13 @@ Run AddCheck(CommandOptions& options) {
       ->required();
   command.add_flag("--lenient", check->lenient,
                    "Fail only where the reader fails, not on lines it skips");
+  command.add_flag("--ignore-integrity", check->ignore_integrity,
+                   "Read a file whose integrity check fails, with a warning (it still fails)");
   return [check] {
-    return ForEachFile(check->maps, [&](const std::string& map) { CheckOne(map, check->lenient); });
+    const IntegrityCheck integrity =
+        check->ignore_integrity ? IntegrityCheck::kIgnore : IntegrityCheck::kRequire;
+    return ForEachFile(check->maps,
+                       [&](const std::string& map) { CheckOne(map, check->lenient, integrity); });
   };
 }
 

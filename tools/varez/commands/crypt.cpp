@@ -1,6 +1,8 @@
 // varez encrypt / decrypt / rekey / keyid: a mapping file's form and key.
-// These work on the file's text as it stands, byte for byte; the text is not
-// parsed, and the target is replaced only once its new form is on the disk.
+// These work on the file's text as it stands, byte for byte but for the
+// integrity record that an encrypted text ends with (decrypt takes it off,
+// encrypt and rekey make a new one); the text is not parsed, and the target
+// is replaced only once its new form is on the disk.
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "io/file_stamp.h"
 #include "io/input.h"
 #include "io/output.h"
+#include "mapping/mapping.h"
 #include "mapping/write_back.h"
 #include "os/os.h"
 #include "varez/diagnostics.h"
@@ -28,7 +31,8 @@ enum class Conversion { kEncrypt, kDecrypt, kRekey };
 
 struct FileOptions {
   std::vector<std::string> maps;
-  std::string output;  // empty: each file is changed in place
+  std::string output;             // empty: each file is changed in place
+  bool ignore_integrity = false;  // decrypt only
 };
 
 struct KeyIdOptions {
@@ -48,7 +52,8 @@ std::string FormOfWritten(const std::string& path, const std::string& done) {
   return DescribeKey(info);
 }
 
-void Convert(Conversion conversion, const std::string& map, const std::string& output) {
+void Convert(Conversion conversion, const std::string& map, const std::string& output,
+             IntegrityCheck integrity) {
   const bool in_place = output.empty();
   const std::string& target = in_place ? map : output;
   const PathKind kind = KindOf(map);
@@ -91,11 +96,8 @@ void Convert(Conversion conversion, const std::string& map, const std::string& o
       if (!info.encrypted) throw FileFailure(map, "is not encrypted; varez encrypt encrypts it");
       break;
   }
-  std::string text;
+  std::string text = DecodeMapping(map, bytes, integrity);
   std::string reason;
-  if (varez::DecodeMappingBytes(bytes.data(), bytes.size(), &text, &reason) != EQV_File_Success) {
-    throw FileFailure(map, reason);
-  }
   bytes.clear();
   bytes.shrink_to_fit();
   const bool encrypt = conversion != Conversion::kDecrypt;
@@ -135,8 +137,11 @@ int ConvertAll(Conversion conversion, const FileOptions& options) {
   if (!options.output.empty() && options.maps.size() > 1) {
     throw UsageFailure("-o takes one input file; without it, each file is changed in place");
   }
-  return ForEachFile(options.maps,
-                     [&](const std::string& map) { Convert(conversion, map, options.output); });
+  const IntegrityCheck integrity =
+      options.ignore_integrity ? IntegrityCheck::kIgnore : IntegrityCheck::kRequire;
+  return ForEachFile(options.maps, [&](const std::string& map) {
+    Convert(conversion, map, options.output, integrity);
+  });
 }
 
 int KeyId(const KeyIdOptions& options) {
@@ -156,6 +161,10 @@ Run AddConversion(CommandOptions& options, Conversion conversion, bool with_outp
                     "Write the result here (- for standard output) instead of in place")
         ->type_name("OUT");
   }
+  if (conversion == Conversion::kDecrypt) {
+    command.add_flag("--ignore-integrity", files->ignore_integrity,
+                     "Decrypt a file whose integrity check fails, as it stands, with a warning");
+  }
   return [files, conversion] { return ConvertAll(conversion, *files); };
 }
 
@@ -165,9 +174,10 @@ const CommandHelp kEncryptHelp = {
     "encrypt",
     "encrypt [-o OUT] FILE...",
     "Encrypt plain mapping files with the write key",
-    "The text is carried over byte for byte. Without -o, each file is changed in place; it\n"
-    "is replaced only once its new form is on the disk. The write key is the first key of\n"
-    "the key file.",
+    "The text is carried over byte for byte; a text that holds a factory part gets its\n"
+    "integrity record at its end (one it ended with, left by a decryption with another\n"
+    "program, is replaced). Without -o, each file is changed in place; it is replaced only\n"
+    "once its new form is on the disk. The write key is the first key of the key file.",
     "  $ varez --key-file my.keys encrypt board.map -o board.enc.map\n"
     "  board.enc.map: encrypted with key mykey (id ec39969b...)\n"
     "  $ varez encrypt maps/*.map",
@@ -175,12 +185,16 @@ const CommandHelp kEncryptHelp = {
 
 const CommandHelp kDecryptHelp = {
     "decrypt",
-    "decrypt [-o OUT] FILE...",
+    "decrypt [-o OUT] [--ignore-integrity] FILE...",
     "Turn encrypted mapping files into plain text",
-    "The text is carried over byte for byte. Without -o, each file is changed in place; -o -\n"
-    "writes the plain text to standard output.",
+    "The text is carried over byte for byte, without its integrity record. A file whose\n"
+    "integrity check fails (damaged, or changed without the key) is refused; with\n"
+    "--ignore-integrity its text is decrypted as it stands, with a warning, to recover what is\n"
+    "left of it. Without -o, each file is changed in place; -o - writes the plain text to\n"
+    "standard output.",
     "  $ varez decrypt board.enc.map -o board.map\n"
-    "  $ varez decrypt board.enc.map -o - | less",
+    "  $ varez decrypt board.enc.map -o - | less\n"
+    "  $ varez decrypt --ignore-integrity damaged.map -o rescued.map",
     true};
 
 const CommandHelp kRekeyHelp = {
@@ -188,7 +202,7 @@ const CommandHelp kRekeyHelp = {
     "rekey FILE...",
     "Re-encrypt encrypted mapping files with the current write key",
     "For key rotation: put the new key first in the key file, keep the old one after it, and\n"
-    "rekey every file.",
+    "rekey every file. A file an older writer made without an integrity record gets one.",
     "  $ varez --key-file new-first.keys rekey maps/*.map",
     true};
 

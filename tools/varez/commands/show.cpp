@@ -22,6 +22,11 @@ struct ShowOptions {
   std::string map;
   bool json = false;
   bool text = false;
+  bool ignore_integrity = false;
+
+  IntegrityCheck integrity() const {
+    return ignore_integrity ? IntegrityCheck::kIgnore : IntegrityCheck::kRequire;
+  }
 };
 
 void PrintLibraryPart(QV_MapLibPart& part, std::string& out) {
@@ -66,27 +71,21 @@ void PrintMapping(const std::string& path, VAREZ& document) {
   }
 }
 
-// The file's plain text as it stands (decrypted), for git's textconv and
-// for reading: stable and line-oriented.
-int ShowText(const std::string& path) {
+// The file's plain text as it stands (decrypted, without its integrity
+// record), for git's textconv and for reading: stable and line-oriented.
+int ShowText(const std::string& path, IntegrityCheck integrity) {
   const PathKind kind = KindOf(path);
   if (kind == PathKind::kMissing) throw FileFailure(path, "no such file");
   if (kind == PathKind::kDirectory) throw FileFailure(path, "is a directory, not a mapping file");
-  const std::string bytes = ReadAllBytes(path);
-  std::string text;
-  std::string reason;
-  if (varez::DecodeMappingBytes(bytes.data(), bytes.size(), &text, &reason) != EQV_File_Success) {
-    throw FileFailure(path, reason);
-  }
-  Out(text);
+  Out(DecodeMapping(path, ReadAllBytes(path), integrity));
   return kExitSuccess;
 }
 
 int Show(const ShowOptions& options) {
   if (options.json && options.text) throw UsageFailure("show: --json or --text, not both");
-  if (options.text) return ShowText(options.map);
+  if (options.text) return ShowText(options.map, options.integrity());
   OwnedDocument document;
-  LoadMapping(options.map, document.get(), LoadPurpose::kRead);
+  LoadMapping(options.map, document.get(), LoadPurpose::kRead, options.integrity());
   if (options.json) {
     WriteMappingJson(document.get(), [](const std::string& text) { Out(text); });
   } else {
@@ -99,14 +98,16 @@ int Show(const ShowOptions& options) {
 
 const CommandHelp kShowHelp = {
     "show",
-    "show [--json | --text] FILE",
+    "show [--json | --text] [--ignore-integrity] FILE",
     "List the factory parts and their library parts; * marks the selected ones",
     "Every factory part once, in the order of the file, with its cell name and path, and under\n"
     "it its library parts in list order. Values are shown in double quotes as the file writes\n"
     "them; control characters as \\xHH. With --json, the same as JSON (docs/tool.md gives the\n"
     "form), which 'varez import' reads back. With --text, the file's plain text as it stands,\n"
-    "decrypted: git shows changes of encrypted files with it (docs/tool.md gives the setup:\n"
-    "a .gitattributes line and git config diff.varez.textconv \"varez show --text\").",
+    "decrypted (without its integrity record): git shows changes of encrypted files with it\n"
+    "(docs/tool.md gives the setup: a .gitattributes line and git config\n"
+    "diff.varez.textconv \"varez show --text\"). An encrypted file whose integrity check fails\n"
+    "is refused; --ignore-integrity shows what its text holds as it stands, with a warning.",
     "  $ varez show board.map\n"
     "  $ varez show board.map --json > board.json\n"
     "  $ cat board.map | varez show -",
@@ -121,6 +122,8 @@ Run AddShow(CommandOptions& options) {
   command.add_flag("--json", show->json, "Print the mapping as JSON, for scripts");
   command.add_flag("--text", show->text,
                    "Print the file's plain text as it stands (decrypted), e.g. for git diff");
+  command.add_flag("--ignore-integrity", show->ignore_integrity,
+                   "Show a file whose integrity check fails, as it stands, with a warning");
   return [show] { return Show(*show); };
 }
 

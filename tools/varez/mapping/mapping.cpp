@@ -88,14 +88,27 @@ std::string DescribeDiagnostic(const std::string& shown, const varez::Diagnostic
 
 namespace {
 
+// What a failed integrity check says beside its reason.
+constexpr const char* kIntegrityHint =
+    " (--ignore-integrity on decrypt, show or check reads what is left of it)";
+
+// The warning of a file read with its integrity check failed.
+void WarnIgnoredIntegrity(const std::string& path, const std::string& reason) {
+  Warn(ShownPath(path) + ": " + Printable(reason) +
+       "; read as it stands (--ignore-integrity): check what it holds before you rely on it");
+}
+
 // Fails unless the read took the whole text; for a change, unless it took
 // every line that writing back would keep.
 void RequireRead(const std::string& path, const varez::ReadDiagnostics& diagnostics,
                  LoadPurpose purpose) {
   if (diagnostics.open_result() != EQV_File_Success) {
-    throw FileFailure(path, Printable(diagnostics.open_reason()).empty()
-                                ? DescribeUnreadable(path)
-                                : Printable(diagnostics.open_reason()));
+    throw FileFailure(
+        path,
+        Printable(diagnostics.open_reason()).empty()
+            ? DescribeUnreadable(path)
+            : Printable(diagnostics.open_reason()) +
+                  (diagnostics.integrity() == varez::Integrity::kFailed ? kIntegrityHint : ""));
   }
   const std::string shown = ShownPath(path);
   if (purpose == LoadPurpose::kInspect) return;
@@ -107,7 +120,12 @@ void RequireRead(const std::string& path, const varez::ReadDiagnostics& diagnost
   std::size_t count = 0;
   for (std::size_t i = 0; i < diagnostics.size(); ++i) {
     const varez::Diagnostic& diagnostic = diagnostics.at(i);
-    if (diagnostic.kind == varez::DiagnosticKind::kSeveralSelected) continue;
+    // Two selected parts are what a change may mend; an integrity record in
+    // plain text checks nothing, and writing back without it loses nothing.
+    if (diagnostic.kind == varez::DiagnosticKind::kSeveralSelected ||
+        diagnostic.kind == varez::DiagnosticKind::kIntegrityRecord) {
+      continue;
+    }
     if (count++ < 5) lost += "varez: " + DescribeDiagnostic(shown, diagnostic) + "\n";
   }
   if (count > 0) {
@@ -121,7 +139,8 @@ void RequireRead(const std::string& path, const varez::ReadDiagnostics& diagnost
 
 }  // namespace
 
-LoadedMapping LoadMapping(const std::string& path, VAREZ& document, LoadPurpose purpose) {
+LoadedMapping LoadMapping(const std::string& path, VAREZ& document, LoadPurpose purpose,
+                          IntegrityCheck integrity) {
   LoadedMapping loaded;
   loaded.path = path;
   const PathKind kind = KindOf(path);
@@ -136,6 +155,14 @@ LoadedMapping LoadMapping(const std::string& path, VAREZ& document, LoadPurpose 
     // The library reads the file itself, once.
     const LongStep step("reading " + ShownPath(path), os::Inspect(path).size);
     varez::ReadMappingFile(document, path.c_str(), false, loaded.diagnostics);
+    if (loaded.diagnostics.integrity() == varez::Integrity::kFailed &&
+        integrity == IntegrityCheck::kIgnore) {
+      // Read once more, from its bytes, to take what its text holds.
+      const std::string reason = loaded.diagnostics.open_reason();
+      const std::string bytes = ReadAllBytes(path);
+      varez::ReadMappingBytes(document, bytes.data(), bytes.size(), loaded.diagnostics, integrity);
+      WarnIgnoredIntegrity(path, reason);
+    }
   } else {
     // Read once here: a pipe's bytes can be read only once, and a file to be
     // changed is stamped with the very bytes that were read.
@@ -147,6 +174,12 @@ LoadedMapping LoadMapping(const std::string& path, VAREZ& document, LoadPurpose 
     }
     const LongStep step("reading " + ShownPath(path), bytes.size());
     varez::ReadMappingBytes(document, bytes.data(), bytes.size(), loaded.diagnostics);
+    if (loaded.diagnostics.integrity() == varez::Integrity::kFailed &&
+        integrity == IntegrityCheck::kIgnore) {
+      const std::string reason = loaded.diagnostics.open_reason();
+      varez::ReadMappingBytes(document, bytes.data(), bytes.size(), loaded.diagnostics, integrity);
+      WarnIgnoredIntegrity(path, reason);
+    }
   }
   RequireRead(path, loaded.diagnostics, purpose);
   if (purpose == LoadPurpose::kRead && loaded.diagnostics.total() > 0) {
@@ -156,6 +189,26 @@ LoadedMapping LoadMapping(const std::string& path, VAREZ& document, LoadPurpose 
   }
   loaded.info = FormOf(loaded.diagnostics);
   return loaded;
+}
+
+std::string DecodeMapping(const std::string& path, const std::string& bytes,
+                          IntegrityCheck integrity) {
+  std::string text;
+  std::string reason;
+  varez::Integrity found = varez::Integrity::kNotEncrypted;
+  if (varez::DecodeMappingBytes(bytes.data(), bytes.size(), &text, &reason,
+                                IntegrityCheck::kRequire, &found) == EQV_File_Success) {
+    return text;
+  }
+  if (found != varez::Integrity::kFailed) throw FileFailure(path, reason);
+  if (integrity != IntegrityCheck::kIgnore) throw FileFailure(path, reason + kIntegrityHint);
+  std::string ignored;
+  if (varez::DecodeMappingBytes(bytes.data(), bytes.size(), &text, &ignored, integrity, &found) !=
+      EQV_File_Success) {
+    throw FileFailure(path, ignored);
+  }
+  WarnIgnoredIntegrity(path, reason);
+  return text;
 }
 
 FactoryEntry FindFactoryPart(VAREZ& document, const std::string& name, const std::string& cell) {

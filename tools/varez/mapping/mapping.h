@@ -63,7 +63,8 @@ enum class LoadPurpose {
   // The file will be written back in place: it must be a regular file, and
   // every line of it must be taken by the reader, since writing it back
   // would lose the others (a factory part with several selected parts is
-  // the one problem a change may mend).
+  // the one problem a change may mend, and an integrity record in plain
+  // text, which checks nothing, may go).
   kChange,
   // Only read, and whatever the reader takes of it is enough (check reports
   // the diagnostics itself).
@@ -78,11 +79,26 @@ enum class LoadPurpose {
   kReplace,
 };
 
-// Reads the mapping file at `path` (exactly once; "-" is standard input) into
-// `document` (which is empty). Fails with "varez: PATH:LINE: reason" at a
-// malformed record and "varez: PATH: reason" when the file cannot be read;
-// for kChange and kMerge also at the lines the reader skips.
-LoadedMapping LoadMapping(const std::string& path, VAREZ& document, LoadPurpose purpose);
+// Whether a command reads an encrypted file whose integrity record fails
+// (--ignore-integrity, which decrypt, show and check take): kIgnore reads
+// what its text holds as it stands, with a warning that names the failure.
+// Every other command refuses such a file.
+using varez::IntegrityCheck;
+
+// Reads the mapping file at `path` (exactly once, unless its integrity check
+// fails and `integrity` ignores that; "-" is standard input) into `document`
+// (which is empty). Fails with "varez: PATH:LINE: reason" at a malformed
+// record and "varez: PATH: reason" when the file cannot be read; for kChange
+// and kMerge also at the lines the reader skips.
+LoadedMapping LoadMapping(const std::string& path, VAREZ& document, LoadPurpose purpose,
+                          IntegrityCheck integrity = IntegrityCheck::kRequire);
+
+// The plain text of the bytes of the mapping file at `path`, as a read gets
+// it (decrypted, its integrity record taken off): the text of a file whose
+// integrity check fails too when `integrity` ignores that, with the warning.
+// Fails with "varez: PATH: reason" when it does not open.
+std::string DecodeMapping(const std::string& path, const std::string& bytes,
+                          IntegrityCheck integrity);
 
 // What the reader said about a line of the file shown as `shown`, as
 // commands show it: "PATH:LINE: reason", made printable; a conflict marker
