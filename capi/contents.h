@@ -107,6 +107,8 @@ struct varez_document {
   // The account of the last write (its backup); null before the first.
   std::unique_ptr<varez::WriteReport> last_write;
   std::size_t read_problems = 0;
+  // VAREZ_INTEGRITY_* of the last successful read.
+  int32_t integrity = VAREZ_INTEGRITY_NOT_ENCRYPTED;
   varez::capi::ErrorRecord error;
 };
 

@@ -81,6 +81,7 @@ varez_status VAREZ_CALL varez_document_read(varez_document* doc, const char* pat
     // Nothing below throws: the old contents go with `read`.
     doc->contents.swap(read);
     doc->read_problems = diagnostics.total();
+    doc->integrity = varez::capi::IntegrityOf(diagnostics.integrity());
   });
 }
 
@@ -144,6 +145,10 @@ uint32_t VAREZ_CALL varez_document_error_line(const varez_document* doc) {
 
 size_t VAREZ_CALL varez_document_read_problems(const varez_document* doc) {
   return doc == nullptr ? 0 : doc->read_problems;
+}
+
+int32_t VAREZ_CALL varez_document_integrity(const varez_document* doc) {
+  return doc == nullptr ? VAREZ_INTEGRITY_NOT_ENCRYPTED : doc->integrity;
 }
 
 varez_status VAREZ_CALL varez_document_contains_quotes(const char* path, int* quoted) {

@@ -4,6 +4,7 @@
 
 #include "base/no_throw.h"
 #include "capi/boundary.h"
+#include "varez/varez_c.h"
 
 namespace varez::capi {
 
@@ -27,6 +28,21 @@ void RequireRead(const char* path, const ReadDiagnostics& diagnostics) {
   if (diagnostics.result() != EQV_RM_Success) {
     Refuse(VAREZ_ERR_NO_MEMORY, std::string(path) + ": out of memory while reading");
   }
+}
+
+int32_t IntegrityOf(Integrity integrity) {
+  switch (integrity) {
+    case Integrity::kVerified:
+      return VAREZ_INTEGRITY_VERIFIED;
+    case Integrity::kNoRecord:
+      return VAREZ_INTEGRITY_NO_RECORD;
+    case Integrity::kNotEncrypted:
+    case Integrity::kFailed:
+      // A failed record never reads here: the C interface asks for none to
+      // be ignored.
+      break;
+  }
+  return VAREZ_INTEGRITY_NOT_ENCRYPTED;
 }
 
 }  // namespace varez::capi

@@ -4,6 +4,8 @@
 #ifndef VAREZ_CAPI_READ_OUTCOME_H
 #define VAREZ_CAPI_READ_OUTCOME_H
 
+#include <cstdint>
+
 #include "varez/diagnostics.h"
 
 namespace varez::capi {
@@ -16,6 +18,9 @@ void RequireOpened(const char* path, const ReadDiagnostics& diagnostics);
 // VAREZ_ERR_NOT_MAPPING with "PATH:LINE: reason" and the line for a
 // malformed record, VAREZ_ERR_NO_MEMORY when the reader ran out of memory.
 void RequireRead(const char* path, const ReadDiagnostics& diagnostics);
+
+// VAREZ_INTEGRITY_* of what a read that succeeded found.
+int32_t IntegrityOf(Integrity integrity);
 
 }  // namespace varez::capi
 

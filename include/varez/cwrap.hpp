@@ -297,6 +297,8 @@ class Document {
     detail::Check(varez_document_set_version(handle_, version));
   }
   std::size_t read_problems() const { return varez_document_read_problems(handle_); }
+  // VAREZ_INTEGRITY_* of the last read.
+  int integrity() const { return varez_document_integrity(handle_); }
 
   // The factory parts, in the file's order, for range-for.
   std::size_t size() const { return varez_fpart_count(handle_); }

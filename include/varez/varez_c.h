@@ -77,7 +77,7 @@
 #include "varez/export.h"
 
 // The interface's own version: see the rules above.
-#define VAREZ_C_ABI_VERSION 1
+#define VAREZ_C_ABI_VERSION 2
 
 // What every function of this header is: exported from the library.
 #define VAREZ_C_API VAREZ_EXPORT
@@ -100,6 +100,18 @@
 // encrypted, plain when it is plain or new. Both together are refused.
 #define VAREZ_WRITE_PLAIN 0x2u
 #define VAREZ_WRITE_ENCRYPTED 0x4u
+
+// What a read found of an encrypted file's integrity record (the keyed
+// "CHK:" line that ends an encrypted text; docs/encrypted-container.md), as
+// varez_document_integrity gives it. The values are fixed.
+// Plain text, or a document that has read no file.
+#define VAREZ_INTEGRITY_NOT_ENCRYPTED 0
+// The encrypted text ended with a record that matched it: written whole,
+// under this key, by a writer that held the key.
+#define VAREZ_INTEGRITY_VERIFIED 1
+// An encrypted text without a record (an older writer's, or another
+// program's): read as before, taken only when it looks like mapping text.
+#define VAREZ_INTEGRITY_NO_RECORD 2
 
 #ifdef __cplusplus
 extern "C" {
@@ -212,6 +224,12 @@ VAREZ_C_API uint32_t VAREZ_CALL varez_document_error_line(const varez_document* 
 // skipped, repeated parts, no version record; what varez_check_file lists);
 // 0 for a new document.
 VAREZ_C_API size_t VAREZ_CALL varez_document_read_problems(const varez_document* doc);
+// What the last successful read found of its file's integrity record:
+// VAREZ_INTEGRITY_* above; VAREZ_INTEGRITY_NOT_ENCRYPTED for a new document.
+// A file whose record does not match does not read (VAREZ_ERR_WRONG_KEY,
+// its message saying that the integrity check failed) and leaves this as it
+// was. Since VAREZ_C_ABI_VERSION 2.
+VAREZ_C_API int32_t VAREZ_CALL varez_document_integrity(const varez_document* doc);
 
 // The quote check: whether the mapping file at `path` (plain or encrypted)
 // holds its values in double quotes, as the library writes them. *quoted is 1

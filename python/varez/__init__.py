@@ -15,7 +15,7 @@ the library: ``VAREZ_LIBRARY``, beside the package, then the system's search
 """
 
 from ._check import CheckResult, Diagnostic, check, contains_quotes
-from ._document import NAME_MAX, PATH_MAX, Document, WriteResult, edit, read
+from ._document import NAME_MAX, PATH_MAX, Document, Integrity, WriteResult, edit, read
 from ._errors import (BadValueError, Error, ExistsError, FileError, FormatError,
                       InvalidArgumentError, KeyFileError, NoKeyError, NotFoundError,
                       OutOfMemoryError, StaleRecordError, Status, TooLongError, WrongKeyError)
@@ -25,8 +25,8 @@ from ._library import c_abi_version, library_path, library_version
 from ._records import FactoryPart, LibraryPart, LibraryParts
 
 # Tracebacks and help() name the package's classes as the package offers them.
-for _public in (CheckResult, Diagnostic, Document, FactoryPart, LibraryPart, LibraryParts,
-                WriteResult, KeyInfo, Status, Error, BadValueError, ExistsError, FileError,
+for _public in (CheckResult, Diagnostic, Document, FactoryPart, Integrity, LibraryPart,
+                LibraryParts, WriteResult, KeyInfo, Status, Error, BadValueError, ExistsError, FileError,
                 FormatError, InvalidArgumentError, KeyFileError, NoKeyError, NotFoundError,
                 OutOfMemoryError, StaleRecordError, TooLongError, WrongKeyError):
     _public.__module__ = __name__
@@ -37,7 +37,7 @@ __version__ = "1.0.0"
 
 __all__ = [
     "BadValueError", "CheckResult", "Diagnostic", "Document", "Error", "ExistsError",
-    "FactoryPart", "FileError", "FormatError", "InvalidArgumentError", "KEY_SIZE",
+    "FactoryPart", "FileError", "FormatError", "Integrity", "InvalidArgumentError", "KEY_SIZE",
     "KeyFileError", "KeyInfo", "LibraryPart", "LibraryParts", "NAME_MAX", "NoKeyError",
     "NotFoundError", "OutOfMemoryError", "PATH_MAX", "StaleRecordError", "Status",
     "TooLongError", "WriteResult", "WrongKeyError", "add_key", "c_abi_version", "check",

@@ -10,6 +10,7 @@ from __future__ import annotations
 
 import contextlib
 import ctypes
+import enum
 import threading
 import weakref
 from dataclasses import dataclass
@@ -26,6 +27,22 @@ from ._text import PathLike, decode_path, encode_path, encode_value, last_error,
 NAME_MAX = 99
 #: The longest path or generic path, in bytes of UTF-8.
 PATH_MAX = 511
+
+
+
+class Integrity(enum.IntEnum):
+    """What a read found of an encrypted file's integrity record (the keyed
+    ``CHK:`` line that ends its text); the values are fixed."""
+
+    #: Plain text, or a document that has read no file.
+    NOT_ENCRYPTED = 0
+    #: The record matched: the text was written whole, under its key, by a
+    #: writer that held the key.
+    VERIFIED = 1
+    #: No record: a file of an older writer or of another program, read as
+    #: before (taken only when it looks like mapping text).
+    NO_RECORD = 2
+
 
 _KEEP_BACKUP = 0x1
 _PLAIN = 0x2
@@ -163,6 +180,13 @@ class Document:
         named twice, no version record); :func:`check` lists them."""
         with self._lock:
             return int(lib.varez_document_read_problems(self._live()))
+
+    @property
+    def integrity(self) -> Integrity:
+        """What the last read found of its file's integrity record; a file whose
+        record does not match does not read (:class:`WrongKeyError`)."""
+        with self._lock:
+            return Integrity(lib.varez_document_integrity(self._live()))
 
     def write(self, path: Optional[PathLike] = None, *, keep_backup: bool = False,
               encrypt: Optional[bool] = None) -> WriteResult:

@@ -30,7 +30,7 @@ from typing import Any, Callable, Dict, List, Optional, Tuple
 
 # The interface version (VAREZ_C_ABI_VERSION) whose functions this package
 # calls: a library that reports a lower one lacks some of them.
-REQUIRED_C_ABI_VERSION = 1
+REQUIRED_C_ABI_VERSION = 2
 
 # The environment variable that names the library file.
 LIBRARY_VARIABLE = "VAREZ_LIBRARY"
@@ -103,6 +103,7 @@ _PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
     "varez_document_errmsg": (c_text, [c_handle]),
     "varez_document_error_line": (ctypes.c_uint32, [c_handle]),
     "varez_document_read_problems": (ctypes.c_size_t, [c_handle]),
+    "varez_document_integrity": (ctypes.c_int32, [c_handle]),
     "varez_document_contains_quotes": (c_status, [c_text, _P(ctypes.c_int)]),
     "varez_check_file": (c_status, [c_text, DIAGNOSTIC_FN, ctypes.c_void_p]),
     "varez_fpart_count": (ctypes.c_size_t, [c_handle]),

@@ -15,6 +15,10 @@
 
 static const char* board_map;
 static const char* example_keys;
+static const char* older_writer_map;
+/* The key of the older writer's file: 00 01 02 ... 0f. */
+static const unsigned char kCountingKey[VAREZ_KEY_SIZE] = {0, 1, 2,  3,  4,  5,  6,  7,
+                                                           8, 9, 10, 11, 12, 13, 14, 15};
 static const char* work_dir;
 
 /* WORK_DIR/name, in one of a few rotating buffers. */
@@ -436,8 +440,10 @@ static void TestEncrypted(void) {
   CHECK_STATUS(varez_document_contains_quotes(path, &quoted), VAREZ_OK);
   CHECK(quoted == 1);
   CHECK_STATUS(varez_document_new(&back), VAREZ_OK);
+  CHECK(varez_document_integrity(back) == VAREZ_INTEGRITY_NOT_ENCRYPTED);
   CHECK_STATUS(varez_document_read(back, path), VAREZ_OK);
   CHECK(varez_fpart_count(back) == 2 && varez_document_version(back) == 9);
+  CHECK(varez_document_integrity(back) == VAREZ_INTEGRITY_VERIFIED);
 
   /* A damaged copy under the right key. */
   size = ReadFile(path, bytes, sizeof bytes);
@@ -445,6 +451,13 @@ static void TestEncrypted(void) {
   WriteFile(damaged, bytes, size);
   CHECK_STATUS(varez_document_read(back, damaged), VAREZ_ERR_WRONG_KEY);
   CHECK_HAS(varez_document_errmsg(back), damaged);
+  CHECK(varez_document_integrity(back) == VAREZ_INTEGRITY_VERIFIED);
+  /* A change inside the text: it decrypts, and its record tells. */
+  bytes[size - 20] ^= 0x40;
+  bytes[60] ^= 0x01;
+  WriteFile(damaged, bytes, size);
+  CHECK_STATUS(varez_document_read(back, damaged), VAREZ_ERR_WRONG_KEY);
+  CHECK_HAS(varez_document_errmsg(back), "integrity check failed");
   WriteFile(damaged, bytes, 60);
   CHECK_STATUS(varez_document_read(back, damaged), VAREZ_ERR_WRONG_KEY);
   CHECK_STATUS(varez_check_file(damaged, NULL, NULL), VAREZ_ERR_WRONG_KEY);
@@ -471,6 +484,16 @@ static void TestEncrypted(void) {
   /* Written plain on request. */
   CHECK_STATUS(varez_document_write(back, path, VAREZ_WRITE_PLAIN), VAREZ_OK);
   CHECK(ReadFile(path, bytes, 11) == 11 && memcmp(bytes, "Version: 11", 11) == 0);
+  CHECK_STATUS(varez_document_read(back, path), VAREZ_OK);
+  CHECK(varez_document_integrity(back) == VAREZ_INTEGRITY_NOT_ENCRYPTED);
+  varez_clear_keys();
+
+  /* A file of an older writer, without an integrity record, still reads. */
+  CHECK_STATUS(varez_add_key("mapfile-test", kCountingKey, sizeof kCountingKey), VAREZ_OK);
+  CHECK_STATUS(varez_document_read(back, older_writer_map), VAREZ_OK);
+  CHECK(varez_document_integrity(back) == VAREZ_INTEGRITY_NO_RECORD);
+  CHECK(varez_fpart_count(back) == varez_fpart_count(doc) &&
+        varez_document_read_problems(back) == 0);
   varez_clear_keys();
   varez_document_free(back);
   varez_document_free(doc);
@@ -887,13 +910,14 @@ static void TestQuotes(void) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    fprintf(stderr, "usage: c_interface_test BOARD_MAP EXAMPLE_KEYS WORK_DIR\n");
+  if (argc != 5) {
+    fprintf(stderr, "usage: c_interface_test BOARD_MAP EXAMPLE_KEYS WORK_DIR OLDER_WRITER_MAP\n");
     return 2;
   }
   board_map = argv[1];
   example_keys = argv[2];
   work_dir = argv[3];
+  older_writer_map = argv[4];
   CHECK(Exists(board_map));
   TestLibrary();
   TestDocumentBasics();

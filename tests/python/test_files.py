@@ -11,7 +11,7 @@ import subprocess
 import pytest
 
 import varez
-from conftest import BOARD_SNAPSHOT, EXAMPLE_KEY, EXAMPLE_KEY_NAME, snapshot
+from conftest import BOARD_SNAPSHOT, EXAMPLE_KEY, EXAMPLE_KEY_NAME, ROOT, snapshot
 
 HEADER = b"\x01\x00\x00\x00\x01\x00\x00\x00"
 BAD = (b'Version: 3\n\nFPT: "A"\nFPH: ""\nBOGUS: x\nQVP: "B" "NoSeries" T F F\n\n'
@@ -152,6 +152,26 @@ def test_openssl_decrypts_what_is_written_encrypted(board, tmp_path):
     check_key = hashlib.sha256(label + EXAMPLE_KEY).digest()
     record = b"CHK: " + hmac.new(check_key, plain, hashlib.sha256).hexdigest().encode() + b"\n"
     assert decrypted == plain + record
+
+
+def test_integrity_tells_a_verified_file_an_older_one_and_a_changed_one(board, tmp_path):
+    varez.add_key(EXAMPLE_KEY_NAME, EXAMPLE_KEY)
+    assert varez.Document().integrity is varez.Integrity.NOT_ENCRYPTED
+    assert varez.read(board).integrity is varez.Integrity.NOT_ENCRYPTED
+    enc = tmp_path / "enc.map"
+    varez.read(board).write(enc, encrypt=True)
+    doc = varez.read(enc)
+    assert doc.integrity is varez.Integrity.VERIFIED
+    # An older writer's file (key "mapfile-test", the same bytes): no record.
+    varez.add_key("mapfile-test", EXAMPLE_KEY)
+    older = varez.read(ROOT / "tests" / "mapfile" / "data" / "older_writer.map")
+    assert older.integrity is varez.Integrity.NO_RECORD and snapshot(older) == BOARD_SNAPSHOT
+    # One bit inside the text: it still decrypts, and the record tells.
+    data = bytearray(enc.read_bytes())
+    data[60] ^= 1
+    enc.write_bytes(bytes(data))
+    with pytest.raises(varez.WrongKeyError, match="integrity check failed"):
+        varez.read(enc)
 
 
 def test_keys_missing_wrong_or_a_damaged_file_raise_their_errors(board, example_keys, tmp_path):

@@ -85,16 +85,19 @@ def test_a_library_of_an_older_interface_is_refused(package_copy, tmp_path):
     compiler = shutil.which("cc") or shutil.which("gcc")
     if compiler is None:
         pytest.skip("no C compiler")
-    # Every function the package binds, and an interface version of 0.
+    # Every function the package binds, and the interface version before the
+    # one it needs.
+    required = varez._library.REQUIRED_C_ABI_VERSION
     names = [name for name in varez._library._PROTOTYPES if name != "varez_c_abi_version"]
     source = tmp_path / "old.c"
     source.write_text("".join(f"int {name}(void) {{ return 0; }}\n" for name in names) +
-                      "unsigned varez_c_abi_version(void) { return 0; }\n")
+                      f"unsigned varez_c_abi_version(void) {{ return {required - 1}; }}\n")
     library = tmp_path / "libold.so"
     subprocess.run([compiler, "-shared", "-fPIC", "-o", str(library), str(source)], check=True)
     done = run_python("import varez", {"VAREZ_LIBRARY": str(library),
                                        "PYTHONPATH": str(package_copy)}, cwd=package_copy)
-    assert "has the C interface version 0, older than the 1 this package needs" in done.stderr
+    assert (f"has the C interface version {required - 1}, older than the {required} this "
+            "package needs") in done.stderr
 
 
 def test_versions_agree_within_the_tree():
