@@ -15,31 +15,9 @@
 namespace varez::capi {
 namespace {
 
-// A checked value in a buffer of a field's size, for the classes' setters,
-// which take char*.
-template <std::size_t Size>
-class FieldText {
- public:
-  explicit FieldText(const char* value) { std::strncpy(text_, value, Size - 1); }
-  char* get() { return text_; }
-
- private:
-  char text_[Size] = {};
-};
-using NameText = FieldText<QV_MAP_NAME_SIZE>;
-using PathText = FieldText<QV_MAP_PATH_SIZE>;
-
 varez_document* OwnerOf(const varez_fpart* fp) { return fp == nullptr ? nullptr : fp->document; }
 varez_document* OwnerOf(const varez_libpart* lp) {
   return lp == nullptr ? nullptr : lp->fpart->document;
-}
-
-std::string LabelOf(const varez_fpart& fp) {
-  char name[QV_MAP_NAME_SIZE] = {};
-  char cell[QV_MAP_NAME_SIZE] = {};
-  fp.record->GetName(name);
-  fp.record->GetCellName(cell);
-  return FactoryLabel(name, cell);
 }
 
 // The factory part (name, cell) of `doc`, or VAREZ_ERR_NOT_FOUND.
@@ -47,12 +25,6 @@ varez_fpart& RequireFactoryPart(varez_document& doc, const char* name, const cha
   varez_fpart* found = doc.contents.Find(name, cell);
   if (found == nullptr) Refuse(VAREZ_ERR_NOT_FOUND, "no factory part " + FactoryLabel(name, cell));
   return *found;
-}
-
-// The library part of that (checked) name in `fp`'s list, or null.
-QV_MapLibPart* FindLibraryPart(varez_fpart& fp, const char* name) {
-  NameText probe(name);
-  return fp.list->Find(probe.get());
 }
 
 // A field of a factory part or library part set from a checked value; a null

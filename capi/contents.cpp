@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/no_throw.h"
+#include "capi/values.h"
 #include "records/record_fields.h"
 
 varez_fpart::~varez_fpart() {
@@ -76,6 +77,23 @@ void FreeRecords(VAREZ& mapping) noexcept {
 }
 
 }  // namespace
+
+QV_MapLibPart* FindLibraryPart(varez_fpart& fpart, const char* name) {
+  NameText probe(name);
+  return fpart.list->Find(probe.get());
+}
+
+varez_libpart* HandleOf(varez_fpart& fpart, const QV_MapLibPart* record) {
+  for (const std::unique_ptr<varez_libpart>& libpart : fpart.libparts) {
+    if (libpart->record == record) return libpart.get();
+  }
+  return nullptr;
+}
+
+std::string LabelOf(const varez_fpart& fpart) {
+  return FactoryLabel(records::RecordFields::Name(*fpart.record),
+                      records::FactoryPartFields::CellName(*fpart.record));
+}
 
 Contents::Contents() : mapping_(std::make_unique<VAREZ>()), adopted_(true) {}
 
@@ -152,13 +170,11 @@ varez_fpart* Contents::Find(const char* name, const char* cell) {
 varez_fpart* Contents::Add(varez_document* document, const char* name, const char* cell,
                            const char* path, const char* hint, bool supports_alternate) {
   Identity identity(name, cell);
-  char path_text[QV_MAP_PATH_SIZE] = {};
-  char hint_text[QV_MAP_NAME_SIZE] = {};
-  std::strncpy(path_text, path, sizeof(path_text) - 1);
-  std::strncpy(hint_text, hint, sizeof(hint_text) - 1);
-  auto record =
-      std::make_unique<QV_MapFPart>(identity.name, identity.cell, path_text, supports_alternate);
-  record->SetHint(hint_text);
+  PathText path_text(path);
+  NameText hint_text(hint);
+  auto record = std::make_unique<QV_MapFPart>(identity.name, identity.cell, path_text.get(),
+                                              supports_alternate);
+  record->SetHint(hint_text.get());
   auto list = std::make_unique<QV_MapLibList>();
   auto fpart = std::make_unique<varez_fpart>(document, record.get(), list.get());
   MakeRoomForOne(fparts_);

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -49,6 +50,13 @@ template <class T>
 void MakeRoomForOne(std::vector<T>& items) {
   if (items.size() == items.capacity()) items.reserve(items.size() < 8 ? 8 : 2 * items.size());
 }
+
+// The library part of that (checked) name in `fpart`'s list, or null.
+QV_MapLibPart* FindLibraryPart(varez_fpart& fpart, const char* name);
+// The handle of a record of `fpart`'s list, or null.
+varez_libpart* HandleOf(varez_fpart& fpart, const QV_MapLibPart* record);
+// The factory part as messages name it (FactoryLabel).
+std::string LabelOf(const varez_fpart& fpart);
 
 // One document's records and their handles.
 class Contents {

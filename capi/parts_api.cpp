@@ -1,39 +1,19 @@
 // Walking a document's factory parts and library parts, looking them up, and
 // their fields. The strings are the records' own fields: they live as long as
 // the record and show every change.
-#include <algorithm>
-#include <memory>
-
 #include "capi/boundary.h"
 #include "capi/contents.h"
 #include "capi/values.h"
 #include "records/record_fields.h"
 #include "varez/varez_c.h"
 
-namespace varez::capi {
-namespace {
-
-using records::FactoryPartFields;
-using records::RecordFields;
-
-// The handle of a part of `fpart`'s list, or null.
-varez_libpart* HandleOf(varez_fpart& fpart, const QV_MapLibPart* record) {
-  for (const std::unique_ptr<varez_libpart>& libpart : fpart.libparts) {
-    if (libpart->record == record) return libpart.get();
-  }
-  return nullptr;
-}
-
-}  // namespace
-}  // namespace varez::capi
-
-using varez::capi::FactoryPartFields;
 using varez::capi::Guarded;
 using varez::capi::OptionalField;
-using varez::capi::RecordFields;
 using varez::capi::Refuse;
 using varez::capi::RequiredField;
 using varez::capi::RequireNonNull;
+using varez::records::FactoryPartFields;
+using varez::records::RecordFields;
 
 extern "C" {
 
@@ -102,14 +82,12 @@ varez_status VAREZ_CALL varez_fpart_find_libpart(varez_fpart* fp, const char* na
     RequireNonNull(fp, "the factory part");
     RequireNonNull(out, "out");
     name = RequiredField(name, VAREZ_NAME_MAX, "the name");
-    char probe[QV_MAP_NAME_SIZE] = {};
-    std::copy(name, name + std::char_traits<char>::length(name), probe);
-    if (QV_MapLibPart* found = fp->list->Find(probe)) *out = varez::capi::HandleOf(*fp, found);
+    if (QV_MapLibPart* found = varez::capi::FindLibraryPart(*fp, name)) {
+      *out = varez::capi::HandleOf(*fp, found);
+    }
     if (*out == nullptr) {
-      Refuse(VAREZ_ERR_NOT_FOUND,
-             "factory part " +
-                 varez::capi::FactoryLabel(varez_fpart_name(fp), varez_fpart_cell(fp)) +
-                 " has no library part " + varez::capi::Quoted(name));
+      Refuse(VAREZ_ERR_NOT_FOUND, "factory part " + varez::capi::LabelOf(*fp) +
+                                      " has no library part " + varez::capi::Quoted(name));
     }
   });
 }

@@ -1,11 +1,14 @@
-// The checks of what a host passes to the C interface, and how messages name
-// it. Each check throws the Refusal of the value it refuses.
+// The checks of what a host passes to the C interface, how messages name it,
+// and the buffers that hand it on to the classes. Each check throws the
+// Refusal of the value it refuses.
 #ifndef VAREZ_CAPI_VALUES_H
 #define VAREZ_CAPI_VALUES_H
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 
+#include "varez/map_part.h"
 #include "varez/varez_c.h"
 
 namespace varez::capi {
@@ -28,6 +31,20 @@ const char* RequiredField(const char* value, std::size_t max, const char* what);
 // messages name it.
 std::string FactoryLabel(const char* name, const char* cell);
 std::string Quoted(const char* text);
+
+// A checked value in a buffer of a field's size, for the classes' setters
+// and lookups, which take char*.
+template <std::size_t Size>
+class FieldText {
+ public:
+  explicit FieldText(const char* value) { std::strncpy(text_, value, Size - 1); }
+  char* get() { return text_; }
+
+ private:
+  char text_[Size] = {};
+};
+using NameText = FieldText<QV_MAP_NAME_SIZE>;
+using PathText = FieldText<QV_MAP_PATH_SIZE>;
 
 }  // namespace varez::capi
 
