@@ -55,8 +55,8 @@ namespace detail {
 inline std::string Text(const char* text) { return text != 0 ? std::string(text) : std::string(); }
 
 // Throws the Error of a failed call, with the calling thread's last error.
-inline void Check(varez_status status, unsigned line = 0) {
-  if (status != VAREZ_OK) throw Error(status, Text(varez_last_error()), line);
+inline void Check(varez_status status) {
+  if (status != VAREZ_OK) throw Error(status, Text(varez_last_error()));
 }
 
 // Calls `each` from a C callback and keeps what it throws for later, so
@@ -353,9 +353,11 @@ struct Diagnostic {
 // record ended the reading; throws Error when the file does not open, and
 // whatever `each` throws.
 inline bool CheckFile(const std::string& path, const std::function<bool(const Diagnostic&)>& each) {
-  typedef detail::Trampoline<const std::function<bool(const Diagnostic&)> > Calls;
-  struct Adapter {
-    static int VAREZ_CALL Call(void* context, const varez_diagnostic* found) {
+  // Makes the Diagnostic inside the trampoline, whose guard then also holds
+  // a copy of its strings that runs out of memory.
+  struct Relay {
+    const std::function<bool(const Diagnostic&)>& each;
+    bool operator()(const varez_diagnostic* found) const {
       Diagnostic diagnostic;
       diagnostic.line = found->line;
       diagnostic.column = found->column;
@@ -364,10 +366,17 @@ inline bool CheckFile(const std::string& path, const std::function<bool(const Di
       diagnostic.message = detail::Text(found->message);
       diagnostic.text = detail::Text(found->text);
       diagnostic.ends_reading = found->ends_reading != 0;
-      return static_cast<Calls*>(context)->Call(diagnostic);
+      return each(diagnostic);
     }
   };
-  Calls calls(each);
+  typedef detail::Trampoline<const Relay> Calls;
+  struct Adapter {
+    static int VAREZ_CALL Call(void* context, const varez_diagnostic* found) {
+      return static_cast<Calls*>(context)->Call(found);
+    }
+  };
+  const Relay relay = {each};
+  Calls calls(relay);
   const varez_status status = varez_check_file(path.c_str(), &Adapter::Call, &calls);
   if (status == VAREZ_ERR_NOT_MAPPING && !calls.thrown) return false;
   calls.Finish(status);
