@@ -28,12 +28,6 @@ const char kHelpFlagText[] = "Print this help and exit";
 
 bool LooksLikeOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
-std::string Joined(const std::vector<std::string>& words) {
-  std::string joined;
-  for (const std::string& word : words) joined += (joined.empty() ? "" : ", ") + word;
-  return joined;
-}
-
 // The names of the commands of `parent`, in the order of the help.
 std::vector<std::string> CommandNames(const CLI::App& parent) {
   std::vector<std::string> names;

@@ -30,12 +30,6 @@ Source Weigh(const T* base, const T& ours, const T& theirs) {
                base != nullptr && *base == theirs, ours == theirs);
 }
 
-std::string Joined(const std::vector<std::string>& phrases) {
-  std::string joined;
-  for (const std::string& phrase : phrases) joined += (joined.empty() ? "" : "; ") + phrase;
-  return joined;
-}
-
 // The changes of a library part, its select flag among them: a removal on
 // the other side conflicts with any of them.
 std::vector<std::string> AllChanges(const LibraryPartData& before, const LibraryPartData& after) {
@@ -229,7 +223,7 @@ class FactoryMerger {
                          const std::vector<std::string>& changes) {
     Count(Source::kConflict);
     if (conflicts_ == nullptr) return;
-    const std::string changed = "changed it (" + Joined(changes) + ")";
+    const std::string changed = "changed it (" + Joined(changes, "; ") + ")";
     conflicts_->push_back(at.Text() + ": " +
                           (holder == MergeSide::kOurs ? "ours " + changed + ", theirs removed it"
                                                       : "ours removed it, theirs " + changed));
