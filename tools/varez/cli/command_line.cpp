@@ -28,10 +28,15 @@ const char kHelpFlagText[] = "Print this help and exit";
 
 bool LooksLikeOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
-std::string Joined(const std::vector<std::string>& words) {
-  std::string joined;
-  for (const std::string& word : words) joined += (joined.empty() ? "" : ", ") + word;
-  return joined;
+// The commands the parse went into, outermost first: a command, and the
+// command of it that it ran into (key new).
+std::vector<const CLI::App*> ParsedCommands(const CLI::App& top) {
+  std::vector<const CLI::App*> parsed;
+  for (std::vector<CLI::App*> inner = top.get_subcommands(); !inner.empty();
+       inner = inner.front()->get_subcommands()) {
+    parsed.push_back(inner.front());
+  }
+  return parsed;
 }
 
 // The names of the commands of `parent`, in the order of the help.
@@ -290,11 +295,8 @@ const CommandLine::Runnable* CommandLine::Parse(const std::vector<os::Argument>&
     // The help of the command asked about (key new --help: key new's); the
     // help command has none of its own, so --help before it asks for the
     // top level's.
-    const CLI::App* asked = &app_;
-    for (std::vector<CLI::App*> parsed = app_.get_subcommands(); !parsed.empty();
-         parsed = parsed.front()->get_subcommands()) {
-      asked = parsed.front();
-    }
+    const std::vector<const CLI::App*> parsed = ParsedCommands(app_);
+    const CLI::App* asked = parsed.empty() ? &app_ : parsed.back();
     if (asked->get_help_ptr() == nullptr) asked = &app_;
     Out(HelpOf(asked));
     return nullptr;
@@ -315,16 +317,13 @@ const CommandLine::Runnable* CommandLine::Parse(const std::vector<os::Argument>&
                        "\nvarez: see 'varez --help'");
   }
   // The command that was read to its end: the last of a command of commands.
-  const CLI::App* chosen = nullptr;
-  std::string path;
-  for (std::vector<CLI::App*> parsed = app_.get_subcommands(); !parsed.empty();
-       parsed = parsed.front()->get_subcommands()) {
-    chosen = parsed.front();
-    path += (path.empty() ? "" : " ") + chosen->get_name();
-  }
+  const std::vector<const CLI::App*> parsed = ParsedCommands(app_);
+  const CLI::App* chosen = parsed.empty() ? nullptr : parsed.back();
+  std::vector<std::string> path;
+  for (const CLI::App* command : parsed) path.push_back(command->get_name());
   const auto found = runnables_.find(chosen);
   if (found == runnables_.end()) throw UsageFailure("no command given; see 'varez --help'");
-  files_.Expand(*chosen, path);
+  files_.Expand(*chosen, Joined(path, " "));
   return &found->second;
 }
 

@@ -389,9 +389,7 @@ int Set(const SetOptions& options) {
       unchanged = what + " has those values already";
       return std::string();
     }
-    std::string done = "set ";
-    for (std::size_t i = 0; i < changes.size(); ++i) done += (i == 0 ? "" : ", ") + changes[i];
-    return done + " of " + what;
+    return "set " + Joined(changes) + " of " + what;
   });
 }
 

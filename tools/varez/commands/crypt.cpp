@@ -97,7 +97,6 @@ void Convert(Conversion conversion, const std::string& map, const std::string& o
       break;
   }
   std::string text = DecodeMapping(map, bytes, integrity);
-  std::string reason;
   bytes.clear();
   bytes.shrink_to_fit();
   const bool encrypt = conversion != Conversion::kDecrypt;
@@ -107,11 +106,7 @@ void Convert(Conversion conversion, const std::string& map, const std::string& o
                      : conversion == Conversion::kRekey ? "re-encrypted"
                                                         : "decrypted to plain text";
   if (IsStreamTarget(target)) {
-    std::string encoded;
-    if (!varez::EncodeMappingText(text.data(), text.size(), encrypt, &encoded, &reason)) {
-      throw FileFailure(target, reason);
-    }
-    WriteToStream(target, encoded);
+    WriteTextToStream(target, text, encrypt);
     ReportDone(ShownOutput(target) + ": " + verb + (encrypt ? " with the write key" : ""));
     return;
   }

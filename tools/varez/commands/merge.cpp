@@ -4,10 +4,8 @@
 // reported and resolved to one side, or, on a plain result, marked in the
 // text for an editor to resolve. Exits as git's merge drivers do: 0 merged
 // cleanly, 1 merged with conflicts, 2 trouble (nothing written).
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -19,12 +17,12 @@
 #include "io/file_stamp.h"
 #include "io/input.h"
 #include "io/output.h"
-#include "io/paths.h"
 #include "mapping/conflict_markers.h"
 #include "mapping/mapping.h"
 #include "mapping/mapping_data.h"
 #include "mapping/mapping_merge.h"
 #include "mapping/write_back.h"
+#include "os/os.h"
 #include "varez/write_report.h"
 
 namespace varez_tool {
@@ -53,9 +51,9 @@ struct Inputs {
 };
 
 bool IsEmptyFile(const std::string& path) {
-  std::error_code error;
-  return KindOf(path) == PathKind::kRegular &&
-         std::filesystem::file_size(FsPath(path), error) == 0 && !error;
+  if (KindOf(path) != PathKind::kRegular) return false;
+  const os::FileFacts facts = os::Inspect(path);
+  return facts.type == os::FileType::kRegular && facts.size == 0;
 }
 
 Inputs ReadInputs(const MergeOptions& options, bool in_place) {
@@ -119,20 +117,14 @@ StoredFile WriteMerge(MergedMapping& merged, MergeSide side, bool marked, const 
     if (!MarkedMergeText(merged, &text, &reason)) throw FileFailure(out, reason);
   } else {
     FillDocument(merged.TakeResolved(side), document.get());
-    if (!IsStreamTarget(out)) {
-      if (encrypted) return StoreDocument(out, document.get(), true, false);
-    }
+    if (encrypted && !IsStreamTarget(out)) return StoreDocument(out, document.get(), true, false);
     if (!varez::FormatMappingText(document.get(), &text, &reason)) throw FileFailure(out, reason);
   }
   StoredFile stored;
   stored.version = merged.version + 1u;
   stored.form = encrypted ? "encrypted" : "plain text";
   if (IsStreamTarget(out)) {
-    std::string bytes;
-    if (!varez::EncodeMappingText(text.data(), text.size(), encrypted, &bytes, &reason)) {
-      throw FileFailure(out, reason);
-    }
-    WriteToStream(out, bytes);
+    WriteTextToStream(out, text, encrypted);
     return stored;
   }
   // Plain text in one step, never more readable than OURS, and private when

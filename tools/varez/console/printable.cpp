@@ -69,6 +69,12 @@ std::string Counted(std::size_t count, const std::string& singular, std::string 
   return std::to_string(count) + " " + (count == 1 ? singular : plural);
 }
 
+std::string Joined(const std::vector<std::string>& words, const std::string& separator) {
+  std::string joined;
+  for (std::size_t i = 0; i < words.size(); ++i) joined += (i == 0 ? "" : separator) + words[i];
+  return joined;
+}
+
 Failure FileFailure(const std::string& path, const std::string& reason) {
   return Failure("varez: " + ShownPath(path) + ": " + reason);
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace varez_tool {
 
@@ -30,6 +31,10 @@ std::string ShownPath(const std::string& path);
 // "1 factory part", "2 factory parts": the count and the noun, singular or
 // plural as the count asks. `plural` defaults to `singular` + "s".
 std::string Counted(std::size_t count, const std::string& singular, std::string plural = "");
+
+// `words` in their order with `separator` between them ("a, b, c"); empty
+// when there are none.
+std::string Joined(const std::vector<std::string>& words, const std::string& separator = ", ");
 
 }  // namespace varez_tool
 

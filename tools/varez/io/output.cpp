@@ -9,6 +9,7 @@
 #include "console/printable.h"
 #include "io/input.h"
 #include "os/os.h"
+#include "varez/write_report.h"
 
 namespace varez_tool {
 
@@ -40,6 +41,15 @@ void WriteToStream(const std::string& path, const std::string& bytes) {
     throw Failure("varez: cannot write " + ShownOutput(path) + ": " +
                   (error != 0 ? std::strerror(error) : "write error"));
   }
+}
+
+void WriteTextToStream(const std::string& path, const std::string& text, bool encrypted) {
+  std::string bytes;
+  std::string reason;
+  if (!varez::EncodeMappingText(text.data(), text.size(), encrypted, &bytes, &reason)) {
+    throw FileFailure(path, reason);
+  }
+  WriteToStream(path, bytes);
 }
 
 }  // namespace varez_tool

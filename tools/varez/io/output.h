@@ -15,6 +15,12 @@ bool IsStreamTarget(const std::string& path);
 // Writes `bytes` to the stream target `path` ("-": standard output).
 void WriteToStream(const std::string& path, const std::string& bytes);
 
+// Writes the mapping text `text` to the stream target `path` as a mapping
+// file holds it: plain, or encrypted with the write key (and its integrity
+// record) when `encrypted`. Throws a Failure naming `path` when it cannot be
+// encoded or written.
+void WriteTextToStream(const std::string& path, const std::string& text, bool encrypted);
+
 // How messages name an output: "standard output" for "-".
 std::string ShownOutput(const std::string& path);
 

@@ -30,10 +30,11 @@ Source Weigh(const T* base, const T& ours, const T& theirs) {
                base != nullptr && *base == theirs, ours == theirs);
 }
 
-std::string Joined(const std::vector<std::string>& phrases) {
-  std::string joined;
-  for (const std::string& phrase : phrases) joined += (joined.empty() ? "" : "; ") + phrase;
-  return joined;
+// The part that `index` holds under `key`, or null.
+template <class Index>
+typename Index::mapped_type Find(const Index& index, const typename Index::key_type& key) {
+  const auto found = index.find(key);
+  return found == index.end() ? nullptr : found->second;
 }
 
 // The changes of a library part, its select flag among them: a removal on
@@ -229,7 +230,7 @@ class FactoryMerger {
                          const std::vector<std::string>& changes) {
     Count(Source::kConflict);
     if (conflicts_ == nullptr) return;
-    const std::string changed = "changed it (" + Joined(changes) + ")";
+    const std::string changed = "changed it (" + Joined(changes, "; ") + ")";
     conflicts_->push_back(at.Text() + ": " +
                           (holder == MergeSide::kOurs ? "ours " + changed + ", theirs removed it"
                                                       : "ours removed it, theirs " + changed));
@@ -255,23 +256,11 @@ class FactoryMerger {
     if (source == Source::kBoth) ++tally_->both;
   }
 
-  static const LibraryPartData* Find(const std::map<std::string, const LibraryPartData*>& index,
-                                     const std::string& name) {
-    const auto found = index.find(name);
-    return found == index.end() ? nullptr : found->second;
-  }
-
   MergeSide side_;
   std::vector<std::string>* conflicts_;
   MergeTally* tally_;
   bool counting_ = true;
 };
-
-const FactoryPartData* Find(const std::map<FactoryKey, const FactoryPartData*>& index,
-                            const FactoryKey& key) {
-  const auto found = index.find(key);
-  return found == index.end() ? nullptr : found->second;
-}
 
 }  // namespace
 

@@ -11,12 +11,6 @@ namespace {
 
 const char kUnchanged[] = "; nothing was changed";
 
-std::string Listed(const std::vector<std::string>& labels) {
-  std::string listed;
-  for (const std::string& label : labels) listed += (listed.empty() ? "" : ", ") + label;
-  return listed;
-}
-
 }  // namespace
 
 FactoryEntry RequireFactoryPart(VAREZ& document, const std::string& path, const std::string& name,
@@ -35,7 +29,7 @@ FactoryEntry RequireFactoryPart(VAREZ& document, const std::string& path, const 
   }
   if (!cells.empty()) {
     throw FileFailure(path, "no factory part " + label +
-                                "; factory parts of that name have the cells " + Listed(cells) +
+                                "; factory parts of that name have the cells " + Joined(cells) +
                                 " (give --cell)" + kUnchanged);
   }
   std::vector<std::string> near;
@@ -45,7 +39,7 @@ FactoryEntry RequireFactoryPart(VAREZ& document, const std::string& path, const 
     }
   }
   throw FileFailure(path, "no factory part " + label +
-                              (near.empty() ? std::string() : "; near names: " + Listed(near)) +
+                              (near.empty() ? std::string() : "; near names: " + Joined(near)) +
                               kUnchanged);
 }
 
@@ -61,7 +55,7 @@ QV_MapLibPart* RequireLibraryPart(const FactoryEntry& entry, const std::string& 
   for (const std::string& near_name : NearNames(name, names)) near.push_back(Quoted(near_name));
   throw FileFailure(path, "factory part " + FactoryLabel(NameOf(*entry.part), CellOf(*entry.part)) +
                               " has no library part " + Quoted(name) +
-                              (near.empty() ? std::string() : "; near names: " + Listed(near)) +
+                              (near.empty() ? std::string() : "; near names: " + Joined(near)) +
                               kUnchanged);
 }
 
