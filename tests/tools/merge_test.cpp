@@ -346,6 +346,18 @@ TEST_F(MergeTest, TheResultGoesToOutOrStandardOutputAndOursStays) {
   EXPECT_EQ(ReadFile("ours.map"), merged);
 }
 
+TEST_F(MergeTest, AnOutThatCannotBeWrittenIsNamedWithoutClaimingAPreviousContent) {
+  const std::string base = WriteFile("base.map", kBase);
+  const std::string ours = WriteFile("ours.map", Edited(kBase, {kVendor13}));
+  const std::string theirs = WriteFile("theirs.map", Edited(kBase, {kDiodePath}));
+  const std::string out = PathOf("missing/out.map");
+  const ProcessResult result = Varez({"merge", base, ours, theirs, "-o", out});
+  EXPECT_EQ(result.status, 2) << result.err;
+  EXPECT_EQ(result.err.rfind("varez: cannot write " + out + ": ", 0), 0u) << result.err;
+  EXPECT_EQ(result.err.find("previous content"), std::string::npos) << result.err;
+  EXPECT_EQ(ReadFile("ours.map"), Edited(kBase, {kVendor13}));
+}
+
 TEST_F(MergeTest, AFileThatDoesNotReadStopsTheMergeAndChangesNothing) {
   const std::string keys = AlphaKeys();
   const std::string good = Edited(kBase, {kVendor13});

@@ -118,11 +118,7 @@ void Convert(Conversion conversion, const std::string& map, const std::string& o
   const char* permissions_of = kind == PathKind::kRegular ? map.c_str() : nullptr;
   if (!varez::WriteMappingText(target.c_str(), text.data(), text.size(), encrypt, permissions_of,
                                !encrypt, report)) {
-    throw ToolFailure("cannot write " + Printable(target) + ": " + report.message() +
-                      (in_place ? "; the file keeps its previous content" : "") +
-                      (report.leftover_paths().empty() ? std::string()
-                                                       : "; " + DescribeLeftovers(report) +
-                                                             " could not be removed: delete it"));
+    throw ToolFailure(DescribeFailedWrite(target, report, in_place));
   }
   const std::string done = Printable(target) + ": " + verb;
   ReportDone(done + (encrypt ? " with " + FormOfWritten(target, done) : std::string()));

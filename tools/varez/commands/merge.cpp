@@ -134,8 +134,7 @@ StoredFile WriteMerge(MergedMapping& merged, MergeSide side, bool marked, const 
   if (!varez::WriteMappingText(out.c_str(), text.data(), text.size(), false,
                                ours_is_file ? ours.path.c_str() : nullptr, inputs.any_encrypted,
                                report)) {
-    throw ToolFailure("cannot write " + Printable(out) + ": " + report.message() +
-                      "; the file keeps its previous content");
+    throw ToolFailure(DescribeFailedWrite(out, report, in_place));
   }
   return stored;
 }

@@ -30,6 +30,19 @@ std::string DescribeLeftovers(const varez::WriteReport& report) {
   return described;
 }
 
+std::string DescribeFailedWrite(const std::string& path, const varez::WriteReport& report,
+                                bool replacing) {
+  std::string message = "cannot write " + Printable(path) + ": " + report.message();
+  if (replacing) message += "; the file keeps its previous content";
+  if (!report.backup_path().empty()) {
+    message += " (and a copy of it is in " + Printable(report.backup_path()) + ")";
+  }
+  if (!report.leftover_paths().empty()) {
+    message += "; " + DescribeLeftovers(report) + " could not be removed: delete it";
+  }
+  return message;
+}
+
 std::string WriteKeyIdHex() {
   std::vector<varez::ConfiguredKey> keys;
   if (!varez::ListConfiguredKeys(&keys, nullptr) || keys.empty()) return std::string();
@@ -63,15 +76,7 @@ StoredFile StoreDocument(const std::string& path, VAREZ& document, bool encrypte
                       static_cast<std::uintmax_t>(document.GetNumOfFactoryParts()) * 500u);
   varez::WriteReport report;
   if (!varez::WriteMappingFile(document, path.c_str(), keep_backup, encrypted, report)) {
-    std::string message = "cannot write " + Printable(path) + ": " + report.message() +
-                          "; the file keeps its previous content";
-    if (!report.backup_path().empty()) {
-      message += " (and a copy of it is in " + Printable(report.backup_path()) + ")";
-    }
-    if (!report.leftover_paths().empty()) {
-      message += "; " + DescribeLeftovers(report) + " could not be removed: delete it";
-    }
-    throw ToolFailure(message);
+    throw ToolFailure(DescribeFailedWrite(path, report, true));
   }
   if (!report.backup_failure().empty()) {
     Warn(Printable(path) + ": no backup was made: " + report.backup_failure());

@@ -31,6 +31,13 @@ std::string DescribeStored(const StoredFile& stored);
 // and B"); empty when it left none.
 std::string DescribeLeftovers(const varez::WriteReport& report);
 
+// The message of a failed write of `path`: "cannot write PATH: reason", then,
+// when the write went over a file (`replacing`), that it keeps its previous
+// content (and where the copy of it is, when one was made), then the
+// temporary files that could not be removed.
+std::string DescribeFailedWrite(const std::string& path, const varez::WriteReport& report,
+                                bool replacing);
+
 // The key identifier (64 hexadecimal digits) of the configured write key;
 // empty when there is none.
 std::string WriteKeyIdHex();
