@@ -4,8 +4,10 @@
 // reason, so that no exception ever reaches a C caller.
 //
 // Inside a body, a refusal is thrown as a Refusal (status, message, line);
-// std::bad_alloc becomes VAREZ_ERR_NO_MEMORY; any other exception is a fault
-// of the library, VAREZ_ERR_INTERNAL with its text.
+// std::bad_alloc, and std::length_error for a text longer than a string can
+// hold, become VAREZ_ERR_NO_MEMORY, as for the library's own no-throw
+// functions (base/no_throw.h); any other exception is a fault of the
+// library, VAREZ_ERR_INTERNAL with its text.
 //
 // Threads: Guarded may run on any thread; the last error is per thread, and a
 // document's message belongs to the document (one thread at a time).
@@ -14,6 +16,7 @@
 
 #include <exception>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -81,6 +84,8 @@ varez_status Guarded(varez_document* own, Body&& body) noexcept {
   } catch (const Refusal& refusal) {
     return Record(own, refusal.status(), refusal.message(), refusal.line());
   } catch (const std::bad_alloc&) {
+    return Record(own, VAREZ_ERR_NO_MEMORY, base::kOutOfMemory, 0);
+  } catch (const std::length_error&) {
     return Record(own, VAREZ_ERR_NO_MEMORY, base::kOutOfMemory, 0);
   } catch (const std::exception& error) {
     return Record(own, VAREZ_ERR_INTERNAL, error.what(), 0);
