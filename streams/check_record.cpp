@@ -97,9 +97,9 @@ bool SameDigits(const char* a, const char* b) {
 }  // namespace
 
 bool DeriveCheckKey(const unsigned char* key, unsigned char* check_key) {
-  unsigned char message[kCheckKeyLabelSize + kKeySize];
-  std::memcpy(message, kCheckKeyLabel, kCheckKeyLabelSize);
-  std::memcpy(message + kCheckKeyLabelSize, key, kKeySize);
+  unsigned char message[kLabelBlockSize + kKeySize];
+  std::memcpy(message, kCheckKeyLabel.data(), kLabelBlockSize);
+  std::memcpy(message + kLabelBlockSize, key, kKeySize);
   const bool made = platform::Sha256(message, sizeof message, check_key);
   platform::SecureWipe(message, sizeof message);
   return made;
