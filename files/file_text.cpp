@@ -78,15 +78,17 @@ namespace {
 
 // Whether `text` holds a control byte. A block of bytes is tested without a
 // branch inside it, which the compiler turns into vector compares: this runs
-// over every decrypted text, tens of megabytes, before it is read.
+// over every decrypted text without an integrity record, tens of megabytes,
+// before it is read.
 bool HoldsControlByte(std::string_view text) {
   constexpr std::size_t kBlock = 64;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t at = 0;
   for (; at + kBlock <= text.size(); at += kBlock) {
     unsigned found = 0;
-    for (std::size_t i = 0; i < kBlock; ++i)
+    for (std::size_t i = 0; i < kBlock; ++i) {
       found |= format::IsForeignControl(bytes[at + i]) ? 1u : 0u;
+    }
     if (found != 0) return true;
   }
   for (; at < text.size(); ++at) {

@@ -12,9 +12,6 @@ namespace {
 
 namespace format = mapfile::format;
 
-static_assert(kCheckRecordSize == format::kCheckTag.size() + 1 + kCheckDigits + 1,
-              "the record is the tag, a blank, the digits and a line feed");
-
 // What damage to a record's tag leaves of its digits: the change of one
 // cipher byte spoils its block and one byte of the next, which leaves at
 // least this many of the digits; and noise of one block before them may
@@ -23,7 +20,7 @@ constexpr std::size_t kRemnantDigits = 32;
 constexpr std::size_t kRemnantMostDigits = kCheckDigits + kBlockSize;
 
 // Where the digits stand in the record's line: behind the tag and a blank.
-constexpr std::size_t kCheckDigitsOffset = 4 + 1;
+constexpr std::size_t kCheckDigitsOffset = format::kCheckTag.size() + 1;
 
 constexpr bool IsRecordDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
@@ -97,9 +94,9 @@ bool SameDigits(const char* a, const char* b) {
 }  // namespace
 
 bool DeriveCheckKey(const unsigned char* key, unsigned char* check_key) {
-  unsigned char message[kCheckKeyLabelSize + kKeySize];
-  std::memcpy(message, kCheckKeyLabel, kCheckKeyLabelSize);
-  std::memcpy(message + kCheckKeyLabelSize, key, kKeySize);
+  unsigned char message[kLabelBlockSize + kKeySize];
+  std::memcpy(message, kCheckKeyLabel.data(), kLabelBlockSize);
+  std::memcpy(message + kLabelBlockSize, key, kKeySize);
   const bool made = platform::Sha256(message, sizeof message, check_key);
   platform::SecureWipe(message, sizeof message);
   return made;

@@ -19,11 +19,14 @@
 #include <cstddef>
 #include <string_view>
 
+#include "mapfile/format.h"
+
 namespace varez::streams::container {
 
 // The record's line: the tag, a blank, the digits, a line feed.
 inline constexpr std::size_t kCheckDigits = 64;
-inline constexpr std::size_t kCheckRecordSize = 4 + 1 + kCheckDigits + 1;
+inline constexpr std::size_t kCheckRecordSize =
+    mapfile::format::kCheckTag.size() + 1 + kCheckDigits + 1;
 
 // The key of the record of a file under the 16-byte `key`: SHA-256 of
 // kCheckKeyLabel and the key, into `check_key` (32 bytes). False when the

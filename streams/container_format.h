@@ -16,8 +16,10 @@
 #ifndef VAREZ_STREAMS_CONTAINER_FORMAT_H
 #define VAREZ_STREAMS_CONTAINER_FORMAT_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace varez::streams::container {
 
@@ -41,33 +43,26 @@ inline constexpr std::size_t kKeySize = 16;
 // costs little beyond the cipher and holds no second copy of the text.
 inline constexpr std::size_t kWriteSlice = std::size_t{256} << 10;
 
-// The fixed block hashed in front of a key name to make its identifier:
-// the ASCII text "VAREZ mapping file key identifier v1" and 28 zero bytes.
-inline constexpr std::size_t kKeyIdPrefixSize = 64;
-inline constexpr unsigned char kKeyIdPrefix[kKeyIdPrefixSize] = {
-    0x56, 0x41, 0x52, 0x45, 0x5a, 0x20, 0x6d, 0x61,  // "VAREZ ma"
-    0x70, 0x70, 0x69, 0x6e, 0x67, 0x20, 0x66, 0x69,  // "pping fi"
-    0x6c, 0x65, 0x20, 0x6b, 0x65, 0x79, 0x20, 0x69,  // "le key i"
-    0x64, 0x65, 0x6e, 0x74, 0x69, 0x66, 0x69, 0x65,  // "dentifie"
-    0x72, 0x20, 0x76, 0x31, 0x00, 0x00, 0x00, 0x00,  // "r v1"
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-};
+// A fixed block of the derivations below: the ASCII bytes of `text`, then
+// zero bytes up to kLabelBlockSize (a longer text does not compile).
+inline constexpr std::size_t kLabelBlockSize = 64;
+using LabelBlock = std::array<unsigned char, kLabelBlockSize>;
+
+consteval LabelBlock MakeLabelBlock(std::string_view text) {
+  LabelBlock block{};
+  for (std::size_t i = 0; i < text.size(); ++i) block.at(i) = static_cast<unsigned char>(text[i]);
+  return block;
+}
+
+// The fixed block hashed in front of a key name to make its identifier (the
+// text and 28 zero bytes).
+inline constexpr LabelBlock kKeyIdPrefix = MakeLabelBlock("VAREZ mapping file key identifier v1");
 
 // The fixed block hashed in front of a file's key to make the key of its
-// integrity record: the ASCII text "VAREZ mapping file check record key v1"
-// and 26 zero bytes. The record's key is SHA-256 of this block and the 16
-// key bytes.
-inline constexpr std::size_t kCheckKeyLabelSize = 64;
-inline constexpr unsigned char kCheckKeyLabel[kCheckKeyLabelSize] = {
-    0x56, 0x41, 0x52, 0x45, 0x5a, 0x20, 0x6d, 0x61,  // "VAREZ ma"
-    0x70, 0x70, 0x69, 0x6e, 0x67, 0x20, 0x66, 0x69,  // "pping fi"
-    0x6c, 0x65, 0x20, 0x63, 0x68, 0x65, 0x63, 0x6b,  // "le check"
-    0x20, 0x72, 0x65, 0x63, 0x6f, 0x72, 0x64, 0x20,  // " record "
-    0x6b, 0x65, 0x79, 0x20, 0x76, 0x31, 0x00, 0x00,  // "key v1"
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-};
+// integrity record (the text and 26 zero bytes). The record's key is SHA-256
+// of this block and the 16 key bytes.
+inline constexpr LabelBlock kCheckKeyLabel =
+    MakeLabelBlock("VAREZ mapping file check record key v1");
 
 }  // namespace varez::streams::container
 
