@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "base/no_throw.h"
@@ -88,6 +89,17 @@ ErrorKind KindOfErrno(int code) {
   }
 }
 
+bool FailErrno(FileError* error, Step step, const std::string& path, int code) {
+  if (error != nullptr) {
+    error->step = step;
+    error->kind = KindOfErrno(code);
+    error->code = code;
+    error->path = path;
+    error->reason = std::strerror(code);
+  }
+  return false;
+}
+
 bool Refuse(FileError* error, Step step, const std::string& path, ErrorKind kind,
             const char* reason) {
   if (error != nullptr) {
@@ -137,6 +149,12 @@ bool RemoveTemporary(Env& env, const std::string& path, FileError* error) {
   }
   if (error != nullptr) *error = failure;
   return false;
+}
+
+void RemoveAbandoned(Env& env, const std::string& path, FileError* error) {
+  FileError failure;
+  if (RemoveTemporary(env, path, &failure) || error == nullptr) return;
+  error->reason += "; the empty file could not be removed: " + failure.reason;
 }
 
 Env& CurrentEnv() {

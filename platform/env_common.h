@@ -1,7 +1,8 @@
 // What the Envs (env.h) share where every system does it alike: how a
-// FileError is filled (the kind of a failure that the C library reports in
-// errno, a refusal of the library's own) and how an opened file is read
-// whole. Only the implementations of an Env use these.
+// FileError is filled (a failure that the C library reports in errno, a
+// refusal of the library's own), how a file just created that did not
+// become a stream goes again, and how an opened file is read whole. Only
+// the implementations of an Env use these.
 //
 // Threads: any thread.
 #ifndef VAREZ_PLATFORM_ENV_COMMON_H
@@ -20,6 +21,11 @@ namespace varez::platform {
 // no kind stands for.
 ErrorKind KindOfErrno(int code);
 
+// Records, when error is not null, that `step` on `path` failed with the
+// errno value `code`: its kind, the code and the C library's text for it.
+// Returns false.
+bool FailErrno(FileError* error, Step step, const std::string& path, int code);
+
 // Records, when error is not null, that the library refused `step` on
 // `path` itself: `kind` and `reason`, no system code. Returns false.
 bool Refuse(FileError* error, Step step, const std::string& path, ErrorKind kind,
@@ -28,6 +34,11 @@ bool Refuse(FileError* error, Step step, const std::string& path, ErrorKind kind
 // Records, when error is not null and as far as memory allows, that the
 // file at `path` is too large to hold in memory (kTooLarge). Returns false.
 bool RefuseTooLarge(FileError* error, Step step, const std::string& path) noexcept;
+
+// Removes the file that `env` has just created at `path` and that did not
+// become a stream, as RemoveTemporary does (tried twice); when its empty
+// file stays, the create's failure in *error (when not null) says so.
+void RemoveAbandoned(Env& env, const std::string& path, FileError* error);
 
 // Takes the bytes of the opened file at `path`, which the system says is
 // `size` bytes long, into *bytes, up to `limit`: into a string of that size,

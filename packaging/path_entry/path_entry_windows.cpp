@@ -43,16 +43,15 @@ int Fail(const wchar_t* what, LSTATUS status) {
   return kFailed;
 }
 
-// Reads the Path value of `key`: *exists false (and *value empty) when there
-// is none. The buffer grows until the whole value fits.
-LSTATUS ReadPath(HKEY key, std::wstring* value, DWORD* type, bool* exists) {
+// Reads the Path value of `key`: empty, of type REG_EXPAND_SZ, when there is
+// none. The buffer grows until the whole value fits.
+LSTATUS ReadPath(HKEY key, std::wstring* value, DWORD* type) {
   std::wstring buffer(1024, L'\0');
   while (true) {
     DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
     const LSTATUS status = RegQueryValueExW(key, kValueName, nullptr, type,
                                             reinterpret_cast<BYTE*>(buffer.data()), &bytes);
     if (status == ERROR_FILE_NOT_FOUND) {
-      *exists = false;
       *type = REG_EXPAND_SZ;
       value->clear();
       return ERROR_SUCCESS;
@@ -66,7 +65,6 @@ LSTATUS ReadPath(HKEY key, std::wstring* value, DWORD* type, bool* exists) {
     buffer.resize(bytes / sizeof(wchar_t));
     // The stored value may or may not carry its terminating zeros.
     while (!buffer.empty() && buffer.back() == L'\0') buffer.pop_back();
-    *exists = true;
     *value = std::move(buffer);
     return ERROR_SUCCESS;
   }
@@ -105,8 +103,7 @@ int Run(std::wstring_view verb, std::wstring_view scope, std::wstring_view folde
 
   std::wstring value;
   DWORD type = REG_EXPAND_SZ;
-  bool exists = false;
-  status = ReadPath(key, &value, &type, &exists);
+  status = ReadPath(key, &value, &type);
   int outcome = kUnchanged;
   if (status == ERROR_SUCCESS) {
     if (verb == L"add") {

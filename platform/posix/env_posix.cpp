@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "platform/env.h"
@@ -15,17 +14,6 @@ namespace {
 
 // As many links as the kernel follows in one path lookup.
 constexpr int kMaxLinks = 40;
-
-bool Fail(FileError* error, Step step, const std::string& path, int code) {
-  if (error != nullptr) {
-    error->step = step;
-    error->kind = KindOfErrno(code);
-    error->code = code;
-    error->path = path;
-    error->reason = std::strerror(code);
-  }
-  return false;
-}
 
 FileType TypeOf(mode_t mode) {
   if (S_ISREG(mode)) return FileType::kRegular;
@@ -75,7 +63,7 @@ class PosixEnv : public Env {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
       if (errno == ENOENT) return true;
-      return Fail(error, Step::kInspect, path, errno);
+      return FailErrno(error, Step::kInspect, path, errno);
     }
     Describe(status, info);
     info->writable = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
@@ -103,9 +91,9 @@ class PosixEnv : public Env {
         *target = current;
         return true;
       }
-      if (links == kMaxLinks) return Fail(error, Step::kResolve, path, ELOOP);
+      if (links == kMaxLinks) return FailErrno(error, Step::kResolve, path, ELOOP);
       std::string link;
-      if (!ReadLink(current, &link)) return Fail(error, Step::kResolve, current, errno);
+      if (!ReadLink(current, &link)) return FailErrno(error, Step::kResolve, current, errno);
       if (link.empty() || link[0] == '/') {
         current = link;
       } else {
@@ -123,7 +111,7 @@ class PosixEnv : public Env {
                   static_cast<mode_t>(mode.bits & 07777));
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-      Fail(error, Step::kCreate, path, errno);
+      FailErrno(error, Step::kCreate, path, errno);
       return nullptr;
     }
     auto bits = static_cast<mode_t>(mode.bits & 07777);
@@ -149,62 +137,58 @@ class PosixEnv : public Env {
   }
 
   bool SyncFile(std::FILE* file, const std::string& path, FileError* error) override {
-    if (std::fflush(file) != 0) return Fail(error, Step::kWrite, path, errno);
-    if (Retry(::fsync, ::fileno(file)) != 0) return Fail(error, Step::kFlush, path, errno);
+    if (std::fflush(file) != 0) return FailErrno(error, Step::kWrite, path, errno);
+    if (Retry(::fsync, ::fileno(file)) != 0) return FailErrno(error, Step::kFlush, path, errno);
     return true;
   }
 
   bool CloseFile(std::FILE* file, const std::string& path, FileError* error) override {
-    if (std::fclose(file) != 0) return Fail(error, Step::kClose, path, errno);
+    if (std::fclose(file) != 0) return FailErrno(error, Step::kClose, path, errno);
     return true;
   }
 
   bool MoveFile(const std::string& from, const std::string& to, bool replace,
                 FileError* error) override {
     if (replace) {
-      if (::rename(from.c_str(), to.c_str()) != 0) return Fail(error, Step::kReplace, to, errno);
+      if (::rename(from.c_str(), to.c_str()) != 0)
+        return FailErrno(error, Step::kReplace, to, errno);
       return true;
     }
     // link() never replaces an existing name: the new name is given whole or
     // fails with EEXIST. The old name is the caller's to remove.
-    if (::link(from.c_str(), to.c_str()) != 0) return Fail(error, Step::kReplace, to, errno);
+    if (::link(from.c_str(), to.c_str()) != 0) return FailErrno(error, Step::kReplace, to, errno);
     return true;
   }
 
   bool SyncDirectoryOf(const std::string& path, FileError* error) override {
     const std::string directory = DirectoryOf(path);
     const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return Fail(error, Step::kSyncDirectory, directory, errno);
+    if (fd < 0) return FailErrno(error, Step::kSyncDirectory, directory, errno);
     const int result = Retry(::fsync, fd);
     const int saved = errno;
     ::close(fd);
-    if (result != 0) return Fail(error, Step::kSyncDirectory, directory, saved);
+    if (result != 0) return FailErrno(error, Step::kSyncDirectory, directory, saved);
     return true;
   }
 
   bool LinkFile(const std::string& existing, const std::string& link, FileError* error) override {
-    if (::link(existing.c_str(), link.c_str()) != 0) return Fail(error, Step::kLink, link, errno);
+    if (::link(existing.c_str(), link.c_str()) != 0)
+      return FailErrno(error, Step::kLink, link, errno);
     return true;
   }
 
   bool RemoveFile(const std::string& path, FileError* error) override {
-    if (::unlink(path.c_str()) != 0) return Fail(error, Step::kRemove, path, errno);
+    if (::unlink(path.c_str()) != 0) return FailErrno(error, Step::kRemove, path, errno);
     return true;
   }
 
  private:
   // The file just created at `path` did not become a stream: it goes again
-  // (tried twice); the error says so when its empty file stays.
-  static std::FILE* Abandon(int fd, const std::string& path, FileError* error) {
-    Fail(error, Step::kCreate, path, errno);
+  // (RemoveAbandoned).
+  std::FILE* Abandon(int fd, const std::string& path, FileError* error) {
+    FailErrno(error, Step::kCreate, path, errno);
     ::close(fd);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      if (::unlink(path.c_str()) == 0 || errno == ENOENT) return nullptr;
-    }
-    if (error != nullptr) {
-      error->reason +=
-          std::string("; the empty file could not be removed: ") + std::strerror(errno);
-    }
+    RemoveAbandoned(*this, path, error);
     return nullptr;
   }
 
@@ -219,7 +203,7 @@ class PosixEnv : public Env {
     do {
       fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Fail(error, Step::kRead, path, errno);
+    if (fd < 0) return FailErrno(error, Step::kRead, path, errno);
     const bool done = read(fd);
     ::close(fd);
     if (!done) std::string().swap(*bytes);
@@ -229,7 +213,7 @@ class PosixEnv : public Env {
   // What ReadFile refuses before it reads: anything but a regular file.
   // Leaves the descriptor blocking.
   static bool CheckRegular(int fd, const std::string& path, struct stat* status, FileError* error) {
-    if (::fstat(fd, status) != 0) return Fail(error, Step::kRead, path, errno);
+    if (::fstat(fd, status) != 0) return FailErrno(error, Step::kRead, path, errno);
     if (S_ISDIR(status->st_mode)) {
       return Refuse(error, Step::kRead, path, ErrorKind::kNotRegular, "is a directory, not a file");
     }
@@ -252,7 +236,7 @@ class PosixEnv : public Env {
       const ssize_t got = ::read(fd, data + *filled, size - *filled);
       if (got < 0) {
         if (errno == EINTR) continue;
-        return Fail(error, Step::kRead, path, errno);
+        return FailErrno(error, Step::kRead, path, errno);
       }
       if (got == 0) break;
       *filled += static_cast<std::size_t>(got);
@@ -268,7 +252,7 @@ class PosixEnv : public Env {
     const std::uint64_t left = offset < size ? size - offset : 0;
     bytes->resize(static_cast<std::size_t>(left < length ? left : length));
     if (!bytes->empty() && ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
-      return Fail(error, Step::kRead, path, errno);
+      return FailErrno(error, Step::kRead, path, errno);
     }
     std::size_t filled = 0;
     if (!ReadInto(fd, path, bytes->data(), bytes->size(), &filled, error)) return false;

@@ -424,14 +424,14 @@ class WindowsEnv : public Env {
     if (fd < 0) {
       FailStdio(error, Step::kCreate, path);
       ::CloseHandle(handle);
-      RemoveAbandoned(path, error);
+      RemoveAbandoned(*this, path, error);
       return nullptr;
     }
     std::FILE* file = ::_fdopen(fd, "wb");
     if (file == nullptr) {
       FailStdio(error, Step::kCreate, path);
       ::_close(fd);  // closes the handle as well
-      RemoveAbandoned(path, error);
+      RemoveAbandoned(*this, path, error);
       return nullptr;
     }
     return file;
@@ -537,15 +537,6 @@ class WindowsEnv : public Env {
   }
 
  private:
-  // Removes the file just created at `path` that did not become a stream
-  // (with RemoveFile's retries, tried twice); the error of the create says
-  // so when its empty file stays.
-  void RemoveAbandoned(const std::string& path, FileError* error) {
-    FileError failure;
-    if (RemoveTemporary(*this, path, &failure) || error == nullptr) return;
-    error->reason += "; the empty file could not be removed: " + failure.reason;
-  }
-
   // One attempt to put `from` in the place of an encrypted `to` with
   // ReplaceFileW, which keeps the encryption (and the attributes, security
   // and streams); a move when the target went meanwhile. The system's error,

@@ -19,7 +19,6 @@ fail() { echo "FAIL: $*"; failed=1; }
 
 headers=$("$objdump" -p "$dll") || { echo "FAIL: $objdump cannot read $dll"; exit 1; }
 echo "$headers" | grep -q 'file format pei-i386' || fail "$dll is not a PE32 image for i386"
-echo "$headers" | grep -q '^Characteristics.*' || true
 name=$(echo "$headers" | sed -n 's/^Name[[:space:]]*[0-9a-f]* \(.*\)$/\1/p' | head -n 1)
 [ "$name" = "varez.dll" ] || fail "the export table names the DLL '$name', not varez.dll"
 
@@ -38,7 +37,7 @@ internal=_ZN5varez7records17FactoryPartDigestEPK7QVS_Obj
   fail "$internal is missing from the objects; pick another internal symbol"
 echo "$exported" | grep -qx "$internal" && fail "$internal is exported"
 leaked=$(echo "$exported" |
-         grep -E "^_ZN5varez(6detail|7records|4keys|5files|8platform|9container|7mapfile|4capi)" ||
+         grep -E "^_Z(NK?|T[VIS]N)5varez(4base|4capi|5files|6detail|7mapfile|7records|7streams|8platform)" ||
          true)
 [ -z "$leaked" ] || fail "internal symbols exported: $leaked"
 

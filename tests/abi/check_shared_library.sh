@@ -29,9 +29,11 @@ internal=_ZN5varez7records17FactoryPartDigestEPK7QVS_Obj
 nm --defined-only "$archive" 2>/dev/null | awk '{print $NF}' | grep -qx "$internal" ||
   fail "$internal is missing from the objects; pick another internal symbol"
 echo "$exported" | grep -qx "$internal" && fail "$internal is exported"
-# Nothing of the library's internal namespace may cross the interface.
+# Nothing of the library's internal namespaces (one per folder, varez::detail
+# of the headers) may cross the interface: functions, const member functions,
+# tables of virtual functions and type information.
 leaked=$(echo "$exported" |
-         grep -E "^_ZN5varez(6detail|7records|4keys|5files|8platform|9container|7mapfile|4capi)" ||
+         grep -E "^_Z(NK?|T[VIS]N)5varez(4base|4capi|5files|6detail|7mapfile|7records|7streams|8platform)" ||
          true)
 [ -z "$leaked" ] || fail "internal symbols exported: $leaked"
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -14,10 +13,10 @@
 namespace varez_test {
 
 using varez::platform::ErrorKind;
+using varez::platform::FailErrno;
 using varez::platform::FileError;
 using varez::platform::FileInfo;
 using varez::platform::FileType;
-using varez::platform::KindOfErrno;
 using varez::platform::NewFileMode;
 using varez::platform::Step;
 
@@ -147,11 +146,7 @@ void ModelEnv::FailOperation(std::size_t index, int code, std::size_t accepted) 
   fault_ = [index, code, accepted](const ModelOp& op, std::size_t at, FileError* error,
                                    std::size_t* taken) {
     if (at != index) return false;
-    error->step = op.step;
-    error->kind = KindOfErrno(code);
-    error->code = code;
-    error->path = op.path;
-    error->reason = std::strerror(code);
+    FailErrno(error, op.step, op.path, code);
     if (taken != nullptr) *taken = std::min(accepted, op.size);
     return true;
   };
@@ -224,14 +219,7 @@ void ModelEnv::End() {
 
 bool ModelEnv::Fail(Step step, const std::string& path, int code, FileError* error) {
   if (!ops_.empty()) ops_.back().failed = true;
-  if (error != nullptr) {
-    error->step = step;
-    error->kind = KindOfErrno(code);
-    error->code = code;
-    error->path = path;
-    error->reason = std::strerror(code);
-  }
-  return false;
+  return FailErrno(error, step, path, code);
 }
 
 void ModelEnv::SetName(const std::string& path, int inode) {
